@@ -1,0 +1,11 @@
+# Libraries from the system; scripts/setup.sh installs them on Debian.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+
+find_package(CLI11 2.1 REQUIRED CONFIG)
+
+if(TRELIN_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()

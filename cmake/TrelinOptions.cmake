@@ -1,0 +1,21 @@
+# Two INTERFACE targets carry the settings every target of the project shares.
+
+add_library(trelin_options INTERFACE)
+target_compile_features(trelin_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+add_library(trelin_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(trelin_warnings INTERFACE /W4 /WX)
+else()
+    target_compile_options(trelin_warnings INTERFACE
+        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+endif()
+target_link_libraries(trelin_options INTERFACE trelin_warnings)
+
+if(TRELIN_SANITIZE)
+    target_compile_options(trelin_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(trelin_options INTERFACE -fsanitize=address,undefined)
+endif()

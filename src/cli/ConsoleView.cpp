@@ -1,0 +1,158 @@
+#include "cli/ConsoleView.h"
+
+#include "engine/Captions.h"
+
+#include <csignal>
+
+namespace trelin::cli {
+namespace {
+
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+
+std::size_t indexOf(engine::Control control) {
+    return static_cast<std::size_t>(control);
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+}
+
+} // namespace
+
+void installInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    // A second Ctrl-C ends the program the ordinary way.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool takeInterrupt() {
+    if (interrupted == 0) {
+        return false;
+    }
+    interrupted = 0;
+    return true;
+}
+
+std::string formatRow(const engine::DetectionRow& row) {
+    std::string line = row.virusName;
+    line.push_back('\t');
+    for (const char c : row.path) {
+        switch (c) {
+        case '\t':
+            line.append("\\t");
+            break;
+        case '\r':
+            line.append("\\r");
+            break;
+        case '\n':
+            line.append("\\n");
+            break;
+        case '\\':
+            line.append("\\\\");
+            break;
+        default:
+            line.push_back(c);
+        }
+    }
+    line.push_back('\t');
+    line.append(std::to_string(row.size));
+    line.push_back('\t');
+    line.append(row.remark);
+    return line;
+}
+
+ConsoleView::ConsoleView(std::string folder, std::FILE* rowsOut, std::FILE* progressOut,
+                         bool progressIsTerminal)
+    : m_folder(std::move(folder)), m_rowsOut(rowsOut), m_progressOut(progressOut),
+      m_progressIsTerminal(progressIsTerminal) {
+    for (std::size_t i = 0; i < m_captions.size(); ++i) {
+        m_captions[i] = engine::initialCaption(static_cast<engine::Control>(i));
+    }
+}
+
+std::string ConsoleView::caption(engine::Control control) const {
+    return m_captions[indexOf(control)];
+}
+
+void ConsoleView::setCaption(engine::Control control, std::string_view text) {
+    m_captions[indexOf(control)].assign(text);
+}
+
+void ConsoleView::appendRow(engine::DetectionRow row) {
+    clearProgress();
+    const std::string line = formatRow(row) + "\n";
+    std::fwrite(line.data(), 1, line.size(), m_rowsOut);
+    std::fflush(m_rowsOut);
+    m_rows.push_back(std::move(row));
+}
+
+std::optional<std::string_view> ConsoleView::rowPath(std::size_t position) const {
+    if (position < 1 || position > m_rows.size()) {
+        return std::nullopt;
+    }
+    return m_rows[position - 1].path;
+}
+
+bool ConsoleView::removeRow(std::size_t position) {
+    if (position < 1 || position > m_rows.size()) {
+        return false;
+    }
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(position - 1));
+    return true;
+}
+
+void ConsoleView::setTimerEnabled(engine::Timer timer, bool enabled) {
+    m_timers.setEnabled(timer, enabled, std::chrono::steady_clock::now());
+}
+
+void ConsoleView::yield() {
+    if (takeInterrupt() && m_handlers.stopRequest) {
+        m_handlers.stopRequest();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_timers.takeDue(engine::Timer::Timer1, now) && m_handlers.timer1Tick) {
+        m_handlers.timer1Tick();
+    }
+    if (m_timers.takeDue(engine::Timer::Timer2, now) && m_handlers.timer2Tick) {
+        m_handlers.timer2Tick();
+    }
+    if (m_progressIsTerminal && now - m_lastDrawn >= RedrawInterval) {
+        m_lastDrawn = now;
+        drawProgress();
+    }
+}
+
+std::optional<std::string> ConsoleView::chooseFolder(std::string_view) {
+    return m_folder;
+}
+
+void ConsoleView::drawProgress() {
+    std::string line = "\r" + caption(engine::Control::lblPercentComplete) + "  " +
+                       caption(engine::Control::lblFileDiperiksa) + "/" +
+                       caption(engine::Control::lblTotalFile) + "  " +
+                       caption(engine::Control::status);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (static_cast<unsigned char>(line[i]) < 0x20) {
+            line[i] = '?'; // a name holding a line break must not break the progress line
+        }
+    }
+    line += "\x1b[K";
+    std::fputs(line.c_str(), m_progressOut);
+    std::fflush(m_progressOut);
+    m_progressShown = true;
+}
+
+void ConsoleView::clearProgress() {
+    if (m_progressShown) {
+        std::fputs("\r\x1b[K", m_progressOut);
+        std::fflush(m_progressOut);
+        m_progressShown = false;
+    }
+}
+
+} // namespace trelin::cli

@@ -1,0 +1,70 @@
+#include "cli/ScanRequest.h"
+
+#include "platform/Paths.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace trelin::cli {
+namespace {
+
+constexpr const char* ProgramName = "trelin-scan";
+constexpr const char* DatabaseFileName = "Trelin.db";
+
+EarlyExit fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
+    return EarlyExit{ExitError};
+}
+
+} // namespace
+
+std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
+                                                      platform::FileSystem& files) {
+    CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
+                 "signature Trelin.db dan signature bawaan.\n\n"
+                 "Kode keluar: 0 tak ada virus, 1 virus ditemukan, 2 kesalahan.",
+                 ProgramName};
+    std::string database;
+    std::string folder;
+    app.add_option("--database", database,
+                   "File database signature (bawaan: Trelin.db di folder program)")
+        ->option_text("FILE");
+    app.add_option("FOLDER", folder, "Folder yang akan diperiksa")->required();
+    app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return EarlyExit{app.exit(help)};
+    } catch (const CLI::CallForVersion& version) {
+        return EarlyExit{app.exit(version)};
+    } catch (const CLI::ParseError& error) {
+        return fail(std::string(error.what()) + " (lihat --help)");
+    }
+
+    if (database.empty()) {
+        database = platform::withTrailingSeparator(files.programFolder()) + DatabaseFileName;
+    }
+    // A missing or unreadable database would make every lookup fail and every scan look clean.
+    if (!files.pathInfo(database) && !files.stampFollowingLinks(database)) {
+        return fail("database tidak ditemukan: " + database);
+    }
+    if (!files.openRegularFile(database, platform::LinkPolicy::Follow)) {
+        return fail("database tidak dapat dibaca: " + database);
+    }
+
+    const auto info = files.pathInfo(folder);
+    if (!info) {
+        return fail("folder tidak ditemukan: " + folder);
+    }
+    const auto canonical = files.canonicalFolder(folder);
+    if (!canonical) {
+        return fail("bukan sebuah folder: " + folder);
+    }
+    if (!files.listFolder(*canonical, platform::attr::AllEntries)) {
+        return fail("folder tidak dapat dibaca: " + folder);
+    }
+    return ScanRequest{database, *canonical};
+}
+
+} // namespace trelin::cli

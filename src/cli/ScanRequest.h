@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <variant>
+
+namespace trelin::cli {
+
+inline constexpr int ExitClean = 0; // nothing found
+inline constexpr int ExitFound = 1; // something found
+inline constexpr int ExitError = 2; // nothing scanned: bad arguments, database or folder
+
+struct ScanRequest {
+    std::string databasePath;
+    std::string folder; // absolute and without links, so it matches the paths of running programs
+};
+
+// The program ends before scanning: after --help or --version (code 0), or after an error
+// whose one-line message is already on stderr (code 2).
+struct EarlyExit {
+    int code = ExitError;
+};
+
+// Reads the command line and checks, before anything is scanned, that the database can be read
+// and the folder exists and can be listed.
+std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
+                                                      platform::FileSystem& files);
+
+} // namespace trelin::cli

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace trelin::platform {
+
+// What an entry of a folder is. A symbolic link is never a Directory, so the walk never follows
+// one; links, FIFOs, sockets and devices are all Other and are never opened.
+enum class EntryKind : std::uint8_t { Directory, RegularFile, Other };
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// Attribute bits of a listing request. An entry that is hidden (its name begins with "."),
+// system (EntryKind::Other) or a directory is listed only when the mask carries each of those
+// bits that the entry has; read-only and archive never filter anything out.
+namespace attr {
+inline constexpr unsigned ReadOnly = 1;
+inline constexpr unsigned Hidden = 2;
+inline constexpr unsigned System = 4;
+inline constexpr unsigned Directory = 16;
+inline constexpr unsigned Archive = 32;
+// Every non-directory entry, hidden and system ones included.
+inline constexpr unsigned AllFiles = ReadOnly | Hidden | System | Archive;
+// Every entry.
+inline constexpr unsigned AllEntries = AllFiles | Directory;
+} // namespace attr
+
+// Identifies one version of a file on disk: any replacement or change gives another stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t length = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+struct PathInfo {
+    EntryKind kind = EntryKind::Other;
+    bool hidden = false;
+    bool readOnly = false;
+    std::uint64_t length = 0; // 64-bit everywhere: never truncated
+    FileStamp stamp;
+};
+
+// A regular file opened for reading.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // The length of the open file when it was opened.
+    virtual std::uint64_t length() const = 0;
+    // Reads up to into.size() bytes; 0 at the end of the file, nothing on a read error.
+    virtual std::optional<std::size_t> read(std::span<std::byte> into) = 0;
+};
+
+enum class LinkPolicy { Refuse, Follow };
+
+// The file and folder services of the machine. Paths are byte strings, passed through unchanged.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The entries of one folder, "." and ".." left out, filtered by the attribute mask and
+    // sorted by the bytes of their names, so every walk meets them in the same order.
+    // Nothing when the folder cannot be listed.
+    virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
+                                                               unsigned mask) = 0;
+
+    // What the path names, without following a final symbolic link. Nothing when it does not exist.
+    virtual std::optional<PathInfo> pathInfo(const std::string& path) = 0;
+
+    // Opens a regular file for reading. Never blocks on a FIFO or a device and never opens
+    // anything but a regular file; with LinkPolicy::Refuse a final symbolic link is not followed.
+    virtual std::unique_ptr<InputFile> openRegularFile(const std::string& path,
+                                                       LinkPolicy links = LinkPolicy::Refuse) = 0;
+
+    // The stamp of the file a path names, following links (as openRegularFile with Follow does).
+    virtual std::optional<FileStamp> stampFollowingLinks(const std::string& path) = 0;
+
+    // An absolute path without links, "." or "..", naming an existing folder; nothing otherwise.
+    virtual std::optional<std::string> canonicalFolder(const std::string& path) = 0;
+
+    // The folder of the running executable, without a trailing separator.
+    virtual std::string programFolder() = 0;
+};
+
+// Reads the rest of an open file into `content` (resized to what was read). False on a read error.
+bool readToEnd(InputFile& file, std::vector<std::byte>& content);
+
+} // namespace trelin::platform

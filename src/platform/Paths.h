@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trelin::platform {
+
+// The separator the walk puts between a folder and a name; a folder path inside the walk ends with
+// it.
+#ifdef _WIN32
+inline constexpr char PathSeparator = '\\';
+#else
+inline constexpr char PathSeparator = '/';
+#endif
+
+// The folder with one separator at its end (a root such as "/" keeps its only one).
+std::string withTrailingSeparator(std::string folder);
+
+// The last component of a path: what follows its last separator.
+std::string_view lastComponent(std::string_view path);
+
+// True when `path` is `folder` itself or lies below it. Compared at a folder boundary, so a
+// sibling whose name merely begins the same way ("Karantina2" beside "Karantina") is not below it.
+bool isSameOrBelow(std::string_view path, std::string_view folder);
+
+} // namespace trelin::platform

@@ -1,0 +1,188 @@
+#include "platform/PosixFileSystem.h"
+
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trelin::platform {
+namespace {
+
+EntryKind kindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return EntryKind::Directory;
+    }
+    if (S_ISREG(mode)) {
+        return EntryKind::RegularFile;
+    }
+    return EntryKind::Other;
+}
+
+bool isHiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+bool passesMask(const FolderEntry& entry, unsigned mask) {
+    if (isHiddenName(entry.name) && (mask & attr::Hidden) == 0) {
+        return false;
+    }
+    if (entry.kind == EntryKind::Other && (mask & attr::System) == 0) {
+        return false;
+    }
+    return entry.kind != EntryKind::Directory || (mask & attr::Directory) != 0;
+}
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& status) {
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
+}
+
+class PosixInputFile final : public InputFile {
+public:
+    PosixInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}
+    PosixInputFile(const PosixInputFile&) = delete;
+    PosixInputFile& operator=(const PosixInputFile&) = delete;
+    ~PosixInputFile() override { ::close(m_fd); }
+
+    std::uint64_t length() const override { return m_length; }
+
+    std::optional<std::size_t> read(std::span<std::byte> into) override {
+        for (;;) {
+            const auto got = ::read(m_fd, into.data(), into.size());
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                return std::nullopt;
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_length;
+};
+
+} // namespace
+
+std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::string& folder,
+                                                                    unsigned mask) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    const std::string prefix = withTrailingSeparator(folder);
+    std::vector<FolderEntry> entries;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FolderEntry entry{std::string(name), EntryKind::Other};
+        switch (item->d_type) {
+        case DT_DIR:
+            entry.kind = EntryKind::Directory;
+            break;
+        case DT_REG:
+            entry.kind = EntryKind::RegularFile;
+            break;
+        case DT_UNKNOWN: {
+            // Some file systems do not report the type: ask for it, never following a link.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.kind = kindOfMode(status.st_mode);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (passesMask(entry, mask)) {
+            entries.push_back(std::move(entry));
+        }
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    PathInfo info;
+    info.kind = kindOfMode(status.st_mode);
+    info.hidden = isHiddenName(lastComponent(path));
+    info.readOnly = (status.st_mode & S_IWUSR) == 0;
+    info.length = static_cast<std::uint64_t>(status.st_size);
+    info.stamp = stampOf(status);
+    return info;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& path,
+                                                            LinkPolicy links) {
+    // O_NONBLOCK: an entry swapped for a FIFO after it was listed must not hang the open.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == LinkPolicy::Refuse) {
+        flags |= O_NOFOLLOW;
+    }
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(status.st_size));
+}
+
+std::optional<FileStamp> PosixFileSystem::stampFollowingLinks(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(status);
+}
+
+std::optional<std::string> PosixFileSystem::canonicalFolder(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    struct stat status {};
+    if (::stat(result.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::string PosixFileSystem::programFolder() {
+    std::string buffer(PATH_MAX, '\0');
+    const auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0) {
+        return ".";
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    const auto slash = buffer.find_last_of('/');
+    return slash == 0 ? std::string("/") : buffer.substr(0, slash);
+}
+
+} // namespace trelin::platform

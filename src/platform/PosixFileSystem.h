@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+namespace trelin::platform {
+
+// FileSystem over POSIX calls: readdir with the entry types it reports, lstat where they are
+// missing, and open with O_NOFOLLOW and O_NONBLOCK so that nothing but a regular file is ever read.
+class PosixFileSystem : public FileSystem {
+public:
+    std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
+                                                       unsigned mask) override;
+    std::optional<PathInfo> pathInfo(const std::string& path) override;
+    std::unique_ptr<InputFile> openRegularFile(const std::string& path, LinkPolicy links) override;
+    std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
+    std::optional<std::string> canonicalFolder(const std::string& path) override;
+    std::string programFolder() override;
+};
+
+} // namespace trelin::platform

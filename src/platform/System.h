@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessService.h"
+
+namespace trelin::platform {
+
+// The real services of the machine the program runs on, alive for the whole run.
+FileSystem& systemFileSystem();
+ProcessService& systemProcesses();
+Clock& systemClock();
+
+} // namespace trelin::platform

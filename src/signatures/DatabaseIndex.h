@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelin::signatures {
+
+// The text of the end line of the signature database.
+inline constexpr std::string_view DatabaseEndLine = "Selesai:Selesai";
+
+// Every answer a line-by-line reading of the database would give, computed from one parse.
+// The reading stops at the first unit that ends it: the end line (an answer), or a unit without
+// a colon, or the end of the text (both a failure for every key not met before it). Units after
+// that are never looked at.
+class DatabaseIndex {
+public:
+    enum class Ending : std::uint8_t { EndLine, UnitWithoutColon, EndOfText };
+
+    DatabaseIndex() = default;
+    explicit DatabaseIndex(std::string text);
+
+    // The name of the first entry with this key before the reading stops, the end line itself
+    // included (it is compared as the key "Selesai" before it ends the reading).
+    std::optional<std::string_view> firstNameOf(std::string_view key) const;
+
+    Ending ending() const { return m_ending; }
+    std::size_t entryCount() const { return m_entries.size(); }
+
+    // The entries in file order, the end line not included.
+    struct Entry {
+        std::string_view key;
+        std::string_view name;
+    };
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+private:
+    void buildSlots();
+    std::optional<std::uint32_t> findSlotEntry(std::string_view key) const;
+
+    // Held apart so that the views into it survive a move of the index.
+    std::unique_ptr<const std::string> m_text;
+    std::vector<Entry> m_entries;
+    std::optional<Entry> m_endLine;
+    // Open-addressing table of 1-based positions in m_entries (0 = empty), first key wins.
+    std::vector<std::uint32_t> m_slots;
+    Ending m_ending = Ending::EndOfText;
+};
+
+} // namespace trelin::signatures

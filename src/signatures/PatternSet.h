@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace trelin::signatures {
+
+// A fixed list of byte patterns searched for together. Matches are exact byte comparisons and
+// may start and end anywhere in the content.
+class PatternSet {
+public:
+    explicit PatternSet(std::vector<std::string> patterns);
+    PatternSet(const PatternSet&) = delete;
+    PatternSet& operator=(const PatternSet&) = delete;
+
+    // The position in the list of the first pattern that occurs in the content.
+    std::optional<std::size_t> firstMatch(std::span<const std::byte> content) const;
+
+    // For every pattern whether it occurs in the file, read in pieces so that a file of any
+    // size can be searched; nothing when the file cannot be read.
+    std::optional<std::vector<bool>> occurrencesIn(platform::InputFile& file) const;
+
+    std::size_t size() const { return m_patterns.size(); }
+
+private:
+    bool occursIn(std::size_t index, std::string_view content) const;
+
+    std::vector<std::string> m_patterns;
+    std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> m_searchers;
+    std::size_t m_longest = 0;
+};
+
+} // namespace trelin::signatures

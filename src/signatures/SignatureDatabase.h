@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "signatures/DatabaseIndex.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trelin::signatures {
+
+// The name the lookup gives the checksum the user marked as a virus.
+inline constexpr std::string_view MarkedVirusName = "Permintaan User";
+
+// The signature database file `Trelin.db` and the one checksum the user marked as a virus.
+//
+// Every lookup gives the answer of reading the file line by line up to the match or the end
+// line, but the file is parsed only when it changes on disk: its stamp (device, inode, length,
+// modification and change time) is checked at every lookup. A file that has vanished or can no
+// longer be opened makes the lookup fail, as reading it would.
+class SignatureDatabase {
+public:
+    SignatureDatabase(platform::FileSystem& files, std::string path);
+
+    // The virus name for a checksum text: the first entry with that key, or "" when the file
+    // does not list it; "Permintaan User" when the key is the marked checksum. Nothing when the
+    // lookup fails (the file cannot be opened, or the reading meets the end of the file or a
+    // unit without a colon before the key and the end line); the mark is then not consulted.
+    std::optional<std::string> LookupDatabase(std::string_view key);
+
+    // Sets the checksum text of the file the user marked; it lives until the program ends.
+    void setMarkedChecksum(std::string checksumText) { m_markedChecksum = std::move(checksumText); }
+    const std::string& MarkedChecksum() const { return m_markedChecksum; }
+
+    const std::string& path() const { return m_path; }
+
+    // The parsed file as the last lookup saw it, read again when the file has changed;
+    // nothing when it cannot be read.
+    const DatabaseIndex* currentIndex();
+
+private:
+    platform::FileSystem& m_files;
+    std::string m_path;
+    std::string m_markedChecksum;
+    std::optional<platform::FileStamp> m_stamp;
+    std::optional<DatabaseIndex> m_index;
+};
+
+} // namespace trelin::signatures

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace trelin::signatures {
+
+// Cuts database text into read units, one after another from the start. A unit ends at a
+// comma or at the end of a line (CR LF, or a lone LF); a unit that begins with a double quote
+// runs to the next double quote and is taken without the quotes, and whatever follows the
+// closing quote up to the next comma or line end is dropped. Empty units, such as blank lines,
+// are skipped.
+class TextUnitReader {
+public:
+    explicit TextUnitReader(std::string_view text) : m_text(text) {}
+
+    // The next unit; false at the end of the text.
+    bool next(std::string_view& unit);
+
+private:
+    // Moves past the comma or line end at m_position, or past the rest of the text.
+    void skipPastDelimiter();
+
+    std::string_view m_text;
+    std::size_t m_position = 0;
+};
+
+} // namespace trelin::signatures
