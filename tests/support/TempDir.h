@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trelin::testing {
+
+// A fresh folder for one test, removed afterwards unless the test failed: then it is kept and
+// its path printed, so the tree can be looked at.
+class TempDir {
+public:
+    explicit TempDir(std::string_view parent = {});
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    // The folder, absolute and without links, without a trailing separator.
+    const std::string& path() const { return m_path; }
+    // path() + "/" + relative
+    std::string operator/(std::string_view relative) const;
+
+    // Writes a file (making its folders), returning its full path.
+    std::string write(std::string_view relative, std::string_view content) const;
+    // Makes a folder and its parents, returning its full path.
+    std::string makeFolder(std::string_view relative) const;
+    // A file of `length` bytes that holds `content` at its start and is sparse after it.
+    std::string writeSparse(std::string_view relative, std::uint64_t length,
+                            std::string_view content = {}) const;
+
+private:
+    std::string m_path;
+};
+
+// Reads a whole file as bytes; throws when it cannot.
+std::string readFileBytes(const std::string& path);
+
+} // namespace trelin::testing
