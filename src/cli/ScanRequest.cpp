@@ -22,13 +22,21 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
                                                       platform::FileSystem& files) {
     CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
                  "signature Trelin.db dan signature bawaan.\n\n"
-                 "Kode keluar: 0 tak ada virus, 1 virus ditemukan, 2 kesalahan.",
+                 "Kode keluar: 0 tak ada virus, 1 virus ditemukan (dan semua berhasil ditangani), "
+                 "2 kesalahan sebelum pemeriksaan, 3 sebagian file gagal dihapus atau dipindahkan.",
                  ProgramName};
     std::string database;
     std::string folder;
     app.add_option("--database", database,
                    "File database signature (bawaan: Trelin.db di folder program)")
         ->option_text("FILE");
+    bool deleteFound = false;
+    bool quarantineFound = false;
+    auto* hapus = app.add_flag("--hapus", deleteFound,
+                               "Setelah pemeriksaan, hapus semua file yang terdeteksi");
+    app.add_flag("--karantina", quarantineFound,
+                 "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
+        ->excludes(hapus);
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa")->required();
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
 
@@ -64,7 +72,13 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
     if (!files.listFolder(*canonical, platform::attr::AllEntries)) {
         return fail("folder tidak dapat dibaca: " + folder);
     }
-    return ScanRequest{database, *canonical};
+    std::optional<response::Aksi> action;
+    if (deleteFound) {
+        action = response::Aksi::hapus;
+    } else if (quarantineFound) {
+        action = response::Aksi::karantina;
+    }
+    return ScanRequest{database, *canonical, action};
 }
 
 } // namespace trelin::cli

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "response/Tindakan.h"
 
+#include <optional>
 #include <string>
 #include <variant>
 
 namespace trelin::cli {
 
-inline constexpr int ExitClean = 0; // nothing found
-inline constexpr int ExitFound = 1; // something found
-inline constexpr int ExitError = 2; // nothing scanned: bad arguments, database or folder
+inline constexpr int ExitClean = 0;        // nothing found
+inline constexpr int ExitFound = 1;        // something found
+inline constexpr int ExitError = 2;        // nothing scanned: bad arguments, database or folder
+inline constexpr int ExitActionFailed = 3; // something found, and the action missed some files
 
 struct ScanRequest {
     std::string databasePath;
     std::string folder; // absolute and without links, so it matches the paths of running programs
+    std::optional<response::Aksi> action; // run over the rows after the scan
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

@@ -7,6 +7,7 @@
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 #include "response/ProcessTable.h"
+#include "response/Tindakan.h"
 #include "signatures/SignatureDatabase.h"
 
 #include <cstdio>
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
 
     response::ProcessTable processes(platform::systemProcesses());
     cli::ConsoleView view(scan.folder, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    engine::ScanEngine engine(view, files, database, processes, platform::quarantineFolder());
+    const std::string quarantine = platform::quarantineFolder();
+    engine::ScanEngine engine(view, files, database, processes, quarantine);
     view.setHandlers({[&] { engine.cmdScanClick(); }, [&] { engine.Timer1Tick(); },
                       [&] { engine.Timer2Tick(); }});
 
@@ -57,9 +59,19 @@ int main(int argc, char** argv) {
     printLine("Virus Ditemukan : " + view.caption(Control::lblJumlahVirus));
     printLine(view.caption(Control::Label1));
     printLine(view.caption(Control::status));
+
+    response::ActionReport acted;
+    if (scan.action) {
+        response::ResultListActions actions(view, files, processes, quarantine);
+        acted = actions.tindakan(*scan.action);
+        printLine(view.caption(Control::status));
+    }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "trelin-scan: hasil tidak dapat ditulis\n");
         return cli::ExitError;
     }
-    return view.rowCount() == 0 ? cli::ExitClean : cli::ExitFound;
+    if (acted.failed > 0) {
+        return cli::ExitActionFailed;
+    }
+    return acted.handled > 0 || view.rowCount() > 0 ? cli::ExitFound : cli::ExitClean;
 }

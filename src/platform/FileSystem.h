@@ -64,6 +64,14 @@ public:
 
 enum class LinkPolicy { Refuse, Follow };
 
+// The outcome of an operation that changes the file system.
+enum class Change : std::uint8_t {
+    Done,
+    Missing, // the source (or the file to delete) is not there
+    Exists,  // the destination (or the folder to make) is already there; nothing was replaced
+    Failed,  // anything else; nothing is half done
+};
+
 // The file and folder services of the machine. Paths are byte strings, passed through unchanged.
 class FileSystem {
 public:
@@ -91,6 +99,24 @@ public:
 
     // The folder of the running executable, without a trailing separator.
     virtual std::string programFolder() = 0;
+
+    // Makes one folder with the given permission bits (POSIX mode; other systems ignore them).
+    virtual Change makeFolder(const std::string& path, unsigned mode) = 0;
+
+    // Lets the owner read and write a regular file. Never follows a link and touches nothing
+    // but a regular file, so a link swapped in cannot redirect the change. False on failure.
+    virtual bool resetAttributes(const std::string& path) = 0;
+
+    // Removes a file; a link is removed, never its target.
+    virtual Change deleteFile(const std::string& path) = 0;
+
+    // Moves a file to `destination`, never replacing what is there, never following a link
+    // (a link is moved as the link). Across file systems the file is copied to a temporary
+    // name beside the destination, flushed to disk, moved into place, and only then is the
+    // source removed; on any failure the partial copy is removed and the source stays whole.
+    // The moved file gets the permission bits `mode` when it is a regular file.
+    virtual Change moveFile(const std::string& source, const std::string& destination,
+                            unsigned mode) = 0;
 };
 
 // Reads the rest of an open file into `content` (resized to what was read). False on a read error.

@@ -15,6 +15,11 @@ public:
     std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;
+    Change makeFolder(const std::string& path, unsigned mode) override;
+    bool resetAttributes(const std::string& path) override;
+    Change deleteFile(const std::string& path) override;
+    Change moveFile(const std::string& source, const std::string& destination,
+                    unsigned mode) override;
 };
 
 } // namespace trelin::platform

@@ -1,0 +1,245 @@
+// The PosixFileSystem operations that change the file system: make, reset, delete and move.
+
+#include "platform/Paths.h"
+#include "platform/PosixFileSystem.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trelin::platform {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now, reporting whether the close (and so the last write) succeeded.
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Changes the permission bits of the regular file `path` names, without following a link: the
+// file is pinned with O_PATH first, so a link swapped in meanwhile is never followed.
+bool setModeOfRegularFile(const std::string& path, mode_t mode) {
+    const Descriptor pinned(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!pinned.valid()) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(pinned.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(pinned.get());
+    return ::chmod(viaDescriptor.c_str(), mode) == 0;
+}
+
+enum class Rename : std::uint8_t { Done, Exists, CrossDevice, Failed };
+
+// rename that never replaces: renameat2 with RENAME_NOREPLACE, or link and unlink where the
+// file system does not offer it.
+Rename renameNoReplace(const std::string& source, const std::string& destination) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        return Rename::Done;
+    }
+    switch (errno) {
+    case EEXIST:
+        return Rename::Exists;
+    case EXDEV:
+        return Rename::CrossDevice;
+    case EINVAL:
+    case ENOSYS:
+    case ENOTSUP:
+        break;
+    default:
+        return Rename::Failed;
+    }
+    if (::link(source.c_str(), destination.c_str()) != 0) {
+        return errno == EEXIST ? Rename::Exists
+                               : (errno == EXDEV ? Rename::CrossDevice : Rename::Failed);
+    }
+    if (::unlink(source.c_str()) != 0) {
+        ::unlink(destination.c_str());
+        return Rename::Failed;
+    }
+    return Rename::Done;
+}
+
+bool copyContent(int from, int to) {
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const auto got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(got)) {
+            const auto put =
+                ::write(to, buffer.data() + written, static_cast<std::size_t>(got) - written);
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            written += static_cast<std::size_t>(put);
+        }
+    }
+}
+
+void syncFolder(const std::string& folder) {
+    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::fsync(dir.get());
+    }
+}
+
+// A name beside `destination` that nothing else uses, for the copy in progress.
+std::string temporaryNameFor(const std::string& destination, int attempt) {
+    return folderOf(destination) + "/.trelin-move-" + std::to_string(::getpid()) + "-" +
+           std::to_string(attempt) + ".tmp";
+}
+
+// Copies the regular file or link `source` to a new temporary file beside `destination`,
+// flushed to disk. Returns the temporary name, or "" on failure (nothing left behind).
+std::string copyBesideDestination(const std::string& source, const struct stat& status,
+                                  const std::string& destination) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = temporaryNameFor(destination, attempt);
+        if (S_ISLNK(status.st_mode)) {
+            std::string target(PATH_MAX, '\0');
+            const auto length = ::readlink(source.c_str(), target.data(), target.size());
+            if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+                return {};
+            }
+            target.resize(static_cast<std::size_t>(length));
+            if (::symlink(target.c_str(), temporary.c_str()) == 0) {
+                return temporary;
+            }
+            if (errno != EEXIST) {
+                return {};
+            }
+            continue;
+        }
+        Descriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!to.valid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return {};
+        }
+        const Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        const bool copied = from.valid() && ::fstat(from.get(), &opened) == 0 &&
+                            opened.st_ino == status.st_ino && opened.st_dev == status.st_dev &&
+                            copyContent(from.get(), to.get()) && ::fsync(to.get()) == 0;
+        if (!to.close() || !copied) {
+            ::unlink(temporary.c_str());
+            return {};
+        }
+        return temporary;
+    }
+    return {};
+}
+
+} // namespace
+
+Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
+        return Change::Done;
+    }
+    return errno == EEXIST ? Change::Exists : Change::Failed;
+}
+
+bool PosixFileSystem::resetAttributes(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    return setModeOfRegularFile(path, (status.st_mode & 07777) | S_IRUSR | S_IWUSR);
+}
+
+Change PosixFileSystem::deleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) {
+        return Change::Done;
+    }
+    return errno == ENOENT ? Change::Missing : Change::Failed;
+}
+
+Change PosixFileSystem::moveFile(const std::string& source, const std::string& destination,
+                                 unsigned mode) {
+    struct stat status {};
+    if (::lstat(source.c_str(), &status) != 0) {
+        return errno == ENOENT ? Change::Missing : Change::Failed;
+    }
+    Rename moved = renameNoReplace(source, destination);
+    if (moved == Rename::CrossDevice) {
+        if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            return Change::Failed;
+        }
+        const std::string temporary = copyBesideDestination(source, status, destination);
+        if (temporary.empty()) {
+            return Change::Failed;
+        }
+        moved = renameNoReplace(temporary, destination);
+        if (moved != Rename::Done) {
+            ::unlink(temporary.c_str());
+            return moved == Rename::Exists ? Change::Exists : Change::Failed;
+        }
+        syncFolder(folderOf(destination));
+        // The copy is whole on disk: only now does the source go. A source that cannot be
+        // removed (read-only media) means the file was not moved; the copy is taken back.
+        if (::unlink(source.c_str()) != 0) {
+            ::unlink(destination.c_str());
+            return Change::Failed;
+        }
+    }
+    switch (moved) {
+    case Rename::Done:
+        if (S_ISREG(status.st_mode)) {
+            setModeOfRegularFile(destination, static_cast<mode_t>(mode));
+        }
+        return Change::Done;
+    case Rename::Exists:
+        return Change::Exists;
+    default:
+        return Change::Failed;
+    }
+}
+
+} // namespace trelin::platform

@@ -1,0 +1,100 @@
+#include "response/Tindakan.h"
+
+#include "engine/Captions.h"
+#include "engine/Percentage.h"
+#include "platform/Paths.h"
+
+namespace trelin::response {
+namespace {
+
+// How many numbered names are tried before a quarantine move gives up.
+constexpr unsigned QuarantineNameAttempts = 10000;
+
+} // namespace
+
+std::string quarantineName(std::string_view path, unsigned attempt) {
+    std::string name(platform::lastComponent(path));
+    if (attempt > 0) {
+        name += "." + std::to_string(attempt);
+    }
+    return name + "_vir";
+}
+
+ResultListActions::ResultListActions(engine::AntivirusView& view, platform::FileSystem& files,
+                                     ProcessTable& processes, std::string quarantineFolder)
+    : m_view(view), m_files(files), m_processes(processes),
+      m_quarantineFolder(std::move(quarantineFolder)) {}
+
+ActionReport ResultListActions::tindakan(Aksi aksi) {
+    using engine::Control;
+    ActionReport report;
+    const auto total = engine::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+    if (total == 0) {
+        m_view.setCaption(Control::status, aksi == Aksi::hapus
+                                               ? "Tak ada virus yang dihapus..."
+                                               : "Tak ada virus yang dikarantina...");
+        return report;
+    }
+    if (aksi == Aksi::karantina) {
+        m_files.makeFolder(m_quarantineFolder, QuarantineFolderMode);
+    }
+
+    std::uint64_t position = total;
+    for (std::uint64_t pass = 0; pass <= total; ++pass, --position) {
+        if (const auto listed = m_view.rowPath(static_cast<std::size_t>(position))) {
+            const std::string path(*listed);
+            const auto outcome = act(aksi, path);
+            if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
+                m_view.removeRow(static_cast<std::size_t>(position));
+                ++report.handled;
+            } else {
+                ++report.failed;
+            }
+        }
+        const auto shown = engine::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+        if (const auto percentage =
+                engine::roundedPercentage(static_cast<double>(pass), static_cast<double>(shown))) {
+            m_view.setProgress(*percentage);
+            m_view.setCaption(Control::lblPercentComplete, engine::percentCaption(*percentage));
+        }
+    }
+
+    m_view.setCaption(Control::lblFileDiperiksa, "0");
+    engine::setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
+    m_view.setCaption(Control::status, reportText(aksi, report));
+    return report;
+}
+
+platform::Change ResultListActions::act(Aksi aksi, const std::string& path) {
+    m_processes.stopProgramsRunning(path);
+    m_files.resetAttributes(path);
+    return aksi == Aksi::hapus ? m_files.deleteFile(path) : quarantine(path);
+}
+
+platform::Change ResultListActions::quarantine(const std::string& path) {
+    const std::string folder = platform::withTrailingSeparator(m_quarantineFolder);
+    for (unsigned attempt = 0; attempt < QuarantineNameAttempts; ++attempt) {
+        const auto outcome =
+            m_files.moveFile(path, folder + quarantineName(path, attempt), QuarantinedFileMode);
+        if (outcome != platform::Change::Exists) {
+            return outcome;
+        }
+    }
+    return platform::Change::Failed;
+}
+
+std::string ResultListActions::reportText(Aksi aksi, const ActionReport& report) const {
+    std::string text = std::to_string(report.handled);
+    if (aksi == Aksi::hapus) {
+        text += " virus telah dihapus...";
+    } else {
+        text += " virus telah dipindahkan ke folder '" +
+                platform::withTrailingSeparator(m_quarantineFolder) + "' ...";
+    }
+    if (report.failed > 0) {
+        text += " " + std::to_string(report.failed) + " gagal.";
+    }
+    return text;
+}
+
+} // namespace trelin::response
