@@ -88,22 +88,7 @@ void ConsoleView::appendRow(engine::DetectionRow row) {
     const std::string line = formatRow(row) + "\n";
     std::fwrite(line.data(), 1, line.size(), m_rowsOut);
     std::fflush(m_rowsOut);
-    m_rows.push_back(std::move(row));
-}
-
-std::optional<std::string_view> ConsoleView::rowPath(std::size_t position) const {
-    if (position < 1 || position > m_rows.size()) {
-        return std::nullopt;
-    }
-    return m_rows[position - 1].path;
-}
-
-bool ConsoleView::removeRow(std::size_t position) {
-    if (position < 1 || position > m_rows.size()) {
-        return false;
-    }
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(position - 1));
-    return true;
+    m_rows.append(std::move(row));
 }
 
 void ConsoleView::setTimerEnabled(engine::Timer timer, bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AntivirusView.h"
+#include "engine/DetectionRows.h"
 #include "engine/PolledTimers.h"
 
 #include <array>
@@ -34,8 +35,10 @@ public:
     void clearRows() override { m_rows.clear(); }
     void appendRow(engine::DetectionRow row) override;
     std::size_t rowCount() const override { return m_rows.size(); }
-    std::optional<std::string_view> rowPath(std::size_t position) const override;
-    bool removeRow(std::size_t position) override;
+    std::optional<std::string_view> rowPath(std::size_t position) const override {
+        return m_rows.pathAt(position);
+    }
+    bool removeRow(std::size_t position) override { return m_rows.removeAt(position); }
     void setProgress(int value) override { m_progress = value; }
     void setTimerEnabled(engine::Timer timer, bool enabled) override;
     void yield() override;
@@ -54,7 +57,7 @@ private:
     bool m_progressIsTerminal;
     Handlers m_handlers;
     std::array<std::string, engine::ControlCount> m_captions;
-    std::vector<engine::DetectionRow> m_rows;
+    engine::DetectionRows m_rows;
     int m_progress = 0;
     engine::PolledTimers m_timers;
     std::chrono::steady_clock::time_point m_lastDrawn{};
