@@ -12,8 +12,7 @@ std::uint32_t crc32(std::span<const std::byte> bytes, std::uint32_t previous) {
 #ifdef TRELIN_HAVE_LIBDEFLATE
     return libdeflate_crc32(previous, bytes.data(), bytes.size());
 #else
-    static const clsCRC reference;
-    return reference.continueFrom(previous, bytes);
+    return referenceCrc32(bytes, previous);
 #endif
 }
 

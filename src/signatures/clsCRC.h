@@ -44,6 +44,9 @@ private:
     std::uint32_t m_register = 0xFFFFFFFFu;
 };
 
+// The table loop without an object, for builds that have no faster routine.
+std::uint32_t referenceCrc32(std::span<const std::byte> bytes, std::uint32_t previous);
+
 // The checksum as a signed 32-bit integer (CBF43926 hexadecimal is -873187034).
 inline std::int32_t asSigned(std::uint32_t checksum) {
     return static_cast<std::int32_t>(checksum);

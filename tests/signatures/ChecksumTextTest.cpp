@@ -1,0 +1,41 @@
+#include "signatures/ChecksumText.h"
+
+#include "platform/PosixFileSystem.h"
+#include "signatures/clsCRC.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace trelin::signatures {
+namespace {
+
+TEST(ChecksumText, UppercaseHexadecimalWithoutLeadingZeros) {
+    struct Case {
+        std::optional<std::int32_t> checksum;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "0"},      {0, "0"},
+        {0x65E3, "65E3"},         {asSigned(0xCBF43926u), "CBF43926"},
+        {-873187034, "CBF43926"}, {0x0000000F, "F"},
+        {0x00ABCDEF, "ABCDEF"},   {0x10000000, "10000000"},
+        {0x7FFFFFFF, "7FFFFFFF"}, {asSigned(0x80000000u), "80000000"},
+        {-1, "FFFFFFFF"},
+    };
+    for (const auto& [checksum, text] : cases) {
+        EXPECT_EQ(ChecksumText(checksum), text) << (checksum ? *checksum : 0);
+    }
+}
+
+TEST(ChecksumText, OfAFileChecksumIsTheDatabaseKeyForm) {
+    trelin::testing::TempDir dir;
+    platform::PosixFileSystem files;
+    clsCRC crc(files);
+    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("ob.bin", "ob"))), "65E3");
+    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("digits.bin", "123456789"))), "CBF43926");
+    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("empty.bin", ""))), "0");
+    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir / "missing.bin")), "0");
+}
+
+} // namespace
+} // namespace trelin::signatures

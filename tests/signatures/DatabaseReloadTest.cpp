@@ -1,0 +1,145 @@
+#include "platform/PosixFileSystem.h"
+#include "signatures/SignatureDatabase.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace trelin::signatures {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The machine's file system, counting how often a file is opened.
+class CountingFileSystem final : public platform::FileSystem {
+public:
+    std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
+                                                                 unsigned mask) override {
+        return m_real.listFolder(folder, mask);
+    }
+    std::optional<platform::PathInfo> pathInfo(const std::string& path) override {
+        return m_real.pathInfo(path);
+    }
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
+                                                         platform::LinkPolicy links) override {
+        ++m_opens;
+        return m_real.openRegularFile(path, links);
+    }
+    std::optional<platform::FileStamp> stampFollowingLinks(const std::string& path) override {
+        return m_real.stampFollowingLinks(path);
+    }
+    std::optional<std::string> canonicalFolder(const std::string& path) override {
+        return m_real.canonicalFolder(path);
+    }
+    std::string programFolder() override { return m_real.programFolder(); }
+    platform::Change makeFolder(const std::string& path, unsigned mode) override {
+        return m_real.makeFolder(path, mode);
+    }
+    bool resetAttributes(const std::string& path) override { return m_real.resetAttributes(path); }
+    platform::Change deleteFile(const std::string& path) override {
+        return m_real.deleteFile(path);
+    }
+    platform::Change moveFile(const std::string& source, const std::string& destination,
+                              unsigned mode) override {
+        return m_real.moveFile(source, destination, mode);
+    }
+
+    int opens() const { return m_opens; }
+
+private:
+    platform::PosixFileSystem m_real;
+    int m_opens = 0;
+};
+
+constexpr std::string_view FirstVersion = "65E3:w32.Contoh\r\n1A2B:w32.A\r\nSelesai:Selesai\r\n";
+
+class DatabaseReloadTest : public ::testing::Test {
+protected:
+    CountingFileSystem files;
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("Trelin.db", FirstVersion);
+    SignatureDatabase database{files, path};
+};
+
+TEST_F(DatabaseReloadTest, UnchangedFileIsParsedOnce) {
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+        EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.A");
+        EXPECT_EQ(database.LookupDatabase("FFFF"), "");
+    }
+    EXPECT_EQ(files.opens(), 1);
+}
+
+TEST_F(DatabaseReloadTest, RewrittenFileIsReadAgain) {
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    dir.write("Trelin.db", "65E3:w32.Renamed\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
+    EXPECT_EQ(database.LookupDatabase("1A2B"), "");
+    EXPECT_EQ(files.opens(), 2);
+
+    // A rewrite that ends the file early makes the lookups of later keys fail.
+    dir.write("Trelin.db", "65E3:w32.Renamed\r\n");
+    EXPECT_EQ(database.LookupDatabase("1A2B"), std::nullopt);
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
+}
+
+TEST_F(DatabaseReloadTest, RewriteOfTheSameLengthIsReadAgainWhenItsTimeDiffers) {
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    const std::string sameLength = "65E3:w32.Cintoh\r\n1A2B:w32.B\r\nSelesai:Selesai\r\n";
+    ASSERT_EQ(sameLength.size(), FirstVersion.size());
+    dir.write("Trelin.db", sameLength);
+    // The rewrite may land within the same clock tick; a modification time set an hour back makes
+    // the new version certain to differ from the first in its times.
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Cintoh");
+    EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.B");
+}
+
+TEST_F(DatabaseReloadTest, FileReplacedByRenameIsReadAgain) {
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    // Written while the old file still exists, the new one is another file of the same length.
+    const auto next =
+        dir.write("Trelin.db.new", "65E3:w32.Cintoh\r\n1A2B:w32.B\r\nSelesai:Selesai\r\n");
+    fs::rename(next, path);
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Cintoh");
+    EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.B");
+    EXPECT_EQ(files.opens(), 2);
+}
+
+TEST_F(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
+    const auto first = dir.write("first.db", FirstVersion);
+    const auto second = dir.write("second.db", "65E3:w32.Second\r\nSelesai:Selesai\r\n");
+    const auto link = dir / "Linked.db";
+    fs::create_symlink(first, link);
+    SignatureDatabase linked(files, link);
+    ASSERT_EQ(linked.LookupDatabase("65E3"), "w32.Contoh");
+    fs::create_symlink(second, dir / "Linked.db.new");
+    fs::rename(dir / "Linked.db.new", link);
+    EXPECT_EQ(linked.LookupDatabase("65E3"), "w32.Second");
+}
+
+TEST_F(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
+    database.setMarkedChecksum("ABCD");
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
+    fs::remove(path);
+    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
+    EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
+    EXPECT_EQ(database.LookupDatabase("ABCD"), std::nullopt);
+
+    dir.write("Trelin.db", FirstVersion);
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    EXPECT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
+}
+
+TEST_F(DatabaseReloadTest, FileReplacedByAFolderMakesLookupsFail) {
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
+    EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
+}
+
+} // namespace
+} // namespace trelin::signatures

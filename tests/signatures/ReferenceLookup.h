@@ -1,0 +1,109 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelin::signatures::testing {
+
+// The database read the slow, obvious way: every lookup reads the file from its first unit, one
+// character at a time, exactly as the lookup is described, with no index and no cache.
+class ReferenceUnitReader {
+public:
+    explicit ReferenceUnitReader(std::string_view text) : m_text(text) {}
+
+    // The next non-empty unit; nothing at the end of the text.
+    std::optional<std::string> next() {
+        while (m_at < m_text.size()) {
+            std::string unit;
+            if (m_text[m_at] == '"') {
+                ++m_at;
+                while (m_at < m_text.size() && m_text[m_at] != '"') {
+                    unit += m_text[m_at++];
+                }
+                ++m_at; // the closing quote, if any
+                // Whatever follows the closing quote, up to and including the delimiter, is
+                // dropped.
+                while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != '\n') {
+                    ++m_at;
+                }
+                ++m_at;
+            } else {
+                while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != '\n') {
+                    unit += m_text[m_at++];
+                }
+                const bool lineEnd = m_at < m_text.size() && m_text[m_at] == '\n';
+                if (lineEnd && !unit.empty() && unit.back() == '\r') {
+                    unit.pop_back(); // CR LF ends the line; a CR anywhere else is text
+                }
+                ++m_at;
+            }
+            if (!unit.empty()) {
+                return unit;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+inline std::vector<std::string> referenceUnits(std::string_view text) {
+    std::vector<std::string> units;
+    ReferenceUnitReader reader(text);
+    while (auto unit = reader.next()) {
+        units.push_back(*unit);
+    }
+    return units;
+}
+
+// The lookup over the text of the database. An empty mark means that no file was marked.
+inline std::optional<std::string> referenceLookupInText(std::string_view text, std::string_view key,
+                                                        std::string_view marked) {
+    std::string result;
+    ReferenceUnitReader reader(text);
+    for (;;) {
+        const auto unit = reader.next();
+        if (!unit) {
+            return std::nullopt; // the end of the file before the end line and before a match
+        }
+        const auto colon = unit->find(':');
+        if (colon == std::string::npos) {
+            return std::nullopt; // a unit without a colon
+        }
+        if (std::string_view(*unit).substr(0, colon) == key) {
+            result = unit->substr(colon + 1);
+            break;
+        }
+        if (*unit == "Selesai:Selesai") {
+            break;
+        }
+    }
+    if (!marked.empty() && key == marked) {
+        result = "Permintaan User";
+    }
+    return result;
+}
+
+// The lookup over the database file at `path`, opened and read anew.
+inline std::optional<std::string> referenceLookup(const std::string& path, std::string_view key,
+                                                  std::string_view marked) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return referenceLookupInText(text, key, marked);
+}
+
+} // namespace trelin::signatures::testing
