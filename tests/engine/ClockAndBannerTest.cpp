@@ -1,0 +1,116 @@
+#include "engine/ElapsedClock.h"
+#include "engine/PolledTimers.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelin::engine {
+namespace {
+
+TEST(EngineElapsedClock, CountsOneSecondPerTickWithoutLimitingTheHours) {
+    struct Reading {
+        int ticks;
+        std::string caption;
+    };
+    // In rising order: one clock ticks through all of them.
+    const std::vector<Reading> readings = {
+        {1, "Elapsed : 00:00:01"},      {59, "Elapsed : 00:00:59"},
+        {60, "Elapsed : 00:01:00"},     {61, "Elapsed : 00:01:01"},
+        {3599, "Elapsed : 00:59:59"},   {3600, "Elapsed : 01:00:00"},
+        {3661, "Elapsed : 01:01:01"},   {86400, "Elapsed : 24:00:00"},
+        {359999, "Elapsed : 99:59:59"}, {360000, "Elapsed : 100:00:00"},
+    };
+    ElapsedClock clock;
+    int ticks = 0;
+    std::string caption;
+    for (const auto& reading : readings) {
+        while (ticks < reading.ticks) {
+            caption = clock.tick();
+            ++ticks;
+        }
+        EXPECT_EQ(caption, reading.caption) << "after " << reading.ticks << " ticks";
+    }
+}
+
+TEST(EngineElapsedClock, ResetStartsFromZeroAgain) {
+    ElapsedClock clock;
+    for (int i = 0; i < 3661; ++i) {
+        clock.tick();
+    }
+    clock.reset();
+    EXPECT_EQ(clock.tick(), "Elapsed : 00:00:01");
+}
+
+TEST(EngineActivityBanner, AddsOneDotPerTickAndRestsOnTheSixth) {
+    const std::string text = "Sedang Menganalisa, Harap Tunggu";
+    const std::vector<std::optional<std::string>> expected = {
+        text,         text + ".", text + "..", text + "...", text + "....",
+        std::nullopt, // the four dots stay
+        text,         text + ".",
+    };
+    ActivityBanner banner;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(banner.tick(), expected[i]) << "tick " << i + 1;
+    }
+}
+
+TEST(EngineActivityBanner, ResetRestartsWithoutDots) {
+    ActivityBanner banner;
+    banner.tick();
+    banner.tick();
+    banner.tick();
+    banner.reset();
+    EXPECT_EQ(banner.tick(), std::optional<std::string>("Sedang Menganalisa, Harap Tunggu"));
+}
+
+class EnginePolledTimers : public ::testing::Test {
+protected:
+    using Clock = PolledTimers::Clock;
+    static Clock::time_point at(int milliseconds) {
+        return Clock::time_point(std::chrono::milliseconds(milliseconds));
+    }
+    PolledTimers timers;
+};
+
+TEST_F(EnginePolledTimers, DisabledTimersAreNeverDue) {
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(0)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(100'000)));
+    timers.setEnabled(Timer::Timer1, true, at(0));
+    timers.setEnabled(Timer::Timer1, false, at(10));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(5'000)));
+}
+
+TEST_F(EnginePolledTimers, FallsDueOncePerPeriodFromEnabling) {
+    timers.setEnabled(Timer::Timer1, true, at(0));
+    timers.setEnabled(Timer::Timer2, true, at(0));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(999)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(499)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(500)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(500)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(1000)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(1999)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(2000)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(1000)));
+}
+
+TEST_F(EnginePolledTimers, MissedPeriodsAreServedOnceAndThePeriodRestartsThere) {
+    timers.setEnabled(Timer::Timer1, true, at(0));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(5'500)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(5'500)));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(6'499)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(6'500)));
+}
+
+TEST_F(EnginePolledTimers, EnablingAgainAfterDisablingStartsAFreshPeriod) {
+    timers.setEnabled(Timer::Timer2, true, at(0));
+    timers.setEnabled(Timer::Timer2, false, at(400));
+    timers.setEnabled(Timer::Timer2, true, at(450));
+    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(500)));
+    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(950)));
+}
+
+} // namespace
+} // namespace trelin::engine

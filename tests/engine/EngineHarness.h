@@ -1,0 +1,179 @@
+#pragma once
+
+// What the engine tests share: a real folder tree with a real Trelin.db beside it, the POSIX
+// file services with a trace of what the walk opened, a recording window and a recording
+// process stopper, all wired to one ScanEngine.
+
+#include "engine/Captions.h"
+#include "engine/ScanEngine.h"
+#include "platform/PosixFileSystem.h"
+#include "signatures/BuiltinTables.h"
+#include "signatures/ChecksumText.h"
+#include "signatures/Crc32.h"
+#include "signatures/SignatureDatabase.h"
+#include "signatures/clsCRC.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelin::enginetest {
+
+using engine::Control;
+
+inline std::span<const std::byte> bytesOf(std::string_view text) {
+    return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
+
+// The database key of a content: its CRC-32 as checksum text.
+inline std::string keyOf(std::string_view content) {
+    return signatures::ChecksumText(signatures::asSigned(signatures::crc32(bytesOf(content))));
+}
+
+// Row `row` (counted from 1) of the built-in virus table, decoded.
+inline const signatures::VirusSignature& virusRow(std::size_t row) {
+    return signatures::virusSignatures().at(row - 1);
+}
+
+// `length` bytes of filler with `pattern` placed at `offset` (it must fit).
+inline std::string contentWith(std::string_view pattern, std::size_t length,
+                               std::size_t offset = 16) {
+    std::string content(length, '.');
+    content.replace(offset, pattern.size(), pattern);
+    return content;
+}
+
+struct DatabaseEntry {
+    std::string key;
+    std::string name;
+};
+
+// Trelin.db as it ships: "key:name" lines ending in CR LF, closed by the end line.
+inline std::string databaseText(const std::vector<DatabaseEntry>& entries) {
+    std::string text;
+    for (const auto& entry : entries) {
+        text += entry.key + ":" + entry.name + "\r\n";
+    }
+    return text + "Selesai:Selesai\r\n";
+}
+
+// The POSIX file services, recording every file the walk opens (the database is opened with
+// links followed and is left out) and letting a test change the tree just before a folder is
+// listed.
+class TracingFileSystem : public platform::PosixFileSystem {
+public:
+    std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
+                                                                 unsigned mask) override {
+        listed.push_back(folder);
+        if (beforeListing) {
+            beforeListing(folder);
+        }
+        return PosixFileSystem::listFolder(folder, mask);
+    }
+
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
+                                                         platform::LinkPolicy links) override {
+        if (links == platform::LinkPolicy::Refuse) {
+            opened.push_back(path);
+        }
+        return PosixFileSystem::openRegularFile(path, links);
+    }
+
+    std::vector<std::string> listed;
+    std::vector<std::string> opened;
+    std::function<void(const std::string&)> beforeListing;
+};
+
+// The window, counting how often the folder dialog was shown.
+class ScanView : public testing::RecordingView {
+public:
+    std::optional<std::string> chooseFolder(std::string_view prompt) override {
+        ++dialogs;
+        return RecordingView::chooseFolder(prompt);
+    }
+
+    int dialogs = 0;
+};
+
+// Records each request to stop the programs running a file, with what the window showed then.
+class RecordingStopper : public engine::RunningProgramStopper {
+public:
+    struct Call {
+        std::string path;
+        std::size_t rowsThen = 0;
+        std::string counterThen;
+        std::string lastRowPathThen;
+    };
+
+    explicit RecordingStopper(const testing::RecordingView& view) : m_view(view) {}
+
+    void stopProgramsRunning(const std::string& path) override {
+        calls.push_back({path, m_view.rowCount(), m_view.caption(Control::lblJumlahVirus),
+                         m_view.rows.empty() ? std::string() : m_view.rows.back().path});
+    }
+
+    std::vector<Call> calls;
+
+private:
+    const testing::RecordingView& m_view;
+};
+
+// One scanner over a temporary tree: the folder to scan is root(), the database lives outside
+// it, and the quarantine folder is tmp / "Karantina" unless a test names another before the
+// engine is first used.
+class ScanHarness {
+public:
+    testing::TempDir tmp;
+    std::string root = tmp.makeFolder("scan");
+    std::string quarantine = tmp / "Karantina";
+    TracingFileSystem files;
+    std::string databasePath = tmp.write("program/Trelin.db", databaseText({}));
+    signatures::SignatureDatabase database{files, databasePath};
+    ScanView view;
+    RecordingStopper stopper{view};
+
+    // Call once, before the first scan: the database is re-read only when its stamp changes.
+    void listInDatabase(const std::vector<DatabaseEntry>& entries) {
+        tmp.write("program/Trelin.db", databaseText(entries));
+    }
+
+    // Writes a file below root().
+    std::string write(std::string_view relative, std::string_view content) {
+        return tmp.write("scan/" + std::string(relative), content);
+    }
+
+    engine::ScanEngine& engine() {
+        if (!m_engine) {
+            m_engine.emplace(view, files, database, stopper, quarantine);
+        }
+        return *m_engine;
+    }
+
+    // Presses Scan with `folder` chosen in the dialog.
+    void scan(const std::string& folder) {
+        view.folderToChoose = folder;
+        engine().cmdScanClick();
+    }
+    void scan() { scan(root); }
+
+    std::string caption(Control control) const { return view.caption(control); }
+
+    std::vector<std::string> rowPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& row : view.rows) {
+            paths.push_back(row.path);
+        }
+        return paths;
+    }
+
+private:
+    std::optional<engine::ScanEngine> m_engine;
+};
+
+} // namespace trelin::enginetest

@@ -1,0 +1,279 @@
+#include "EngineHarness.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace trelin::enginetest {
+namespace {
+
+// Content the string detector names w32.service.exe in a file called *.exe.
+std::string infected() {
+    return contentWith(virusRow(1).pattern, 64);
+}
+
+class EngineScanCommand : public ::testing::Test, protected ScanHarness {
+protected:
+    // Everything a scan can leave behind in the window.
+    struct Snapshot {
+        std::array<std::string, engine::ControlCount> captions;
+        std::vector<std::string> rows;
+        int progress = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    Snapshot snapshot() const {
+        Snapshot shot;
+        for (std::size_t i = 0; i < engine::ControlCount; ++i) {
+            shot.captions[i] = view.caption(static_cast<Control>(i));
+        }
+        shot.rows = rowPaths();
+        shot.progress = view.progress;
+        return shot;
+    }
+
+    bool buttonsEnabled() const {
+        return view.enabled(Control::cmdHapus) && view.enabled(Control::cmdMenu) &&
+               view.enabled(Control::cmdKarantina);
+    }
+};
+
+TEST_F(EngineScanCommand, EmptyFolderCompletesWithNothingFound) {
+    view.setProgress(40);
+    view.setCaption(Control::lblPercentComplete, "40 % Complete...");
+
+    scan();
+
+    EXPECT_EQ(view.dialogs, 1);
+    EXPECT_EQ(view.lastPrompt, "Pilih lokasi yang akan di periksa.");
+    EXPECT_EQ(engine().ScanFolder(), root);
+    EXPECT_EQ(caption(Control::lblTotalFile), "0");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
+    EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(caption(Control::lblPercentComplete), "0 % Complete...");
+    EXPECT_EQ(view.beeps, 0);
+    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_FALSE(engine().scanRunning());
+}
+
+TEST_F(EngineScanCommand, CompleteScanWithDetectionsReportsTheRowsAndBeeps) {
+    write("a.exe", infected());
+    write("b.exe", infected());
+    const std::string listed = "content listed in the database";
+    write("c.dat", listed);
+    write("d.txt", "clean");
+    listInDatabase({{keyOf(listed), "w32.Listed"}});
+
+    std::vector<std::string> scanCaptions;
+    int yieldsWithButtonsEnabled = 0;
+    view.onYield = [&] {
+        scanCaptions.push_back(caption(Control::cmdScan));
+        if (view.enabled(Control::cmdHapus) || view.enabled(Control::cmdMenu) ||
+            view.enabled(Control::cmdKarantina)) {
+            ++yieldsWithButtonsEnabled;
+        }
+        EXPECT_TRUE(engine().scanRunning());
+    };
+    scan();
+
+    ASSERT_FALSE(scanCaptions.empty());
+    EXPECT_EQ(scanCaptions, std::vector<std::string>(scanCaptions.size(), "Stop"));
+    EXPECT_EQ(yieldsWithButtonsEnabled, 0);
+    EXPECT_EQ(rowPaths(),
+              (std::vector<std::string>{root + "/a.exe", root + "/b.exe", root + "/c.dat"}));
+    EXPECT_EQ(caption(Control::lblJumlahVirus), "3");
+    EXPECT_EQ(caption(Control::lblTotalFile), "4");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 3 virus ditemukan.");
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_EQ(view.progress, 100);
+    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_FALSE(engine().scanRunning());
+}
+
+TEST_F(EngineScanCommand, CancelledFolderDialogChangesNothing) {
+    write("a.exe", infected());
+    scan();
+    const Snapshot before = snapshot();
+    const auto statusWrites = view.statusCaptions.size();
+
+    view.folderToChoose.reset();
+    engine().cmdScanClick();
+
+    EXPECT_EQ(view.dialogs, 2);
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(view.statusCaptions.size(), statusWrites);
+    EXPECT_EQ(engine().ScanFolder(), root);
+    EXPECT_EQ(view.beeps, 1);
+}
+
+TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
+    write("a.exe", infected());
+    write("b.exe", infected());
+    const std::string second = tmp.makeFolder("second");
+    tmp.write("second/clean.txt", "nothing here");
+    scan();
+    ASSERT_EQ(caption(Control::lblJumlahVirus), "2");
+
+    bool firstYieldSeen = false;
+    view.onYield = [&] {
+        if (firstYieldSeen) {
+            return;
+        }
+        firstYieldSeen = true;
+        EXPECT_EQ(view.rowCount(), 0u);
+        EXPECT_EQ(caption(Control::lblTotalFile), "0");
+        EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
+        EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
+        EXPECT_EQ(caption(Control::lblPercentComplete), "0 % Complete...");
+        EXPECT_EQ(view.progress, 0);
+    };
+    scan(second);
+
+    EXPECT_TRUE(firstYieldSeen);
+    EXPECT_EQ(engine().ScanFolder(), second);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(caption(Control::lblTotalFile), "1");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "1");
+    EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(view.beeps, 1); // only the first scan's
+}
+
+TEST_F(EngineScanCommand, StopDuringCountingKeepsTheCountSoFarAndExaminesNothing) {
+    for (char letter = 'a'; letter < 'k'; ++letter) {
+        write(std::string(1, letter) + ".exe", infected());
+    }
+    view.onYield = [&] {
+        if (view.yields == 4) {
+            engine().cmdScanClick();
+        }
+    };
+    scan();
+
+    EXPECT_EQ(caption(Control::lblTotalFile), "4");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
+    EXPECT_TRUE(view.appendedPaths.empty());
+    EXPECT_TRUE(files.opened.empty());
+    EXPECT_EQ(caption(Control::status), "Proses dihentikan, tak ada virus ditemukan.");
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(view.beeps, 0);
+    EXPECT_EQ(view.dialogs, 1);
+    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_FALSE(engine().scanRunning());
+}
+
+TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
+    for (const char* name : {"a.exe", "b.exe", "c.exe", "d.exe"}) {
+        write(name, infected());
+    }
+    view.onYield = [&] {
+        if (caption(Control::lblFileDiperiksa) == "2" && caption(Control::cmdScan) == "Stop") {
+            engine().cmdScanClick();
+        }
+    };
+    scan();
+
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{root + "/a.exe", root + "/b.exe"}));
+    EXPECT_EQ(files.opened, rowPaths());
+    EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
+    EXPECT_EQ(caption(Control::lblTotalFile), "4");
+    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 2 virus ditemukan.");
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(caption(Control::lblPercentComplete), "50 % Complete...");
+    EXPECT_EQ(view.beeps, 0);
+}
+
+TEST_F(EngineScanCommand, PressWhileAStoppedScanUnwindsStartsNothing) {
+    for (const char* name : {"x1.exe", "x2.exe", "x3.exe"}) {
+        write(std::string("d1/d2/") + name, infected());
+    }
+    const std::string other = tmp.makeFolder("other");
+    tmp.write("other/o.exe", infected());
+
+    int presses = 0;
+    bool runningAtSecondPress = false;
+    view.onYield = [&] {
+        if (presses == 0 && caption(Control::lblFileDiperiksa) == "1") {
+            ++presses;
+            engine().cmdScanClick(); // the stop request
+        } else if (presses == 1) {
+            ++presses;
+            runningAtSecondPress = engine().scanRunning();
+            view.folderToChoose = other;
+            engine().cmdScanClick(); // while the walk still unwinds its folders
+            EXPECT_EQ(caption(Control::cmdScan), "Scan");
+        }
+    };
+    scan();
+
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(runningAtSecondPress);
+    EXPECT_EQ(view.dialogs, 1);
+    EXPECT_EQ(engine().ScanFolder(), root);
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/d1/d2/x1.exe"});
+    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 1 virus ditemukan.");
+    EXPECT_FALSE(engine().scanRunning());
+
+    // Once unwound, a press starts a scan again.
+    view.onYield = nullptr;
+    engine().cmdScanClick();
+    EXPECT_EQ(view.dialogs, 2);
+    EXPECT_EQ(engine().ScanFolder(), other);
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+}
+
+TEST_F(EngineScanCommand, FileDeletedBetweenThePassesStillEndsAsComplete) {
+    write("a.exe", infected());
+    const std::string doomed = write("b.txt", "removed before it is examined");
+    write("c.txt", "clean");
+    int rootListings = 0;
+    files.beforeListing = [&](const std::string& folder) {
+        if (folder == root + "/" && ++rootListings == 2) {
+            std::filesystem::remove(doomed);
+        }
+    };
+    scan();
+
+    ASSERT_EQ(rootListings, 2);
+    EXPECT_EQ(caption(Control::lblTotalFile), "3");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_EQ(view.progress, 67);
+}
+
+TEST_F(EngineScanCommand, FileAddedBetweenThePassesIsExaminedAndTheScanIsComplete) {
+    write("a.txt", "one");
+    write("b.txt", "two");
+    write("c.txt", "three");
+    int rootListings = 0;
+    files.beforeListing = [&](const std::string& folder) {
+        if (folder == root + "/" && ++rootListings == 2) {
+            write("d.exe", infected());
+        }
+    };
+    scan();
+
+    EXPECT_EQ(caption(Control::lblTotalFile), "3");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/d.exe"});
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    // 133 % is never shown.
+    EXPECT_EQ(view.progress, 100);
+    EXPECT_EQ(caption(Control::lblPercentComplete), "100 % Complete...");
+    for (const int value : view.progressValues) {
+        EXPECT_LE(value, 100);
+    }
+}
+
+} // namespace
+} // namespace trelin::enginetest

@@ -1,0 +1,118 @@
+#include "EngineHarness.h"
+#include "engine/ElapsedClock.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace trelin::enginetest {
+namespace {
+
+using engine::Timer;
+
+const std::string Banner = "Sedang Menganalisa, Harap Tunggu";
+
+class EngineScanTimers : public ::testing::Test, protected ScanHarness {
+protected:
+    // What the window's timers would do if both fell due at every yield: each enabled timer
+    // ticks once.
+    void serveDueTicks() {
+        if (view.timerEnabled(Timer::Timer2)) {
+            engine().Timer2Tick();
+        }
+        if (view.timerEnabled(Timer::Timer1)) {
+            engine().Timer1Tick();
+            ++clockTicks;
+        }
+    }
+
+    int clockTicks = 0;
+};
+
+TEST_F(EngineScanTimers, TicksWriteTheClockLabelAndTheStatus) {
+    engine().Timer1Tick();
+    engine().Timer1Tick();
+    EXPECT_EQ(caption(Control::Label1), "Elapsed : 00:00:02");
+
+    for (int tick = 0; tick < 5; ++tick) {
+        engine().Timer2Tick();
+    }
+    EXPECT_EQ(caption(Control::status), Banner + "....");
+    const auto writes = view.statusCaptions.size();
+    engine().Timer2Tick(); // the resting tick
+    EXPECT_EQ(view.statusCaptions.size(), writes);
+    engine().Timer2Tick();
+    EXPECT_EQ(caption(Control::status), Banner);
+}
+
+TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses) {
+    write("a.txt", "1");
+    write("b.txt", "2");
+    write("s/c.txt", "3");
+    struct AtYield {
+        bool counting; // lblTotalFile is written when the counting pass returns
+        bool clock;
+        bool banner;
+    };
+    std::vector<AtYield> seen;
+    view.onYield = [&] {
+        seen.push_back({caption(Control::lblTotalFile) == "0", view.timerEnabled(Timer::Timer1),
+                        view.timerEnabled(Timer::Timer2)});
+        serveDueTicks();
+    };
+    ASSERT_FALSE(view.timerEnabled(Timer::Timer1));
+    ASSERT_FALSE(view.timerEnabled(Timer::Timer2));
+    scan();
+
+    int countingYields = 0;
+    int scanningYields = 0;
+    for (const auto& at : seen) {
+        EXPECT_TRUE(at.clock);
+        EXPECT_EQ(at.banner, at.counting);
+        ++(at.counting ? countingYields : scanningYields);
+    }
+    EXPECT_GT(countingYields, 0);
+    EXPECT_GT(scanningYields, 0);
+    EXPECT_FALSE(view.timerEnabled(Timer::Timer1));
+    EXPECT_FALSE(view.timerEnabled(Timer::Timer2));
+    EXPECT_EQ(caption(Control::Label1), engine::ElapsedClock::caption(0, 0, clockTicks));
+
+    // The banner's texts come first, one per counting yield; none once files are examined.
+    ASSERT_GE(view.statusCaptions.size(), static_cast<std::size_t>(countingYields));
+    for (std::size_t i = 0; i < view.statusCaptions.size(); ++i) {
+        const bool banner = view.statusCaptions[i].starts_with(Banner);
+        EXPECT_EQ(banner, i < static_cast<std::size_t>(countingYields)) << view.statusCaptions[i];
+    }
+    EXPECT_EQ(view.statusCaptions.front(), Banner);
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+}
+
+TEST_F(EngineScanTimers, NewScanRestartsTheClockAndTheBannerButKeepsTheLabelUntilItsFirstTick) {
+    write("a.txt", "1");
+    write("b.txt", "2");
+    view.onYield = [&] { serveDueTicks(); };
+    scan();
+    const std::string firstScanTime = caption(Control::Label1);
+    ASSERT_NE(firstScanTime, "Elapsed : 00:00:00");
+    ASSERT_EQ(view.statusCaptions.front(), Banner);
+    ASSERT_NE(view.statusCaptions[1], Banner);
+
+    bool firstYield = true;
+    view.statusCaptions.clear();
+    view.onYield = [&] {
+        if (firstYield) {
+            firstYield = false;
+            EXPECT_EQ(caption(Control::Label1), firstScanTime);
+            serveDueTicks();
+            EXPECT_EQ(caption(Control::Label1), "Elapsed : 00:00:01");
+            EXPECT_EQ(caption(Control::status), Banner);
+            return;
+        }
+        serveDueTicks();
+    };
+    scan();
+    EXPECT_FALSE(firstYield);
+}
+
+} // namespace
+} // namespace trelin::enginetest
