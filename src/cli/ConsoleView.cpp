@@ -24,8 +24,9 @@ extern "C" void onInterrupt(int) {
 void installInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
-    // A second Ctrl-C ends the program the ordinary way.
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    // A second Ctrl-C ends the program the ordinary way. SA_RESTART: a row that waits to be
+    // written (stdout a full pipe) must not be lost to an interrupted write.
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 }

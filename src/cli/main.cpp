@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         acted = actions.tindakan(*scan.action);
         printLine(view.caption(Control::status));
     }
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "trelin-scan: hasil tidak dapat ditulis\n");
         return cli::ExitError;
     }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <csignal>
 #include <dirent.h>
 #include <optional>
@@ -59,6 +60,10 @@ std::string LinuxProcessService::executablePath(ProcessId pid) {
 }
 
 bool LinuxProcessService::terminate(ProcessId pid) {
+    // 0 and ids past the range of pid_t would signal a whole process group, or every process.
+    if (pid == 0 || pid > static_cast<ProcessId>(std::numeric_limits<pid_t>::max())) {
+        return false;
+    }
     return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 

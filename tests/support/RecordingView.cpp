@@ -4,7 +4,9 @@
 
 namespace trelin::testing {
 namespace {
-std::size_t indexOf(engine::Control control) { return static_cast<std::size_t>(control); }
+std::size_t indexOf(engine::Control control) {
+    return static_cast<std::size_t>(control);
+}
 } // namespace
 
 RecordingView::RecordingView() {
@@ -31,7 +33,9 @@ void RecordingView::setEnabled(engine::Control control, bool enabled) {
     m_enabled[indexOf(control)] = enabled;
 }
 
-bool RecordingView::enabled(engine::Control control) const { return m_enabled[indexOf(control)]; }
+bool RecordingView::enabled(engine::Control control) const {
+    return m_enabled[indexOf(control)];
+}
 
 void RecordingView::appendRow(engine::DetectionRow row) {
     appendedPaths.push_back(row.path);

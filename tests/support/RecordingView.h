@@ -35,14 +35,14 @@ public:
     bool timerEnabled(engine::Timer timer) const;
 
     std::vector<engine::DetectionRow> rows;
-    std::vector<std::string> appendedPaths;      // every row ever appended, in order
-    std::vector<int> progressValues;             // every value given to ProgressBar1
-    std::vector<std::string> statusCaptions;     // every caption given to status
-    std::vector<std::string> percentCaptions;    // every caption given to lblPercentComplete
+    std::vector<std::string> appendedPaths;   // every row ever appended, in order
+    std::vector<int> progressValues;          // every value given to ProgressBar1
+    std::vector<std::string> statusCaptions;  // every caption given to status
+    std::vector<std::string> percentCaptions; // every caption given to lblPercentComplete
     int progress = 0;
     int beeps = 0;
     int yields = 0;
-    std::optional<std::string> folderToChoose;   // nothing: the dialog is cancelled
+    std::optional<std::string> folderToChoose; // nothing: the dialog is cancelled
     std::string lastPrompt;
     std::function<void()> onYield;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -13,7 +14,8 @@ namespace fs = std::filesystem;
 namespace trelin::testing {
 
 TempDir::TempDir(std::string_view parent) {
-    const std::string base = parent.empty() ? fs::temp_directory_path().string() : std::string(parent);
+    const std::string base =
+        parent.empty() ? fs::temp_directory_path().string() : std::string(parent);
     std::string pattern = base + "/trelin-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder under " + base);
@@ -73,6 +75,20 @@ std::string readFileBytes(const std::string& path) {
         throw std::runtime_error("cannot read " + path);
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace trelin::testing
+
+namespace trelin::testing {
+
+unsigned fileMode(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 } // namespace trelin::testing

@@ -35,4 +35,10 @@ private:
 // Reads a whole file as bytes; throws when it cannot.
 std::string readFileBytes(const std::string& path);
 
+// The permission bits of what a path names, not following a link; 0 when it is not there.
+unsigned fileMode(const std::string& path);
+
+// Whether the path names anything, a dangling link included.
+bool pathExists(const std::string& path);
+
 } // namespace trelin::testing

@@ -1,0 +1,116 @@
+// trelin-scan and its terminal: the progress line on stderr, and Ctrl-C as the stop request.
+//
+// A Ctrl-C must reach the program while it scans, never before its handler is in place nor
+// after the scan has ended. The tests hold the scan still instead of racing it: either its
+// stderr is a terminal whose output is suspended (the first progress line blocks until the test
+// resumes it), or its stdout is a small pipe the test reads only after the Ctrl-C (the rows fill
+// it, and the scan cannot end before they are read).
+
+#include "ScanRun.h"
+#include "support/TempDir.h"
+
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+using trelin::testing::linesOf;
+using trelin::testing::RunOptions;
+using trelin::testing::ScanRun;
+using trelin::testing::TempDir;
+
+namespace {
+
+const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+const std::string ElapsedLine = "Elapsed : [0-9][0-9]:[0-5][0-9]:[0-5][0-9]";
+
+std::string numbered(int i) {
+    std::string digits = std::to_string(i);
+    return "f" + std::string(4 - digits.size(), '0') + digits + ".txt";
+}
+
+TEST(TrelinScanInterrupt, CtrlCStopsACleanScanWithTheStoppedOutcome) {
+    TempDir dir;
+    for (int i = 0; i < 50; ++i) {
+        dir.write("scan/" + numbered(i), "clean");
+    }
+    RunOptions options;
+    options.stderrTerminal = true;
+    options.terminalStopped = true;
+    ScanRun scan({dir / "scan"}, options);
+    ASSERT_TRUE(scan.waitUntilCatchingInterrupt());
+    ASSERT_TRUE(scan.signalAndWaitUntilTaken(SIGINT));
+    const auto run = scan.finish();
+
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 0);
+    // Held at its first yield, the scan stops while it still counts: nothing is examined.
+    EXPECT_THAT(linesOf(run.out), ElementsAre("File Diperiksa : 0", StartsWith("Total File : "),
+                                              "Virus Ditemukan : 0", MatchesRegex(ElapsedLine),
+                                              "Proses dihentikan, tak ada virus ditemukan."));
+}
+
+TEST(TrelinScanInterrupt, CtrlCAfterDetectionsKeepsEveryRowAndCountsThem) {
+    TempDir dir;
+    const int files = 300; // far more rows than the pipe holds
+    for (int i = 0; i < files; ++i) {
+        dir.write("scan/" + numbered(i), Eicar);
+    }
+    RunOptions options;
+    options.stdoutPipeSize = 4096;
+    ScanRun scan({dir / "scan"}, options);
+    // The rows have filled the pipe: the scan runs, catches Ctrl-C, and waits to write a row.
+    ASSERT_TRUE(scan.waitUntilBlockedWritingStdout());
+    ASSERT_TRUE(scan.signalAndWaitUntilTaken(SIGINT));
+    const auto run = scan.finish();
+
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with('\n'));
+    const auto lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 6u);
+    const std::size_t rows = lines.size() - 5;
+    ASSERT_LT(rows, static_cast<std::size_t>(files));
+    for (std::size_t i = 0; i < rows; ++i) {
+        EXPECT_EQ(lines[i], "EICAR-Test-File\t" + dir.path() + "/scan/" +
+                                numbered(static_cast<int>(i)) + "\t68\t")
+            << "row " << i;
+    }
+    const std::string found = std::to_string(rows);
+    EXPECT_THAT(std::vector(lines.end() - 5, lines.end()),
+                ElementsAre(StartsWith("File Diperiksa : "),
+                            "Total File : " + std::to_string(files), "Virus Ditemukan : " + found,
+                            MatchesRegex(ElapsedLine),
+                            "Proses dihentikan, " + found + " virus ditemukan."));
+    const auto examined = std::stoul(lines[rows].substr(std::string("File Diperiksa : ").size()));
+    EXPECT_GE(examined, rows);
+    EXPECT_LT(examined, static_cast<std::size_t>(files));
+}
+
+TEST(TrelinScanTerminal, DrawsOneProgressLineOnAStderrTerminalAndClearsIt) {
+    TempDir dir;
+    dir.write("scan/a\nb.txt", Eicar);
+    for (int i = 0; i < 20; ++i) {
+        dir.write("scan/" + numbered(i), "clean");
+    }
+    RunOptions options;
+    options.stderrTerminal = true;
+    const auto run = ScanRun({dir / "scan"}, options).finish();
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(linesOf(run.out),
+                ElementsAre("EICAR-Test-File\t" + dir.path() + "/scan/a\\nb.txt\t68\t",
+                            "File Diperiksa : 21", "Total File : 21", "Virus Ditemukan : 1",
+                            MatchesRegex(ElapsedLine), "Pemeriksaan selesai, 1 virus ditemukan."));
+    // Drawn in place: carriage returns and erases, never a line break nor a beep, and cleared
+    // before the rows and the summary.
+    EXPECT_THAT(run.err, HasSubstr("% Complete..."));
+    EXPECT_EQ(run.err.find('\n'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\a'), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+// trelin-scan run as a real process on real trees: its output, its exit codes, its messages.
+
+#include "ScanRun.h"
+#include "signatures/ChecksumText.h"
+#include "signatures/Crc32.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <span>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+using trelin::testing::ChildProcess;
+using trelin::testing::linesOf;
+using trelin::testing::RunOptions;
+using trelin::testing::RunResult;
+using trelin::testing::runScan;
+using trelin::testing::TempDir;
+
+namespace {
+
+// The anti-malware test file, 68 bytes.
+const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+const std::string Clean = "Pemeriksaan selesai, tak ada virus ditemukan.";
+
+std::string row(const std::string& name, const std::string& path, std::uint64_t size) {
+    return name + "\t" + path + "\t" + std::to_string(size) + "\t";
+}
+
+// What a scan printed: its rows, then the five lines of the summary.
+struct Report {
+    std::vector<std::string> rows;
+    std::vector<std::string> summary;
+};
+
+Report reportOf(const RunResult& run) {
+    EXPECT_TRUE(run.out.ends_with('\n')) << run.out;
+    auto lines = linesOf(run.out);
+    Report report;
+    const std::size_t rows = lines.size() >= 5 ? lines.size() - 5 : 0;
+    report.rows.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(rows));
+    report.summary.assign(lines.begin() + static_cast<std::ptrdiff_t>(rows), lines.end());
+    return report;
+}
+
+auto summaryIs(int examined, int total, int found, const std::string& status) {
+    return ElementsAre("File Diperiksa : " + std::to_string(examined),
+                       "Total File : " + std::to_string(total),
+                       "Virus Ditemukan : " + std::to_string(found),
+                       MatchesRegex("Elapsed : [0-9][0-9]:[0-5][0-9]:[0-5][0-9]"), status);
+}
+
+std::string crcKeyOf(const std::string& path) {
+    const std::string content = trelin::testing::readFileBytes(path);
+    const auto crc = trelin::signatures::crc32(std::as_bytes(std::span(content)));
+    return trelin::signatures::ChecksumText(static_cast<std::int32_t>(crc));
+}
+
+std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
+    const std::string copy = dir / relative;
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file("/bin/sleep", copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return copy;
+}
+
+// 0 while the child still runs, otherwise the signal that ended it. A running child is stopped
+// (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child already
+// killed is dying of SIGKILL and drops the SIGSTOP.
+int killedBy(ChildProcess& child) {
+    ::kill(child.pid(), SIGSTOP);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 ||
+        info.si_code == CLD_STOPPED) {
+        return 0;
+    }
+    return child.waitForSignal();
+}
+
+class TrelinScan : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+TEST_F(TrelinScan, ACleanFolderPrintsOnlyTheSummaryAndExitsZero) {
+    dir.write("scan/a.txt", "hello");
+    dir.write("scan/.hidden", "h");
+    dir.write("scan/sub/deeper/b.bin", std::string(1000, 'b'));
+    dir.makeFolder("empty");
+
+    auto run = runScan({dir / "scan"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    auto report = reportOf(run);
+    EXPECT_THAT(report.rows, IsEmpty());
+    EXPECT_THAT(report.summary, summaryIs(3, 3, 0, Clean));
+    EXPECT_EQ(run.err, "") << "stderr is no terminal here";
+
+    run = runScan({dir / "empty"});
+    EXPECT_EQ(run.exitCode, 0);
+    report = reportOf(run);
+    EXPECT_THAT(report.rows, IsEmpty());
+    EXPECT_THAT(report.summary, summaryIs(0, 0, 0, Clean));
+}
+
+TEST_F(TrelinScan, FindsTheTestFileInItsThreeFormsWithTheShippedDatabase) {
+    dir.write("scan/1.com", Eicar);
+    dir.write("scan/2-lf.txt", Eicar + "\n");
+    dir.write("scan/sub/3-crlf.txt", Eicar + "\r\n");
+    dir.write("scan/4-longer.txt", Eicar + "\r\n\r\n"); // a checksum the database does not list
+    dir.write("scan/5-clean.txt", "nothing");
+
+    const auto run = runScan({dir / "scan"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 1);
+    const auto report = reportOf(run);
+    EXPECT_THAT(report.rows, ElementsAre(row("EICAR-Test-File", dir / "scan/1.com", 68),
+                                         row("EICAR-Test-File", dir / "scan/2-lf.txt", 69),
+                                         row("EICAR-Test-File", dir / "scan/sub/3-crlf.txt", 70)));
+    EXPECT_THAT(report.summary, summaryIs(5, 5, 3, "Pemeriksaan selesai, 3 virus ditemukan."));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TrelinScan, PrintsCanonicalAbsolutePathsWhateverFormTheFolderIsGivenIn) {
+    dir.write("real/scan/eicar.txt", Eicar);
+    fs::create_directory_symlink("real/scan", dir / "link");
+    fs::create_directory_symlink("real", dir / "up");
+    const std::string expected = row("EICAR-Test-File", dir / "real/scan/eicar.txt", 68);
+
+    for (const std::string& folder :
+         {std::string("real/scan"), std::string("./real/../real/scan/"), std::string("link"),
+          std::string("up/scan"), dir / "link", dir / "up/scan/", dir / "up/../real/scan"}) {
+        RunOptions options;
+        options.workingFolder = dir.path();
+        const auto run = runScan({folder}, options);
+        EXPECT_EQ(run.exitCode, 1) << folder << "\n" << run.err;
+        EXPECT_THAT(reportOf(run).rows, ElementsAre(expected)) << folder;
+    }
+}
+
+TEST_F(TrelinScan, WritesEveryRowOnOneLineWhateverBytesItsPathHolds) {
+    const std::string folder = "scan/sub\nfolder\\";
+    const std::string name = "a\tb\rc\nd\\e \xff\xc3\xa9.txt";
+    dir.write(folder + "/" + name, Eicar);
+
+    const auto run = runScan({dir / "scan"});
+    EXPECT_EQ(run.exitCode, 1);
+    const auto report = reportOf(run);
+    EXPECT_THAT(report.rows,
+                ElementsAre("EICAR-Test-File\t" + dir.path() +
+                            "/scan/sub\\nfolder\\\\/a\\tb\\rc\\nd\\\\e \xff\xc3\xa9.txt\t68\t"));
+    EXPECT_THAT(report.summary, summaryIs(1, 1, 1, "Pemeriksaan selesai, 1 virus ditemukan."));
+}
+
+TEST_F(TrelinScan, ExaminesButNeverDetectsInTheQuarantineFolder) {
+    dir.write("home/Karantina/eicar.txt_vir", Eicar);
+    dir.write("home/Karantina/deeper/eicar.txt", Eicar);
+    dir.write("home/Karantina2/eicar.txt", Eicar);
+    dir.write("home/eicar.txt", Eicar);
+    RunOptions options;
+    options.environment = {{"HOME", dir / "home"}};
+
+    const auto run = runScan({dir / "home"}, options);
+    EXPECT_EQ(run.exitCode, 1);
+    const auto report = reportOf(run);
+    EXPECT_THAT(report.rows,
+                ElementsAre(row("EICAR-Test-File", dir / "home/eicar.txt", 68),
+                            row("EICAR-Test-File", dir / "home/Karantina2/eicar.txt", 68)));
+    EXPECT_THAT(report.summary, summaryIs(4, 4, 2, "Pemeriksaan selesai, 2 virus ditemukan."));
+}
+
+TEST_F(TrelinScan, KillsEveryRunningInstanceOfADetectedProgram) {
+    const std::string evil = copyOfSleep(dir, "scan/bin/evil.exe");
+    const std::string sameName = copyOfSleep(dir, "elsewhere/evil.exe");
+    fs::create_directory_symlink("scan", dir / "via");
+    const std::string database = dir.write(
+        "Trelin.db",
+        crcKeyOf(evil) + ":Evil-Sleep\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+    const auto size = fs::file_size(evil);
+    ASSERT_LT(size, 750u * 1024) << "the checksum detector only looks at files below 750 KiB";
+    ChildProcess first(evil, "60");
+    ChildProcess second(evil, "60");
+    ChildProcess bystander(sameName, "60");
+    ASSERT_TRUE(first.waitUntilRunning(evil));
+    ASSERT_TRUE(second.waitUntilRunning(evil));
+    ASSERT_TRUE(bystander.waitUntilRunning(sameName));
+
+    // Through a link: the folder is made canonical, so the path still matches the processes'.
+    const auto run = runScan({"--database", database, dir / "via"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(reportOf(run).rows, ElementsAre(row("Evil-Sleep", evil, size)));
+    EXPECT_EQ(killedBy(first), SIGKILL);
+    EXPECT_EQ(killedBy(second), SIGKILL);
+    EXPECT_EQ(killedBy(bystander), 0);
+}
+
+TEST_F(TrelinScan, UsesTheDatabaseBesideItsOwnExecutableByDefault) {
+    dir.write("scan/eicar.txt", Eicar);
+    const std::string copy = dir / "program/trelin-scan";
+    fs::create_directories(dir / "program");
+    fs::copy_file(trelin::testing::scannerPath(), copy);
+    // A database in the working folder is not the one beside the program.
+    fs::copy_file(trelin::testing::binaryFolder() + "/Trelin.db", dir / "Trelin.db");
+    RunOptions options;
+    options.program = copy;
+    options.workingFolder = dir.path();
+
+    auto run = runScan({dir / "scan"}, options);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr(dir / "program/Trelin.db"));
+
+    fs::copy_file(trelin::testing::binaryFolder() + "/Trelin.db", dir / "program/Trelin.db");
+    run = runScan({dir / "scan"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(reportOf(run).rows,
+                ElementsAre(row("EICAR-Test-File", dir / "scan/eicar.txt", 68)));
+}
+
+TEST_F(TrelinScan, FollowsALinkToTheDatabase) {
+    dir.write("scan/eicar.txt", Eicar);
+    fs::create_symlink(trelin::testing::binaryFolder() + "/Trelin.db", dir / "link.db");
+    const auto run = runScan({"--database", dir / "link.db", dir / "scan"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+struct DamagedDatabase {
+    const char* label;
+    const char* content;
+    int exitCode;
+    std::size_t rows;
+};
+
+void PrintTo(const DamagedDatabase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class TrelinScanDamagedDatabase : public ::testing::TestWithParam<DamagedDatabase> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(TrelinScanDamagedDatabase, WarnsOnOneLineAndStillScans) {
+    const auto& c = GetParam();
+    dir.write("scan/eicar.txt", Eicar);
+    dir.write("scan/other.txt", "not listed");
+    const std::string database = dir.write("Trelin.db", c.content);
+
+    const auto run = runScan({"--database", database, dir / "scan"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_THAT(linesOf(run.err), ElementsAre(HasSubstr(database)));
+    EXPECT_THAT(run.err, StartsWith("trelin-scan: "));
+    const auto report = reportOf(run);
+    EXPECT_EQ(report.rows.size(), c.rows);
+    EXPECT_EQ(report.summary.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TrelinScanDamagedDatabase,
+    ::testing::Values(
+        // the listed key is found before the missing end line is noticed
+        DamagedDatabase{"NoEndLine", "6851CF3C:EICAR-Test-File\r\n", 1, 1},
+        DamagedDatabase{"LowercaseEndLine", "6851CF3C:EICAR-Test-File\r\nselesai:selesai\r\n", 1,
+                        1},
+        // the reading stops at the line without a colon, before any key
+        DamagedDatabase{"LineWithoutColon",
+                        "broken\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 0, 0},
+        DamagedDatabase{"Empty", "", 0, 0}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Errors: exit code 2, one line on stderr, nothing scanned and nothing on stdout
+
+struct ErrorCase {
+    const char* label;
+    std::function<std::vector<std::string>(const TempDir&)> arguments;
+    std::function<std::string(const TempDir&)> mentioned; // what the message names
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class TrelinScanError : public ::testing::TestWithParam<ErrorCase> {
+protected:
+    void SetUp() override {
+        dir.write("scan/eicar.txt", Eicar); // would be found if anything were scanned
+        dir.write("afile", "x");
+        dir.makeFolder("dbfolder");
+        ASSERT_EQ(::mkfifo((dir / "dbfifo").c_str(), 0644), 0);
+        fs::create_symlink("nowhere", dir / "dangling");
+    }
+
+    TempDir dir;
+};
+
+TEST_P(TrelinScanError, ExitsTwoWithOneLineOnStderrAndNothingOnStdout) {
+    const auto& c = GetParam();
+    const auto run = runScan(c.arguments(dir));
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with('\n')) << run.err;
+    EXPECT_THAT(linesOf(run.err), ElementsAre(StartsWith("trelin-scan: ")));
+    EXPECT_THAT(run.err, HasSubstr(c.mentioned(dir)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, TrelinScanError,
+    ::testing::Values(
+        ErrorCase{"MissingFolder",
+                  [](const TempDir& d) { return std::vector<std::string>{d / "missing"}; },
+                  [](const TempDir& d) { return d / "missing"; }},
+        ErrorCase{"EmptyFolder", [](const TempDir&) { return std::vector<std::string>{""}; },
+                  [](const TempDir&) { return std::string("folder"); }},
+        ErrorCase{"FolderIsAFile",
+                  [](const TempDir& d) { return std::vector<std::string>{d / "afile"}; },
+                  [](const TempDir& d) { return d / "afile"; }},
+        ErrorCase{"FolderIsADanglingLink",
+                  [](const TempDir& d) { return std::vector<std::string>{d / "dangling"}; },
+                  [](const TempDir& d) { return d / "dangling"; }},
+        ErrorCase{"MissingDatabase",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--database", d / "missing.db", d / "scan"};
+                  },
+                  [](const TempDir& d) { return d / "missing.db"; }},
+        ErrorCase{
+            "MissingDatabaseAndFolder",
+            [](const TempDir& d) {
+                return std::vector<std::string>{"--database", d / "missing.db", d / "missing"};
+            },
+            [](const TempDir& d) { return d / "missing.db"; }},
+        ErrorCase{"DatabaseIsAFolder",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--database", d / "dbfolder", d / "scan"};
+                  },
+                  [](const TempDir& d) { return d / "dbfolder"; }},
+        ErrorCase{"DatabaseIsAFifo",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--database", d / "dbfifo", d / "scan"};
+                  },
+                  [](const TempDir& d) { return d / "dbfifo"; }},
+        ErrorCase{"DatabaseIsADanglingLink",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--database", d / "dangling", d / "scan"};
+                  },
+                  [](const TempDir& d) { return d / "dangling"; }},
+        ErrorCase{"UnknownOption",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--bogus", d / "scan"};
+                  },
+                  [](const TempDir&) { return std::string("--bogus"); }},
+        ErrorCase{"NoFolder", [](const TempDir&) { return std::vector<std::string>{}; },
+                  [](const TempDir&) { return std::string("FOLDER"); }},
+        ErrorCase{"DatabaseWithoutItsFile",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{d / "scan", "--database"};
+                  },
+                  [](const TempDir&) { return std::string("--database"); }},
+        ErrorCase{"TwoFolders",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{d / "scan", d / "afile"};
+                  },
+                  [](const TempDir& d) { return d / "afile"; }}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+TEST_F(TrelinScan, HelpAndVersionExitZeroWithoutScanning) {
+    for (const auto& arguments : {std::vector<std::string>{"--help"},
+                                  std::vector<std::string>{"--help", dir / "missing"}}) {
+        const auto run = runScan(arguments);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_THAT(run.out, HasSubstr("--database"));
+        EXPECT_THAT(run.out, HasSubstr("FOLDER"));
+        EXPECT_EQ(run.err, "");
+    }
+    const auto run = runScan({"--version"});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(linesOf(run.out),
+                ElementsAre(MatchesRegex("trelin-scan [0-9]+\\.[0-9]+\\.[0-9]+")));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TrelinScan, OutputThatCannotBeWrittenIsAnError) {
+    dir.write("clean/a.txt", "a");
+    dir.write("infected/eicar.txt", Eicar);
+    for (const auto& folder : {dir / "clean", dir / "infected"}) {
+        RunOptions options;
+        options.stdoutFile = "/dev/full";
+        const auto run = runScan({folder}, options);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, 2) << folder;
+        EXPECT_THAT(linesOf(run.err), ElementsAre(StartsWith("trelin-scan: "))) << folder;
+    }
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Path helpers and the quarantine folder.
+
+#include "platform/Paths.h"
+
+#include "platform/QuarantineFolder.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace fs = std::filesystem;
+using trelin::platform::isSameOrBelow;
+using trelin::platform::lastComponent;
+using trelin::platform::withTrailingSeparator;
+using trelin::testing::TempDir;
+
+namespace {
+
+TEST(WithTrailingSeparator, EndsAFolderWithExactlyTheOneSeparatorItNeeds) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/h", "/h/"},
+        {"/h/", "/h/"},
+        {"/", "/"},
+        {"relative", "relative/"},
+        {"/h/Karantina", "/h/Karantina/"},
+    };
+    for (const auto& [folder, expected] : cases) {
+        EXPECT_EQ(withTrailingSeparator(folder), expected) << folder;
+    }
+}
+
+TEST(LastComponent, IsWhatFollowsTheLastSeparator) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/h/a/virus.exe", "virus.exe"},
+        {"virus.exe", "virus.exe"},
+        {"/h/.hidden", ".hidden"},
+        {"/h/a/", ""},
+        {"/", ""},
+        {"/h/a b\\c", "a b\\c"}, // a backslash is part of a name here
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(lastComponent(path), expected) << path;
+    }
+}
+
+TEST(IsSameOrBelow, ComparesAtAFolderBoundary) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool below;
+    };
+    const Case cases[] = {
+        {"/h/Karantina/x", "/h/Karantina", true},
+        {"/h/Karantina/a/b/x", "/h/Karantina", true},
+        {"/h/Karantina", "/h/Karantina", true},
+        {"/h/Karantina/", "/h/Karantina", true},
+        {"/h/Karantina/x", "/h/Karantina/", true},
+        {"/h/Karantina", "/h/Karantina/", true},
+        {"/h/Karantina2/x", "/h/Karantina", false},
+        {"/h/Karantina2/", "/h/Karantina", false},
+        {"/h/Karantina2", "/h/Karantina/", false},
+        {"/h/Karantin", "/h/Karantina", false},
+        {"/h", "/h/Karantina", false},
+        {"/h/karantina/x", "/h/Karantina", false}, // letter case counts on Linux
+        {"/anything/at/all", "/", true},
+        {"/h/Karantina/x", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSameOrBelow(c.path, c.folder), c.below)
+            << '"' << c.path << "\" below \"" << c.folder << '"';
+    }
+}
+
+// Sets $HOME for one test and puts the old value back afterwards.
+class HomeVariable {
+public:
+    explicit HomeVariable(const std::string& value) {
+        if (const char* old = std::getenv("HOME")) {
+            m_previous = old;
+        }
+        ::setenv("HOME", value.c_str(), 1);
+    }
+    HomeVariable(const HomeVariable&) = delete;
+    HomeVariable& operator=(const HomeVariable&) = delete;
+    ~HomeVariable() {
+        if (m_previous) {
+            ::setenv("HOME", m_previous->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+TEST(QuarantineFolder, IsKarantinaInTheHomeFolderWrittenWithoutLinks) {
+    TempDir dir;
+    dir.makeFolder("home");
+    dir.makeFolder("withfolder/Karantina");
+    fs::create_directory_symlink("home", dir / "homelink");
+    const std::string expected = dir / "home/Karantina";
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir / "home", expected},
+        {dir / "home/", expected},
+        {dir / "homelink", expected},
+        {dir / "homelink/", expected},
+        {dir / "withfolder", dir / "withfolder/Karantina"},
+    };
+    for (const auto& [home, quarantine] : cases) {
+        HomeVariable variable(home);
+        EXPECT_EQ(trelin::platform::quarantineFolder(), quarantine) << "HOME=" << home;
+    }
+}
+
+} // namespace

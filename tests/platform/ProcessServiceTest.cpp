@@ -1,0 +1,90 @@
+// LinuxProcessService against this test process and real children.
+
+#include "platform/LinuxProcessService.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using trelin::platform::LinuxProcessService;
+using trelin::platform::ProcessId;
+using trelin::testing::ChildProcess;
+using trelin::testing::TempDir;
+
+namespace {
+
+ProcessId idOf(pid_t pid) {
+    return static_cast<ProcessId>(pid);
+}
+
+// A copy of sleep that a child can run from a folder of the test's own.
+std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
+    const std::string copy = dir / relative;
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return copy;
+}
+
+bool contains(const std::vector<ProcessId>& ids, ProcessId id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TEST(LinuxProcessService, ListsThisProcessAndItsChild) {
+    TempDir dir;
+    const std::string sleeper = copyOfSleep(dir, "sleeper");
+    ChildProcess child(sleeper, "60");
+    LinuxProcessService processes;
+    const auto ids = processes.processIds();
+    EXPECT_TRUE(contains(ids, idOf(::getpid())));
+    EXPECT_TRUE(contains(ids, idOf(child.pid())));
+    EXPECT_FALSE(contains(ids, 0));
+}
+
+TEST(LinuxProcessService, GivesTheCanonicalPathOfThisProcess) {
+    LinuxProcessService processes;
+    EXPECT_EQ(processes.executablePath(idOf(::getpid())), fs::canonical("/proc/self/exe").string());
+}
+
+TEST(LinuxProcessService, GivesTheFileAChildRunsOnlyWhileThatPathStillHoldsIt) {
+    TempDir dir;
+    const std::string deleted = copyOfSleep(dir, "one/virus.exe");
+    const std::string replaced = copyOfSleep(dir, "two/virus.exe");
+    ChildProcess first(deleted, "60");
+    ChildProcess second(replaced, "60");
+    ASSERT_TRUE(first.waitUntilRunning(deleted));
+    ASSERT_TRUE(second.waitUntilRunning(replaced));
+    LinuxProcessService processes;
+    EXPECT_EQ(processes.executablePath(idOf(first.pid())), deleted);
+    EXPECT_EQ(processes.executablePath(idOf(second.pid())), replaced);
+
+    // Deleted while it runs: the kernel still names the old path, with " (deleted)" after it.
+    fs::remove(deleted);
+    EXPECT_EQ(processes.executablePath(idOf(first.pid())), "");
+
+    // Another file now at the same path is not the one the child runs.
+    fs::remove(replaced);
+    copyOfSleep(dir, "two/virus.exe");
+    EXPECT_EQ(processes.executablePath(idOf(second.pid())), "");
+}
+
+TEST(LinuxProcessService, TerminateKillsTheProcessAtOnce) {
+    TempDir dir;
+    const std::string sleeper = copyOfSleep(dir, "sleeper");
+    ChildProcess child(sleeper, "60");
+    const auto pid = idOf(child.pid());
+    LinuxProcessService processes;
+    EXPECT_TRUE(processes.terminate(pid));
+    EXPECT_EQ(child.waitForSignal(), SIGKILL);
+
+    // Reaped: nothing is left to name or to end.
+    EXPECT_EQ(processes.executablePath(pid), "");
+    EXPECT_FALSE(processes.terminate(pid));
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "response/Tindakan.h"
+
+#include "engine/Captions.h"
+#include "platform/System.h"
+#include "response/ProcessTable.h"
+#include "support/ChildProcess.h"
+#include "support/FaultyFileSystem.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using trelin::engine::Control;
+using trelin::response::Aksi;
+using trelin::testing::fileMode;
+using trelin::testing::pathExists;
+using trelin::testing::readFileBytes;
+using trelin::testing::TempDir;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A result list as a scan leaves it, and the actions over it.
+class TindakanTest : public ::testing::Test {
+protected:
+    TindakanTest()
+        : quarantine(home / "Karantina"), processes(trelin::platform::systemProcesses()),
+          actions(view, files, processes, quarantine) {}
+
+    void list(const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
+            view.appendRow({"EICAR-Test-File", path, 68, ""});
+        }
+        trelin::engine::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        view.setCaption(Control::lblFileDiperiksa, "25");
+    }
+
+    std::vector<std::string> listedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& row : view.rows) {
+            paths.push_back(row.path);
+        }
+        return paths;
+    }
+
+    TempDir home;
+    TempDir tree;
+    std::string quarantine;
+    trelin::testing::RecordingView view;
+    trelin::testing::FaultyFileSystem files;
+    trelin::response::ProcessTable processes;
+    trelin::response::ResultListActions actions;
+};
+
+TEST_F(TindakanTest, NothingListedOnlySaysSo) {
+    const struct {
+        Aksi aksi;
+        const char* status;
+    } cases[] = {{Aksi::hapus, "Tak ada virus yang dihapus..."},
+                 {Aksi::karantina, "Tak ada virus yang dikarantina..."}};
+    for (const auto& c : cases) {
+        view.setCaption(Control::lblFileDiperiksa, "7");
+        const auto report = actions.tindakan(c.aksi);
+        EXPECT_EQ(view.caption(Control::status), c.status);
+        EXPECT_EQ(report.handled + report.failed, 0u);
+        EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "7");
+        EXPECT_TRUE(view.progressValues.empty());
+        EXPECT_EQ(files.makeFolderCalls, 0);
+    }
+    EXPECT_FALSE(pathExists(quarantine));
+}
+
+TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
+    const auto plain = tree.write("a/setup.exe", "virus");
+    const auto hidden = tree.write("b/.hidden", "virus");
+    const auto readOnly = tree.write("c/locked.exe", "virus");
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod((tree / "c").c_str(), 0555);
+    const auto keep = tree.write("a/clean.txt", "clean");
+    list({plain, hidden, readOnly});
+
+    const auto report = actions.tindakan(Aksi::hapus);
+
+    EXPECT_EQ(report.handled, 3u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_FALSE(pathExists(plain));
+    EXPECT_FALSE(pathExists(hidden));
+    EXPECT_FALSE(pathExists(readOnly));
+    EXPECT_TRUE(pathExists(keep));
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "0");
+    EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "0");
+    EXPECT_EQ(view.caption(Control::status), "3 virus telah dihapus...");
+    EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
+    EXPECT_EQ(view.caption(Control::lblPercentComplete), "100 % Complete...");
+    EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
+    EXPECT_EQ(files.makeFolderCalls, 0);
+}
+
+TEST_F(TindakanTest, ProgressRoundsHalvesToEven) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) {
+        paths.push_back(tree.write("f" + std::to_string(i), "x"));
+    }
+    list(paths);
+    actions.tindakan(Aksi::hapus);
+    EXPECT_EQ(view.progressValues, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
+}
+
+TEST_F(TindakanTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsFailed) {
+    const auto first = tree.write("one.exe", "1");
+    const auto stuck = tree.write("two.exe", "2");
+    const auto last = tree.write("three.exe", "3");
+    list({first, stuck, last});
+    files.failDelete.insert(stuck);
+
+    const auto report = actions.tindakan(Aksi::hapus);
+
+    EXPECT_EQ(report.handled, 2u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_TRUE(pathExists(stuck));
+    EXPECT_FALSE(pathExists(first));
+    EXPECT_FALSE(pathExists(last));
+    EXPECT_EQ(listedPaths(), std::vector<std::string>{stuck});
+    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "1");
+    EXPECT_EQ(view.caption(Control::status), "2 virus telah dihapus... 1 gagal.");
+}
+
+TEST_F(TindakanTest, AFileAlreadyGoneLeavesTheList) {
+    const auto gone = tree.write("gone.exe", "x");
+    const auto there = tree.write("there.exe", "x");
+    list({gone, there});
+    fs::remove(gone);
+
+    const auto report = actions.tindakan(Aksi::hapus);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(pathExists(there));
+    EXPECT_EQ(view.caption(Control::status), "2 virus telah dihapus...");
+}
+
+TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
+    const auto a = tree.write("a/setup.exe", "first setup");
+    const auto b = tree.write("b/setup.exe", "second setup");
+    const auto hidden = tree.write("c/.autorun", "hidden one");
+    const auto readOnly = tree.write("d/locked.exe", "read only");
+    ::chmod(a.c_str(), 0755);
+    ::chmod(readOnly.c_str(), 0444);
+    fs::create_directories(quarantine);
+    const auto earlier = home.write("Karantina/setup.exe_vir", "quarantined last week");
+    list({a, b, hidden, readOnly});
+
+    const auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 4u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{".autorun_vir", "locked.exe_vir", "setup.exe.1_vir",
+                                        "setup.exe.2_vir", "setup.exe_vir"}));
+    EXPECT_EQ(readFileBytes(earlier), "quarantined last week");
+    // Rows are handled from the last: b's file takes the first free name.
+    EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.1_vir"), "second setup");
+    EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.2_vir"), "first setup");
+    EXPECT_EQ(readFileBytes(quarantine + "/.autorun_vir"), "hidden one");
+    EXPECT_EQ(readFileBytes(quarantine + "/locked.exe_vir"), "read only");
+    for (const auto& name : namesIn(quarantine)) {
+        if (name != "setup.exe_vir") {
+            EXPECT_EQ(fileMode(quarantine + "/" + name), 0600u) << name;
+        }
+    }
+    for (const auto& path : {a, b, hidden, readOnly}) {
+        EXPECT_FALSE(pathExists(path)) << path;
+    }
+    EXPECT_EQ(view.caption(Control::status),
+              "4 virus telah dipindahkan ke folder '" + quarantine + "/' ...");
+}
+
+TEST_F(TindakanTest, QuarantineMakesItsFolderPrivate) {
+    list({tree.write("x.exe", "x")});
+    actions.tindakan(Aksi::karantina);
+    EXPECT_EQ(fileMode(quarantine), 0700u);
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"x.exe_vir"});
+}
+
+TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) {
+    // A regular file where the quarantine folder should be: nothing can be moved into it.
+    home.write("Karantina", "not a folder");
+    const auto a = tree.write("a.exe", "a");
+    const auto b = tree.write("b.exe", "b");
+    list({a, b});
+
+    const auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 0u);
+    EXPECT_EQ(report.failed, 2u);
+    EXPECT_EQ(readFileBytes(a), "a");
+    EXPECT_EQ(readFileBytes(b), "b");
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "2");
+    EXPECT_EQ(view.caption(Control::status),
+              "0 virus telah dipindahkan ke folder '" + quarantine + "/' ... 2 gagal.");
+}
+
+TEST_F(TindakanTest, NamesThatAreNotUtf8AreHandledByTheirExactBytes) {
+    const std::string name = "caf\xe9\xff.exe";
+    const auto odd = tree.write(name, "latin-1 name");
+    const auto other = tree.write("sub/" + name, "second");
+    list({odd, other});
+    actions.tindakan(Aksi::karantina);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(readFileBytes(quarantine + "/" + name + "_vir"), "second");
+    EXPECT_EQ(readFileBytes(quarantine + "/" + name + ".1_vir"), "latin-1 name");
+}
+
+TEST_F(TindakanTest, AListedLinkIsActedOnAsTheLinkNeverItsTarget) {
+    const auto target = tree.write("outside/important.txt", "precious");
+    ::chmod(target.c_str(), 0444);
+    const auto deleted = tree / "deleted.exe";
+    const auto moved = tree / "moved.exe";
+    fs::create_symlink(target, deleted);
+    fs::create_symlink(target, moved);
+
+    list({deleted});
+    actions.tindakan(Aksi::hapus);
+    EXPECT_FALSE(pathExists(deleted));
+
+    list({moved});
+    actions.tindakan(Aksi::karantina);
+    EXPECT_FALSE(pathExists(moved));
+    EXPECT_TRUE(fs::is_symlink(quarantine + "/moved.exe_vir"));
+
+    EXPECT_EQ(readFileBytes(target), "precious");
+    EXPECT_EQ(fileMode(target), 0444u) << "resetting attributes must not go through a link";
+}
+
+TEST_F(TindakanTest, ARunningDetectedProgramIsStoppedBeforeItsFileIsDeleted) {
+    const auto program = tree / "evil.exe";
+    fs::copy_file("/bin/sleep", program);
+    ::chmod(program.c_str(), 0755);
+    trelin::testing::ChildProcess first(program, "60");
+    trelin::testing::ChildProcess second(program, "60");
+    ASSERT_TRUE(first.waitUntilRunning(program));
+    ASSERT_TRUE(second.waitUntilRunning(program));
+    list({program});
+
+    actions.tindakan(Aksi::hapus);
+
+    EXPECT_EQ(first.waitForSignal(), SIGKILL);
+    EXPECT_EQ(second.waitForSignal(), SIGKILL);
+    EXPECT_FALSE(pathExists(program));
+}
+
+// The tree lies on another file system than the quarantine, as a USB stick does.
+class TindakanAcrossFileSystemsTest : public TindakanTest {
+protected:
+    static bool sameFileSystem(const std::string& a, const std::string& b) {
+        struct stat first {};
+        struct stat second {};
+        return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+               first.st_dev == second.st_dev;
+    }
+};
+
+TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource) {
+    if (!fs::is_directory("/dev/shm") || sameFileSystem("/dev/shm", home.path())) {
+        GTEST_SKIP() << "/dev/shm is not a separate file system here";
+    }
+    TempDir stick("/dev/shm");
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 7919u) >> 3);
+    }
+    const auto large = stick.write("DCIM/setup.exe", big);
+    const auto same = stick.write("setup.exe", "small one");
+    const auto readOnly = stick.write("locked.scr", "read only");
+    ::chmod(readOnly.c_str(), 0444);
+    list({large, same, readOnly});
+
+    const auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 3u);
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{"locked.scr_vir", "setup.exe.1_vir", "setup.exe_vir"}));
+    EXPECT_EQ(readFileBytes(quarantine + "/setup.exe_vir"), "small one");
+    EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.1_vir"), big);
+    EXPECT_EQ(readFileBytes(quarantine + "/locked.scr_vir"), "read only");
+    EXPECT_EQ(fileMode(quarantine + "/setup.exe.1_vir"), 0600u);
+    EXPECT_FALSE(pathExists(large));
+    EXPECT_FALSE(pathExists(same));
+    EXPECT_FALSE(pathExists(readOnly));
+}
+
+TEST_F(TindakanAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPartialCopy) {
+    fs::create_directories(quarantine);
+    if (::mount("tmpfs", quarantine.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root with CAP_SYS_ADMIN)";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{quarantine};
+
+    const std::string big(512 * 1024, 'v');
+    const auto large = tree.write("big.exe", big);
+    const auto small = tree.write("small.exe", "fits");
+    list({large, small});
+
+    const auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 1u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(readFileBytes(large), big) << "the source stays whole";
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"small.exe_vir"})
+        << "no partial copy may remain";
+    EXPECT_EQ(listedPaths(), std::vector<std::string>{large});
+    EXPECT_EQ(view.caption(Control::status),
+              "1 virus telah dipindahkan ke folder '" + quarantine + "/' ... 1 gagal.");
+}
+
+} // namespace
