@@ -5,6 +5,14 @@ pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 find_package(CLI11 2.1 REQUIRED CONFIG)
 
+if(TRELIN_BUILD_GUI)
+    find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
+    if(TRELIN_BUILD_TESTS)
+        find_package(Qt6 6.2 REQUIRED COMPONENTS Test)
+    endif()
+    set(CMAKE_AUTOMOC ON)
+endif()
+
 if(TRELIN_BUILD_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)

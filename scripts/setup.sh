@@ -8,6 +8,8 @@ packages=(
     libdeflate-dev  # CRC-32
     libcli11-dev    # trelin-scan's command line
     libgtest-dev libgmock-dev
+    qt6-base-dev libgl-dev  # the windows
+    fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
 )
 
 missing=()

@@ -1,0 +1,229 @@
+#include "app/Antivirus.h"
+
+#include "app/Addresses.h"
+#include "controls/DMSXpButton.h"
+#include "engine/Captions.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+
+namespace trelin::app {
+
+std::size_t controlIndex(engine::Control control) {
+    return static_cast<std::size_t>(control);
+}
+
+void endProgramAtOnce() {
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+}
+
+namespace {
+
+QString displayText(std::string_view bytes) {
+    // Paths are bytes; the window shows them decoded for the user's locale.
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool isButton(engine::Control control) {
+    using engine::Control;
+    return control == Control::cmdScan || control == Control::cmdHapus ||
+           control == Control::cmdKarantina || control == Control::cmdMenu;
+}
+
+} // namespace
+
+Antivirus::Antivirus(Services services)
+    : m_services(std::move(services)),
+      m_databasePath(platform::withTrailingSeparator(m_services.programFolder) + DatabaseFileName),
+      m_database(m_services.files, m_databasePath), m_processes(m_services.processes) {
+    for (std::size_t i = 0; i < m_captions.size(); ++i) {
+        m_captions[i] = engine::initialCaption(static_cast<engine::Control>(i));
+    }
+    m_engine = std::make_unique<engine::ScanEngine>(*this, m_services.files, m_database,
+                                                    m_processes, m_services.quarantineFolder);
+    m_actions = std::make_unique<response::ResultListActions>(*this, m_services.files, m_processes,
+                                                              m_services.quarantineFolder);
+    buildLayout();
+}
+
+Antivirus::~Antivirus() = default;
+
+std::string Antivirus::caption(engine::Control control) const {
+    return m_captions[controlIndex(control)];
+}
+
+void Antivirus::setCaption(engine::Control control, std::string_view text) {
+    auto& held = m_captions[controlIndex(control)];
+    if (held == text) {
+        return;
+    }
+    held.assign(text);
+    QWidget* widget = widgetOf(control);
+    if (isButton(control)) {
+        static_cast<controls::DMSXpButton*>(widget)->setCaption(displayText(text));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(displayText(text));
+    }
+}
+
+void Antivirus::setEnabled(engine::Control control, bool enabled) {
+    if (QWidget* widget = widgetOf(control)) {
+        widget->setEnabled(enabled);
+    }
+}
+
+QWidget* Antivirus::widgetOf(engine::Control control) const {
+    return m_widgets[controlIndex(control)];
+}
+
+void Antivirus::clearRows() {
+    m_rows.clear();
+    m_ListView1->clear();
+}
+
+void Antivirus::appendRow(engine::DetectionRow row) {
+    auto* item = new QTreeWidgetItem(m_ListView1);
+    item->setText(0, displayText(row.virusName));
+    item->setText(1, displayText(row.path));
+    item->setText(2, QString::number(row.size));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(3, displayText(row.remark));
+    m_rows.append(std::move(row));
+}
+
+bool Antivirus::removeRow(std::size_t position) {
+    if (!m_rows.removeAt(position)) {
+        return false;
+    }
+    delete m_ListView1->takeTopLevelItem(static_cast<int>(position - 1));
+    return true;
+}
+
+void Antivirus::setProgress(int value) {
+    m_ProgressBar1->setValue(value);
+}
+
+void Antivirus::setTimerEnabled(engine::Timer timer, bool enabled) {
+    QTimer* which = timer == engine::Timer::Timer1 ? m_Timer1 : m_Timer2;
+    if (enabled && !which->isActive()) {
+        which->start();
+    } else if (!enabled) {
+        which->stop();
+    }
+}
+
+void Antivirus::yield() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Antivirus::beep() {
+    QApplication::beep();
+}
+
+std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
+    const auto chosen = m_services.dialogs.chooseFolder(this, displayText(prompt));
+    if (!chosen) {
+        return std::nullopt;
+    }
+    const std::string bytes = QFile::encodeName(*chosen).toStdString();
+    // Without links, so the walk's paths compare equal to the executables of running programs.
+    return m_services.files.canonicalFolder(bytes).value_or(bytes);
+}
+
+void Antivirus::adoptAuxiliaryWindow(QWidget* window) {
+    m_auxiliaryWindows.emplace_back(window);
+    window->installEventFilter(this);
+}
+
+bool Antivirus::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving one of the program's own windows is a return to this one; leaving a message box,
+    // a dialog or another application is not.
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->isActiveWindow()) {
+        m_returnPending = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Antivirus::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && m_returnPending) {
+        m_returnPending = false;
+        QTimer::singleShot(0, this, [this] { runActivationSteps(); });
+    }
+    return QWidget::event(event);
+}
+
+void Antivirus::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        placeCentred();
+        activateWindow();
+        QTimer::singleShot(0, this, [this] { runActivationSteps(); });
+    }
+}
+
+bool Antivirus::databaseIsUsable() const {
+    // A hidden file, or anything but a plain file, counts as missing; so does a database that
+    // exists but cannot be read, which would make every scan look clean.
+    const auto info = m_services.files.pathInfo(m_databasePath);
+    return info && info->kind == platform::EntryKind::RegularFile && !info->hidden &&
+           m_services.files.openRegularFile(m_databasePath, platform::LinkPolicy::Refuse) !=
+               nullptr;
+}
+
+void Antivirus::runActivationSteps() {
+    const auto today = m_services.clock.today();
+    if (today.year > 2011 || (today.year == 2011 && today.month >= 11)) {
+        m_services.dialogs.message(this, QMessageBox::Warning, QStringLiteral("Peringatan"),
+                                   QStringLiteral("ANTIVIRUS TRELIN BUATAN ANAK INDONESIA.\r\n"
+                                                  "download yang baru dari ") +
+                                       QString::fromLatin1(DownloadPageAddress),
+                                   QMessageBox::Ok);
+    }
+    if (!databaseIsUsable()) {
+        m_services.dialogs.message(this, QMessageBox::NoIcon, QStringLiteral("Trelin Project"),
+                                   QStringLiteral("Maaf...\r\nFile ''") +
+                                       displayText(m_services.programFolder) +
+                                       QChar(platform::PathSeparator) +
+                                       QString::fromLatin1(DatabaseFileName) + QStringLiteral("''"),
+                                   QMessageBox::Ok);
+        m_services.endProgram();
+        return;
+    }
+    setCaption(engine::Control::status, StartStatus);
+    m_processes.SnapshotProcesses();
+}
+
+bool Antivirus::exitSteps() {
+    if (caption(engine::Control::cmdScan) == engine::StopCaption) {
+        const auto answer = m_services.dialogs.message(
+            this, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
+            QStringLiteral("Anda yakin akan keluar saat pemeriksaan file sedang berlangsung?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return false;
+        }
+    }
+    m_services.endProgram();
+    return true;
+}
+
+void Antivirus::closeEvent(QCloseEvent* event) {
+    if (exitSteps()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+} // namespace trelin::app

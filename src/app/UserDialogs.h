@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace trelin::app {
+
+// The modal dialogs the program asks the user with. The program uses Qt's own; tests put in
+// one that answers without showing anything.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // The folder dialog; nothing when the user cancels.
+    virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) = 0;
+
+    virtual QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
+                                                const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons) = 0;
+};
+
+// The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes.
+class QtDialogs : public UserDialogs {
+public:
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override;
+    QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
+                                        const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons) override;
+};
+
+} // namespace trelin::app

@@ -1,0 +1,24 @@
+// trelin: the desktop program. It takes no arguments.
+
+#include "app/Antivirus.h"
+#include "app/Fonts.h"
+#include "app/UserDialogs.h"
+#include "platform/QuarantineFolder.h"
+#include "platform/System.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Trelin Antivirus"));
+    trelin::app::loadLayoutFonts();
+
+    trelin::app::QtDialogs dialogs;
+    auto& files = trelin::platform::systemFileSystem();
+    trelin::app::Antivirus window({files, trelin::platform::systemProcesses(),
+                                   trelin::platform::systemClock(), dialogs, files.programFolder(),
+                                   trelin::platform::quarantineFolder(),
+                                   trelin::app::endProgramAtOnce});
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,84 @@
+#include "AppHarness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace trelin::testing {
+
+std::string eicar() {
+    return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& prompt) {
+    folderPrompts << prompt;
+    return folder;
+}
+
+QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, QMessageBox::Icon icon,
+                                                     const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons) {
+    messages.push_back({icon, title, text, buttons});
+    if (!answers.empty()) {
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+}
+
+AppHarness::AppHarness() : files(std::make_unique<platform::PosixFileSystem>()) {
+    writeDatabase("6851CF3C:EICAR-Test-File\r\n1DD02BDB:EICAR-Test-File\r\n"
+                  "6C8A4B23:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+}
+
+AppHarness::~AppHarness() = default;
+
+void AppHarness::writeDatabase(std::string_view text) {
+    programFolder.write("Trelin.db", text);
+}
+
+app::Antivirus& AppHarness::window() {
+    if (!m_window) {
+        m_window = std::make_unique<app::Antivirus>(
+            app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs,
+                                     programFolder.path(), home / "Karantina", [this] {
+                                         if (endForReal) {
+                                             app::endProgramAtOnce();
+                                         }
+                                         ++endProgramCalls;
+                                     }});
+    }
+    return *m_window;
+}
+
+app::Antivirus& AppHarness::shownWindow() {
+    auto& shown = window();
+    shown.show();
+    // The first activation runs from the event loop right after the first show.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+QWidget* AppHarness::child(const char* objectName) {
+    return window().findChild<QWidget*>(QString::fromLatin1(objectName));
+}
+
+QString AppHarness::labelText(const char* objectName) {
+    auto* label = qobject_cast<QLabel*>(child(objectName));
+    return label != nullptr ? label->text() : QStringLiteral("<no label>");
+}
+
+void AppHarness::click(const char* objectName) {
+    QWidget* button = child(objectName);
+    if (button == nullptr) {
+        ADD_FAILURE() << "no control named " << objectName;
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+} // namespace trelin::testing

@@ -1,0 +1,119 @@
+#include "AppHarness.h"
+
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace trelin::testing {
+namespace {
+
+QStringList rowTexts(AppHarness& harness) {
+    QStringList texts;
+    auto* list = qobject_cast<QTreeWidget*>(harness.child("ListView1"));
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const auto* item = list->topLevelItem(row);
+        texts << item->text(0) + "|" + item->text(1) + "|" + item->text(2) + "|" + item->text(3);
+    }
+    return texts;
+}
+
+TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
+    AppHarness harness;
+    const auto infected = harness.scanFolder.write("sub/eicar.com", eicar());
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+
+    harness.click("cmdScan");
+
+    EXPECT_EQ(harness.dialogs.folderPrompts,
+              QStringList{QStringLiteral("Pilih lokasi yang akan di periksa.")});
+    EXPECT_EQ(rowTexts(harness),
+              QStringList{QStringLiteral("EICAR-Test-File|") + QString::fromStdString(infected) +
+                          QStringLiteral("|68|")});
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
+    EXPECT_EQ(harness.labelText("lblFileDiperiksa"), QStringLiteral("2"));
+    EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("2"));
+    EXPECT_EQ(harness.labelText("lblJumlahVirus"), QStringLiteral("1"));
+    EXPECT_EQ(harness.labelText("lblPercentComplete"), QStringLiteral("100 % Complete..."));
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 100);
+    for (const char* name : {"cmdHapus", "cmdKarantina", "cmdMenu"}) {
+        EXPECT_TRUE(harness.child(name)->isEnabled()) << name;
+    }
+}
+
+TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
+    AppHarness harness;
+    harness.shownWindow();
+    harness.dialogs.folder.reset();
+    harness.click("cmdScan");
+    EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
+    EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("0"));
+    EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Scan");
+}
+
+TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
+    AppHarness harness;
+    for (int i = 0; i < 300; ++i) {
+        harness.scanFolder.write("f" + std::to_string(i), "x");
+    }
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    bool disabledDuringScan = false;
+    // Served by the event loop at the scan's first yield: the user presses Stop.
+    QTimer::singleShot(0, &harness.window(), [&] {
+        disabledDuringScan = !harness.child("cmdHapus")->isEnabled() &&
+                             !harness.child("cmdMenu")->isEnabled() &&
+                             !harness.child("cmdKarantina")->isEnabled();
+        EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Stop");
+        harness.click("cmdScan");
+    });
+
+    harness.click("cmdScan");
+
+    EXPECT_TRUE(disabledDuringScan);
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Proses dihentikan, tak ada virus ditemukan."));
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 0);
+    EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Scan");
+}
+
+TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
+    AppHarness harness;
+    const auto first = harness.scanFolder.write("a/setup.exe", eicar());
+    const auto second = harness.scanFolder.write("b/setup.exe", eicar() + "\n");
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+
+    harness.click("cmdScan");
+    ASSERT_EQ(rowTexts(harness).size(), 2);
+    harness.click("cmdKarantina");
+
+    EXPECT_TRUE(rowTexts(harness).isEmpty());
+    EXPECT_FALSE(pathExists(first));
+    EXPECT_FALSE(pathExists(second));
+    EXPECT_EQ(readFileBytes(harness.home / "Karantina/setup.exe_vir"), eicar() + "\n");
+    EXPECT_EQ(readFileBytes(harness.home / "Karantina/setup.exe.1_vir"), eicar());
+    EXPECT_EQ(harness.labelText("status"), QStringLiteral("2 virus telah dipindahkan ke folder '") +
+                                               QString::fromStdString(harness.home / "Karantina/") +
+                                               QStringLiteral("' ..."));
+
+    harness.click("cmdHapus");
+    EXPECT_EQ(harness.labelText("status"), QStringLiteral("Tak ada virus yang dihapus..."));
+}
+
+TEST(AntivirusWindowScan, TheMenuButtonPopsUpTheMenu) {
+    AppHarness harness;
+    harness.shownWindow();
+    auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("mnu"));
+    ASSERT_NE(menu, nullptr);
+    harness.click("cmdMenu");
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+}
+
+} // namespace
+} // namespace trelin::testing

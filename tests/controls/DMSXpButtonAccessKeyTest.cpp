@@ -1,0 +1,86 @@
+#include "ButtonHarness.h"
+#include "controls/AccessKey.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace trelin::controls::testing {
+namespace {
+
+struct AccessKeyCase {
+    const char* caption;
+    char16_t key; // 0: none
+};
+
+TEST(DMSXpButtonAccessKey, CaptionRulesGiveTheKeyInLowerCase) {
+    const AccessKeyCase cases[] = {
+        {"&Scan", u's'},
+        {"Kel&uar", u'u'},
+        {"&1 file", u'1'},
+        {"R&&D", 0},           // only a doubled pair
+        {"&&", 0},             // a doubled pair and nothing else
+        {"R&&D &Hapus", u'h'}, // a doubled pair, then a single one
+        {"&&&Menu", u'm'},     // the pair, then a single one right after it
+        {"R&&D && more", 0},   // two doubled pairs
+        {"R&&D &&x &y", 0},    // a second pair ends the search before the single one
+        {"R&&D end&", 0},      // the single one after the pair ends the caption
+        {"Keluar&", 0},        // the only "&" ends the caption
+        {"&", 0},              // one character
+        {"S", 0},              // one character
+        {"", 0},
+        {"Scan", 0},
+        {"&Scan &Hapus", u's'}, // the first one wins
+    };
+    for (const AccessKeyCase& c : cases) {
+        const QChar key = accessKeyOf(QString::fromUtf8(c.caption));
+        EXPECT_EQ(key.unicode(), c.key) << '"' << c.caption << '"';
+    }
+}
+
+TEST(DMSXpButtonAccessKey, AltWithTheKeyClicksAndFollowsCaptionChanges) {
+    ButtonWindow window;
+    DMSXpButton& button = window.button();
+    QSignalSpy clicks(&button, &DMSXpButton::Click);
+
+    button.setCaption(QStringLiteral("&Scan"));
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 1) << "Alt+S on \"&Scan\"";
+
+    button.setCaption(QStringLiteral("S&top"));
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 1) << "the old key is released with the old caption";
+    QTest::keyClick(&window.window(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 2) << "Alt+T on \"S&top\"";
+
+    button.setCaption(QStringLiteral("&&Stop"));
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 2) << "no key for \"&&Stop\"";
+
+    button.setCaption(QStringLiteral("&Scan"));
+    button.hide();
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 2) << "a hidden button";
+
+    button.show();
+    button.setEnabled(false);
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(clicks.count(), 2) << "a disabled button";
+}
+
+TEST(DMSXpButtonAccessKey, AccessKeyClickCountsAsALeftPress) {
+    ButtonWindow window;
+    DMSXpButton& button = window.button();
+    button.setCaption(QStringLiteral("&Scan"));
+    QTest::mouseClick(&button, Qt::RightButton, {}, Centre);
+    QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&button, &space);
+    EXPECT_EQ(pixelAt(button.surface(), 44, 3), (Rgb{239, 238, 231}));
+}
+
+} // namespace
+} // namespace trelin::controls::testing
