@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserDialogs.h"
+#include "controls/UserDialogs.h"
 #include "engine/AntivirusView.h"
 #include "engine/DetectionRows.h"
 #include "engine/ScanEngine.h"
@@ -51,7 +51,7 @@ public:
         platform::FileSystem& files;
         platform::ProcessService& processes;
         platform::Clock& clock;
-        UserDialogs& dialogs;
+        controls::UserDialogs& dialogs;
         std::string programFolder;
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.

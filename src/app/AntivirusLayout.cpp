@@ -1,9 +1,9 @@
 // The controls of the main window, placed as the layout gives them in twips.
 
 #include "app/Antivirus.h"
-#include "app/Artwork.h"
-#include "app/Fonts.h"
-#include "app/Twips.h"
+#include "controls/Artwork.h"
+#include "controls/Fonts.h"
+#include "controls/Twips.h"
 #include "controls/DMSXpButton.h"
 
 #include <QGuiApplication>
@@ -18,6 +18,14 @@
 
 namespace trelin::app {
 namespace {
+
+using controls::arial;
+using controls::bannerPicture;
+using controls::pointingHandCursor;
+using controls::programIcon;
+using controls::pixels;
+using controls::tahoma;
+using controls::twipsRect;
 
 const QColor LabelGreen(0, 255, 0);
 

@@ -1,8 +1,8 @@
 // trelin: the desktop program. It takes no arguments.
 
 #include "app/Antivirus.h"
-#include "app/Fonts.h"
-#include "app/UserDialogs.h"
+#include "controls/Fonts.h"
+#include "controls/UserDialogs.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 
@@ -11,9 +11,9 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trelin Antivirus"));
-    trelin::app::loadLayoutFonts();
+    trelin::controls::loadLayoutFonts();
 
-    trelin::app::QtDialogs dialogs;
+    trelin::controls::QtDialogs dialogs;
     auto& files = trelin::platform::systemFileSystem();
     trelin::app::Antivirus window({files, trelin::platform::systemProcesses(),
                                    trelin::platform::systemClock(), dialogs, files.programFolder(),

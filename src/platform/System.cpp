@@ -3,6 +3,7 @@
 #include "platform/LinuxProcessService.h"
 #include "platform/LocalClock.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/PosixShell.h"
 
 namespace trelin::platform {
 
@@ -13,6 +14,11 @@ FileSystem& systemFileSystem() {
 
 ProcessService& systemProcesses() {
     static LinuxProcessService instance;
+    return instance;
+}
+
+Shell& systemShell() {
+    static PosixShell instance;
     return instance;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
+#include "platform/Shell.h"
 
 namespace trelin::platform {
 
@@ -10,5 +11,6 @@ namespace trelin::platform {
 FileSystem& systemFileSystem();
 ProcessService& systemProcesses();
 Clock& systemClock();
+Shell& systemShell();
 
 } // namespace trelin::platform

@@ -29,6 +29,12 @@ QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, QMessageBox::Icon
     return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
 }
 
+std::optional<QString> ScriptedDialogs::chooseOpenFile(QWidget*, const QString& title,
+                                                       const QString&, const QString&) {
+    openFileTitles << title;
+    return openFile;
+}
+
 AppHarness::AppHarness() : files(std::make_unique<platform::PosixFileSystem>()) {
     writeDatabase("6851CF3C:EICAR-Test-File\r\n1DD02BDB:EICAR-Test-File\r\n"
                   "6C8A4B23:EICAR-Test-File\r\nSelesai:Selesai\r\n");

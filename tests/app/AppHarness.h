@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Antivirus.h"
-#include "app/UserDialogs.h"
+#include "controls/UserDialogs.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/System.h"
 #include "support/TempDir.h"
@@ -17,7 +17,7 @@ namespace trelin::testing {
 
 // Dialogs answered by the test: a folder chosen in advance and message boxes answered from a
 // queue (OK or the first button when the queue is empty). Everything asked is recorded.
-class ScriptedDialogs : public app::UserDialogs {
+class ScriptedDialogs : public controls::UserDialogs {
 public:
     struct Message {
         QMessageBox::Icon icon;
@@ -30,8 +30,12 @@ public:
     QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
                                         const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons) override;
+    std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
+                                          const QString& filter, const QString& folder) override;
 
     std::optional<QString> folder;
+    std::optional<QString> openFile; // the answer of the open-file dialog
+    QStringList openFileTitles;
     QStringList folderPrompts;
     std::vector<Message> messages;
     std::deque<QMessageBox::StandardButton> answers;

@@ -1,6 +1,6 @@
 // The GUI tests need one QApplication for the whole run; they run headless.
 
-#include "app/Fonts.h"
+#include "controls/Fonts.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    trelin::app::loadLayoutFonts();
+    trelin::controls::loadLayoutFonts();
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,11 @@
-#include "app/Artwork.h"
+#include "controls/Artwork.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
-namespace trelin::app {
+namespace trelin::controls {
 namespace {
 
 // A shield outline in a square of side `size` at the origin.
@@ -128,4 +128,4 @@ QCursor pointingHandCursor() {
     return QCursor(picture, 9, 1);
 }
 
-} // namespace trelin::app
+} // namespace trelin::controls

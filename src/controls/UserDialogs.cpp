@@ -1,8 +1,8 @@
-#include "app/UserDialogs.h"
+#include "controls/UserDialogs.h"
 
 #include <QFileDialog>
 
-namespace trelin::app {
+namespace trelin::controls {
 
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& prompt) {
     // Qt's own dialog: it takes a typed path followed by Enter, also where no desktop portal
@@ -22,4 +22,14 @@ QMessageBox::StandardButton QtDialogs::message(QWidget* owner, QMessageBox::Icon
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-} // namespace trelin::app
+std::optional<QString> QtDialogs::chooseOpenFile(QWidget* owner, const QString& title,
+                                                 const QString& filter, const QString& folder) {
+    const QString file = QFileDialog::getOpenFileName(owner, title, folder, filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+} // namespace trelin::controls

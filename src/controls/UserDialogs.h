@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace trelin::app {
+namespace trelin::controls {
 
 // The modal dialogs the program asks the user with. The program uses Qt's own; tests put in
 // one that answers without showing anything.
@@ -20,6 +20,11 @@ public:
     virtual QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
                                                 const QString& title, const QString& text,
                                                 QMessageBox::StandardButtons buttons) = 0;
+
+    // The open-file dialog for one existing file; nothing when the user cancels. `filter` is
+    // in Qt's form ("All (*)"); `folder` is where the dialog starts (empty: its own choice).
+    virtual std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
+                                                  const QString& filter, const QString& folder) = 0;
 };
 
 // The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes.
@@ -29,6 +34,8 @@ public:
     QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
                                         const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons) override;
+    std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
+                                          const QString& filter, const QString& folder) override;
 };
 
-} // namespace trelin::app
+} // namespace trelin::controls

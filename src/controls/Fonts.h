@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace trelin::app {
+namespace trelin::controls {
 
 // Makes the fonts of the layouts available: Tahoma and MS Sans Serif with their original
 // metrics where the machine has them (they ship outside the system's font path), Arial's
@@ -12,4 +12,4 @@ void loadLayoutFonts();
 QFont tahoma(double points, bool bold = false);
 QFont arial(double points);
 
-} // namespace trelin::app
+} // namespace trelin::controls

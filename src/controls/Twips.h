@@ -2,7 +2,7 @@
 
 #include <QRect>
 
-namespace trelin::app {
+namespace trelin::controls {
 
 // Window layouts are measured in twips; the screen shows 15 twips to a pixel.
 inline constexpr int TwipsPerPixel = 15;
@@ -15,4 +15,4 @@ inline QRect twipsRect(int left, int top, int width, int height) {
     return QRect(pixels(left), pixels(top), pixels(width), pixels(height));
 }
 
-} // namespace trelin::app
+} // namespace trelin::controls

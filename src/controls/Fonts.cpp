@@ -1,9 +1,9 @@
-#include "app/Fonts.h"
+#include "controls/Fonts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 
-namespace trelin::app {
+namespace trelin::controls {
 namespace {
 
 constexpr const char* FontFolder = "/usr/share/wine/fonts/";
@@ -40,4 +40,4 @@ QFont arial(double points) {
     return font;
 }
 
-} // namespace trelin::app
+} // namespace trelin::controls

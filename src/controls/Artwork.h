@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace trelin::app {
+namespace trelin::controls {
 
 // The program's own pictures, drawn in code in its navy and green.
 inline constexpr QRgb Navy = qRgb(0, 0, 128);
@@ -17,4 +17,4 @@ QIcon programIcon();
 // The pointer over the windows: a pointing hand.
 QCursor pointingHandCursor();
 
-} // namespace trelin::app
+} // namespace trelin::controls
