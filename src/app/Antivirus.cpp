@@ -1,6 +1,6 @@
 #include "app/Antivirus.h"
 
-#include "app/Addresses.h"
+#include "controls/Addresses.h"
 #include "controls/DMSXpButton.h"
 #include "engine/Captions.h"
 #include "platform/Paths.h"
@@ -67,12 +67,30 @@ void Antivirus::setCaption(engine::Control control, std::string_view text) {
         return;
     }
     held.assign(text);
-    QWidget* widget = widgetOf(control);
     if (isButton(control)) {
-        static_cast<controls::DMSXpButton*>(widget)->setCaption(displayText(text));
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(displayText(text));
+        static_cast<controls::DMSXpButton*>(widgetOf(control))->setCaption(displayText(text));
+        return;
     }
+    m_stale[controlIndex(control)] = true;
+    if (!m_engine->scanRunning()) {
+        showCaptions();
+    }
+}
+
+void Antivirus::showCaptions() {
+    for (std::size_t i = 0; i < m_stale.size(); ++i) {
+        if (!m_stale[i]) {
+            continue;
+        }
+        m_stale[i] = false;
+        if (auto* label = qobject_cast<QLabel*>(m_widgets[i])) {
+            label->setText(displayText(m_captions[i]));
+        }
+    }
+    if (m_ProgressBar1->value() != m_progress) {
+        m_ProgressBar1->setValue(m_progress);
+    }
+    m_sinceShown.restart();
 }
 
 void Antivirus::setEnabled(engine::Control control, bool enabled) {
@@ -109,7 +127,10 @@ bool Antivirus::removeRow(std::size_t position) {
 }
 
 void Antivirus::setProgress(int value) {
-    m_ProgressBar1->setValue(value);
+    m_progress = value;
+    if (!m_engine->scanRunning()) {
+        showCaptions();
+    }
 }
 
 void Antivirus::setTimerEnabled(engine::Timer timer, bool enabled) {
@@ -122,6 +143,11 @@ void Antivirus::setTimerEnabled(engine::Timer timer, bool enabled) {
 }
 
 void Antivirus::yield() {
+    // During a scan the labels and the bar show the engine's values as often as a screen can
+    // show them, not once per file: a repaint costs more than examining a small file.
+    if (m_sinceShown.hasExpired(DisplayRefreshMs)) {
+        showCaptions();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -11,6 +11,7 @@
 #include "response/Tindakan.h"
 #include "signatures/SignatureDatabase.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -38,6 +39,8 @@ std::size_t controlIndex(engine::Control control);
 // Ends the process at once, as the exit steps want: no window closes, no scan goes on.
 [[noreturn]] void endProgramAtOnce();
 inline constexpr const char* StartStatus = "Trelin Antivirus 2011";
+// How often a running scan brings the labels and the bar on screen: about a screen refresh.
+inline constexpr qint64 DisplayRefreshMs = 30;
 
 // The main window: the result list, the counters, the progress and the buttons, and the view
 // through which the scan engine reads and changes them. Every time the user comes back to it
@@ -110,6 +113,8 @@ private:
                                      const QString& toolTip);
     QWidget* widgetOf(engine::Control control) const;
     bool databaseIsUsable() const;
+    // Brings the labels and the progress bar up to the captions the engine wrote.
+    void showCaptions();
 
     Services m_services;
     std::string m_databasePath;
@@ -121,6 +126,9 @@ private:
     std::array<std::string, engine::ControlCount> m_captions;
     std::array<QWidget*, engine::ControlCount> m_widgets{};
     engine::DetectionRows m_rows;
+    std::array<bool, engine::ControlCount> m_stale{}; // written, not yet on screen
+    int m_progress = 0;
+    QElapsedTimer m_sinceShown;
 
     QTreeWidget* m_ListView1 = nullptr;
     QProgressBar* m_ProgressBar1 = nullptr;

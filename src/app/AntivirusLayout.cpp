@@ -2,9 +2,9 @@
 
 #include "app/Antivirus.h"
 #include "controls/Artwork.h"
+#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
 #include "controls/Twips.h"
-#include "controls/DMSXpButton.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -21,9 +21,9 @@ namespace {
 
 using controls::arial;
 using controls::bannerPicture;
+using controls::pixels;
 using controls::pointingHandCursor;
 using controls::programIcon;
-using controls::pixels;
 using controls::tahoma;
 using controls::twipsRect;
 
@@ -185,6 +185,8 @@ void Antivirus::buildLayout() {
     m_Timer2->setObjectName(QStringLiteral("Timer2"));
     m_Timer2->setInterval(engine::Timer2IntervalMs);
 
+    m_sinceShown.start();
+
     m_mnu = new QMenu(QStringLiteral("mnu"), this);
     m_mnu->setObjectName(QStringLiteral("mnu"));
     for (const auto& [name, text] :
@@ -194,7 +196,10 @@ void Antivirus::buildLayout() {
         action->setObjectName(QString::fromLatin1(name));
     }
 
-    connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] { m_engine->cmdScanClick(); });
+    connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
+        m_engine->cmdScanClick();
+        showCaptions(); // the outcome, written as the scan ended
+    });
     connect(cmdHapus, &controls::DMSXpButton::Click, this,
             [this] { m_actions->tindakan(response::Aksi::hapus); });
     connect(cmdKarantina, &controls::DMSXpButton::Click, this,
