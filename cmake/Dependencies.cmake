@@ -2,6 +2,10 @@
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+option(TRELIN_USE_HYPERSCAN "Search the built-in patterns with Hyperscan where it is installed" ON)
+if(TRELIN_USE_HYPERSCAN)
+    pkg_check_modules(HYPERSCAN IMPORTED_TARGET libhs)
+endif()
 
 find_package(CLI11 2.1 REQUIRED CONFIG)
 

@@ -12,6 +12,12 @@ packages=(
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
 )
 
+# Hyperscan, the multi-pattern matcher, is built for x86-64 only; elsewhere the portable
+# search serves.
+if [[ $(dpkg --print-architecture) == amd64 ]]; then
+    packages+=(libhyperscan-dev)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,10 +13,12 @@
 namespace trelin::signatures {
 
 // A fixed list of byte patterns searched for together. Matches are exact byte comparisons and
-// may start and end anywhere in the content.
+// may start and end anywhere in the content; an empty pattern occurs in every content but an
+// empty one, which holds no pattern at all.
 class PatternSet {
 public:
     explicit PatternSet(std::vector<std::string> patterns);
+    ~PatternSet();
     PatternSet(const PatternSet&) = delete;
     PatternSet& operator=(const PatternSet&) = delete;
 
@@ -34,6 +37,11 @@ private:
     std::vector<std::string> m_patterns;
     std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> m_searchers;
     std::size_t m_longest = 0;
+
+    // A compiled multi-pattern matcher that finds every pattern in one pass over the content,
+    // where the build and the processor have one; the searchers above answer otherwise.
+    struct Accelerator;
+    std::unique_ptr<Accelerator> m_accelerator;
 };
 
 } // namespace trelin::signatures
