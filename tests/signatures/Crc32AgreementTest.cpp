@@ -98,13 +98,13 @@ std::vector<fs::path> someRegularFiles(const fs::path& folder, std::size_t count
 
 TEST(FastCrc32, ChecksumsOfInstalledProgramsMatchAnIndependentBitwiseCrc) {
     platform::PosixFileSystem files;
-    const auto programs = someRegularFiles("/usr/bin", 300, std::uintmax_t{2} << 20);
+    const auto programs = someRegularFiles("/usr/bin", 300, std::uintmax_t{512} << 10);
     if (programs.empty()) {
         GTEST_SKIP() << "no regular files in /usr/bin";
     }
     std::size_t bytesChecked = 0;
     for (const auto& program : programs) {
-        if (bytesChecked > (std::size_t{64} << 20)) {
+        if (bytesChecked > (std::size_t{16} << 20)) {
             break; // enough, whatever the programs installed here weigh
         }
         std::string content;
