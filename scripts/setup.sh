@@ -10,6 +10,9 @@ packages=(
     libgtest-dev libgmock-dev
     qt6-base-dev libgl-dev  # the windows
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
+    xdg-utils           # xdg-open: the update site and the download page in the browser
+    fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
+    dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
 )
 
 # Hyperscan, the multi-pattern matcher, is built for x86-64 only; elsewhere the portable

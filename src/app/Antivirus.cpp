@@ -4,6 +4,11 @@
 #include "controls/DMSXpButton.h"
 #include "engine/Captions.h"
 #include "platform/Paths.h"
+#include "windows/frmAbout.h"
+#include "windows/frmExtTool.h"
+#include "windows/frmSignature.h"
+#include "windows/frmTempDb.h"
+#include "windows/frmUpdate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +17,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -167,25 +173,34 @@ std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
 
 void Antivirus::adoptAuxiliaryWindow(QWidget* window) {
     m_auxiliaryWindows.emplace_back(window);
-    window->installEventFilter(this);
 }
 
-bool Antivirus::eventFilter(QObject* watched, QEvent* event) {
-    // Leaving one of the program's own windows is a return to this one; leaving a message box,
-    // a dialog or another application is not.
-    if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
-        watched->isWidgetType() && static_cast<QWidget*>(watched)->isActiveWindow()) {
-        m_returnPending = true;
+void Antivirus::onFocusWindowChanged(QWindow* focused) {
+    // The keyboard focus tells where the user is: in one of the program's own windows, in this
+    // one, in a message box or dialog, or in another application (no focus window at all). A
+    // tool window in front of this one never makes it inactive, so activation events cannot
+    // tell.
+    if (focused == nullptr) {
+        m_returnPending = false;
+        return;
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool Antivirus::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_returnPending) {
+    if (focused != windowHandle()) {
+        m_returnPending = isAuxiliaryWindow(focused);
+        return;
+    }
+    if (m_returnPending) {
         m_returnPending = false;
         QTimer::singleShot(0, this, [this] { runActivationSteps(); });
     }
-    return QWidget::event(event);
+}
+
+bool Antivirus::isAuxiliaryWindow(const QWindow* window) const {
+    for (const auto& auxiliary : m_auxiliaryWindows) {
+        if (auxiliary != nullptr && auxiliary->windowHandle() == window) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Antivirus::showEvent(QShowEvent* event) {
@@ -228,6 +243,45 @@ void Antivirus::runActivationSteps() {
     }
     setCaption(engine::Control::status, StartStatus);
     m_processes.SnapshotProcesses();
+}
+
+template <class Window, class Make>
+void Antivirus::showSingle(std::unique_ptr<Window>& slot, Make make) {
+    if (!slot) {
+        slot = make();
+        adoptAuxiliaryWindow(slot.get());
+    }
+    slot->showAndRaise();
+}
+
+void Antivirus::showTemporaryDatabase() {
+    showSingle(m_frmTempDb, [this] {
+        return std::make_unique<windows::frmTempDb>(this, m_services.files, m_database,
+                                                    m_services.dialogs);
+    });
+}
+
+void Antivirus::showExternalTool() {
+    showSingle(m_frmExtTool, [this] {
+        return std::make_unique<windows::frmExtTool>(this, m_services.shell, m_services.files,
+                                                     m_services.programFolder, m_services.dialogs);
+    });
+}
+
+void Antivirus::showSignatureList() {
+    showSingle(m_frmSignature, [this] {
+        return std::make_unique<windows::frmSignature>(this, m_services.files, m_databasePath);
+    });
+}
+
+void Antivirus::showAbout() {
+    showSingle(m_frmAbout,
+               [this] { return std::make_unique<windows::frmAbout>(this, m_services.shell); });
+}
+
+void Antivirus::showUpdateReminder() {
+    showSingle(m_frmUpdate,
+               [this] { return std::make_unique<windows::frmUpdate>(this, m_services.shell); });
 }
 
 bool Antivirus::exitSteps() {

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
+#include "platform/Shell.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "signatures/SignatureDatabase.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -29,6 +31,14 @@ class QTreeWidget;
 namespace trelin::controls {
 class DMSXpButton;
 }
+
+namespace trelin::windows {
+class frmAbout;
+class frmExtTool;
+class frmSignature;
+class frmTempDb;
+class frmUpdate;
+} // namespace trelin::windows
 
 namespace trelin::app {
 
@@ -55,6 +65,7 @@ public:
         platform::ProcessService& processes;
         platform::Clock& clock;
         controls::UserDialogs& dialogs;
+        platform::Shell& shell;
         std::string programFolder;
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
@@ -93,18 +104,26 @@ public:
     // The exit steps of cmdKeluar and the close request; false when the user chose to stay.
     bool exitSteps();
 
+    // The windows of the menu and of the Update button: one of each, made when first asked
+    // for, brought to the front when asked for again.
+    void showTemporaryDatabase();
+    void showExternalTool();
+    void showSignatureList();
+    void showAbout();
+    void showUpdateReminder();
+
     const std::string& databasePath() const { return m_databasePath; }
     engine::ScanEngine& scanEngine() { return *m_engine; }
     signatures::SignatureDatabase& database() { return m_database; }
     response::ProcessTable& processTable() { return m_processes; }
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void onFocusWindowChanged(QWindow* focused);
+    bool isAuxiliaryWindow(const QWindow* window) const;
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -113,6 +132,8 @@ private:
                                      const QString& toolTip);
     QWidget* widgetOf(engine::Control control) const;
     bool databaseIsUsable() const;
+    // Shows the one window of its kind, making it on first use.
+    template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
 
@@ -140,9 +161,14 @@ private:
     QTimer* m_Timer2 = nullptr;
     QMenu* m_mnu = nullptr;
 
+    std::unique_ptr<windows::frmTempDb> m_frmTempDb;
+    std::unique_ptr<windows::frmExtTool> m_frmExtTool;
+    std::unique_ptr<windows::frmSignature> m_frmSignature;
+    std::unique_ptr<windows::frmAbout> m_frmAbout;
+    std::unique_ptr<windows::frmUpdate> m_frmUpdate;
     std::vector<QPointer<QWidget>> m_auxiliaryWindows;
     bool m_firstShowDone = false;
-    bool m_returnPending = false;
+    bool m_returnPending = false; // the user was last in one of the program's own windows
 };
 
 } // namespace trelin::app

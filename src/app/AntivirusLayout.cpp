@@ -189,12 +189,23 @@ void Antivirus::buildLayout() {
 
     m_mnu = new QMenu(QStringLiteral("mnu"), this);
     m_mnu->setObjectName(QStringLiteral("mnu"));
-    for (const auto& [name, text] :
-         {std::pair{"mnuTemp", "Temp Database"}, std::pair{"mnuTool", "External Tool"},
-          std::pair{"mnuViewSigna", "View Signature"}, std::pair{"mnuAbout", "About"}}) {
-        QAction* action = m_mnu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::fromLatin1(name));
+    const struct {
+        const char* name;
+        const char* text;
+        void (Antivirus::*show)();
+    } entries[] = {
+        {"mnuTemp", "Temp Database", &Antivirus::showTemporaryDatabase},
+        {"mnuTool", "External Tool", &Antivirus::showExternalTool},
+        {"mnuViewSigna", "View Signature", &Antivirus::showSignatureList},
+        {"mnuAbout", "About", &Antivirus::showAbout},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = m_mnu->addAction(QString::fromLatin1(entry.text));
+        action->setObjectName(QString::fromLatin1(entry.name));
+        connect(action, &QAction::triggered, this, entry.show);
     }
+    connect(m_cmdUpdate, &controls::DMSXpButton::Click, this, &Antivirus::showUpdateReminder);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Antivirus::onFocusWindowChanged);
 
     connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
         m_engine->cmdScanClick();

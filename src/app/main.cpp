@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
 
     trelin::controls::QtDialogs dialogs;
     auto& files = trelin::platform::systemFileSystem();
-    trelin::app::Antivirus window({files, trelin::platform::systemProcesses(),
-                                   trelin::platform::systemClock(), dialogs, files.programFolder(),
-                                   trelin::platform::quarantineFolder(),
-                                   trelin::app::endProgramAtOnce});
+    trelin::app::Antivirus window(
+        {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
+         trelin::platform::systemShell(), files.programFolder(),
+         trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce});
     window.show();
     return QApplication::exec();
 }

@@ -2,9 +2,9 @@
 
 // Where users get a newer release and a newer signature database. A distributor changes them
 // here and nowhere else.
-namespace trelin::app {
+namespace trelin {
 
-inline constexpr const char* DownloadPageAddress = "https://trelin-antivirus.example/unduh";
-inline constexpr const char* UpdateSiteAddress = "https://trelin-antivirus.example/update";
+inline constexpr const char* DownloadPageAddress = "https://trelin.example/unduh";
+inline constexpr const char* UpdateSiteAddress = "https://trelin.example/update";
 
-} // namespace trelin::app
+} // namespace trelin

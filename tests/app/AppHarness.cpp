@@ -49,7 +49,7 @@ void AppHarness::writeDatabase(std::string_view text) {
 app::Antivirus& AppHarness::window() {
     if (!m_window) {
         m_window = std::make_unique<app::Antivirus>(
-            app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs,
+            app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs, shell,
                                      programFolder.path(), home / "Karantina", [this] {
                                          if (endForReal) {
                                              app::endProgramAtOnce();

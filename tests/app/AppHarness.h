@@ -3,6 +3,7 @@
 #include "app/Antivirus.h"
 #include "controls/UserDialogs.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/Shell.h"
 #include "platform/System.h"
 #include "support/TempDir.h"
 
@@ -41,6 +42,21 @@ public:
     std::deque<QMessageBox::StandardButton> answers;
 };
 
+// A desktop that notes what the program asks it to open or run, and opens nothing.
+class RecordingShell : public platform::Shell {
+public:
+    bool openAddress(const std::string& address) override {
+        addresses.push_back(address);
+        return true;
+    }
+    bool runScript(const std::string& path) override {
+        scripts.push_back(path);
+        return true;
+    }
+    std::vector<std::string> addresses;
+    std::vector<std::string> scripts;
+};
+
 class FixedClock : public platform::Clock {
 public:
     platform::LocalDate date{2026, 12, 13};
@@ -69,6 +85,7 @@ public:
     TempDir home;
     ScriptedDialogs dialogs;
     FixedClock clock;
+    RecordingShell shell;
     std::unique_ptr<platform::FileSystem> files;
     int endProgramCalls = 0;
     bool endForReal = false; // end the process as the program does

@@ -1,0 +1,117 @@
+#include "AppHarness.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace trelin::testing {
+namespace {
+
+// The top-level windows other than the main window, by title.
+QStringList openWindowTitles(const QWidget& main) {
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != &main && widget->isVisible() && !widget->windowTitle().isEmpty() &&
+            !qobject_cast<QMenu*>(widget)) {
+            titles << widget->windowTitle();
+        }
+    }
+    titles.sort();
+    return titles;
+}
+
+// The one open window besides the main window and its menu.
+QWidget* theOtherWindow(const QWidget& main) {
+    QWidget* other = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != &main && widget->isVisible() && !qobject_cast<QMenu*>(widget)) {
+            other = widget;
+        }
+    }
+    return other;
+}
+
+void trigger(app::Antivirus& window, const char* entry) {
+    auto* action = window.findChild<QAction*>(QString::fromLatin1(entry));
+    ASSERT_NE(action, nullptr) << entry;
+    action->trigger();
+}
+
+TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMainWindow) {
+    const struct {
+        const char* entry;
+        bool disablesMain;
+    } entries[] = {{"mnuTemp", true},
+                   {"mnuTool", true},
+                   {"mnuViewSigna", true},
+                   {"mnuAbout", true},
+                   {"cmdUpdate", false}};
+    for (const auto& entry : entries) {
+        AppHarness harness;
+        auto& window = harness.shownWindow();
+        const QStringList before = openWindowTitles(window);
+        for (int time = 0; time < 2; ++time) {
+            if (std::string_view(entry.entry) == "cmdUpdate") {
+                harness.click(entry.entry);
+            } else {
+                trigger(window, entry.entry);
+            }
+        }
+        const QStringList after = openWindowTitles(window);
+        ASSERT_EQ(after.size(), before.size() + 1) << entry.entry << ": one window, not two";
+        EXPECT_EQ(window.isEnabled(), !entry.disablesMain) << entry.entry;
+
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget != &window && widget->isVisible() && !qobject_cast<QMenu*>(widget)) {
+                widget->close();
+            }
+        }
+        EXPECT_TRUE(window.isEnabled()) << entry.entry << ": enabled again after closing";
+    }
+}
+
+TEST(AntivirusAuxiliaryWindows, ClosingAnOwnWindowRunsTheActivationStepsAgain) {
+    AppHarness harness;
+    auto& window = harness.shownWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto noticesBefore = harness.dialogs.messages.size();
+    window.setCaption(engine::Control::status, "before About");
+
+    trigger(window, "mnuAbout");
+    QWidget* about = theOtherWindow(window);
+    ASSERT_NE(about, nullptr);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    about->close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The steps run from the event loop once the focus is back.
+    for (int turn = 0; turn < 100 && harness.dialogs.messages.size() == noticesBefore; ++turn) {
+        QCoreApplication::processEvents();
+    }
+
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
+    EXPECT_EQ(harness.dialogs.messages.size(), noticesBefore + 1);
+}
+
+TEST(AntivirusAuxiliaryWindows, TheSignatureListShowsTheDatabaseBesideTheProgram) {
+    AppHarness harness;
+    auto& window = harness.shownWindow();
+    trigger(window, "mnuViewSigna");
+    QWidget* list = theOtherWindow(window);
+    ASSERT_NE(list, nullptr);
+    // Three database names and the six built-in ones.
+    const QString count = QStringLiteral("Jumlah Signature : 9");
+    bool found = false;
+    for (const QLabel* label : list->findChildren<QLabel*>()) {
+        found = found || label->text().startsWith(count);
+    }
+    EXPECT_TRUE(found);
+    list->close();
+}
+
+} // namespace
+} // namespace trelin::testing
