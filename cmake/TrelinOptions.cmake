@@ -19,3 +19,14 @@ if(TRELIN_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(trelin_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+if(TRELIN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TRELIN_FUZZ needs clang and libFuzzer: -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Every library gets libFuzzer's coverage and the sanitizers; the fuzzers add libFuzzer itself.
+    target_compile_options(trelin_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    target_link_options(trelin_options INTERFACE -fsanitize=address,undefined)
+endif()

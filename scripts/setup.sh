@@ -8,6 +8,7 @@ packages=(
     libdeflate-dev  # CRC-32
     libcli11-dev    # trelin-scan's command line
     libgtest-dev libgmock-dev
+    libbenchmark-dev  # the microbenchmarks, which CI builds
     qt6-base-dev libgl-dev  # the windows
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
     xdg-utils           # xdg-open: the update site and the download page in the browser

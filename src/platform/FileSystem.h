@@ -79,7 +79,8 @@ public:
 
     // The entries of one folder, "." and ".." left out, filtered by the attribute mask and
     // sorted by the bytes of their names, so every walk meets them in the same order.
-    // Nothing when the folder cannot be listed.
+    // Nothing when the folder cannot be listed, or is a symbolic link: a folder swapped for a
+    // link after its parent was listed is not entered.
     virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
                                                                unsigned mask) = 0;
 
@@ -111,9 +112,9 @@ public:
     virtual Change deleteFile(const std::string& path) = 0;
 
     // Moves a file to `destination`, never replacing what is there, never following a link
-    // (a link is moved as the link). Across file systems the file is copied to a temporary
-    // name beside the destination, flushed to disk, moved into place, and only then is the
-    // source removed; on any failure the partial copy is removed and the source stays whole.
+    // (a link is moved as the link), never moving a folder. Across file systems the file is copied
+    // to a temporary name beside the destination, flushed to disk, moved into place, and only then
+    // is the source removed; on any failure the partial copy is removed and the source stays whole.
     // The moved file gets the permission bits `mode` when it is a regular file.
     virtual Change moveFile(const std::string& source, const std::string& destination,
                             unsigned mode) = 0;

@@ -1,5 +1,6 @@
 // The PosixFileSystem operations that change the file system: make, reset, delete and move.
 
+#include "platform/PathAt.h"
 #include "platform/Paths.h"
 #include "platform/PosixFileSystem.h"
 
@@ -15,30 +16,6 @@
 namespace trelin::platform {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, reporting whether the close (and so the last write) succeeded.
-    bool close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -50,7 +27,9 @@ std::string folderOf(const std::string& path) {
 // Changes the permission bits of the regular file `path` names, without following a link: the
 // file is pinned with O_PATH first, so a link swapped in meanwhile is never followed.
 bool setModeOfRegularFile(const std::string& path, mode_t mode) {
-    const Descriptor pinned(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const PathAt at(path);
+    const Descriptor pinned(
+        at.valid() ? ::openat(at.folder(), at.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
     if (!pinned.valid()) {
         return false;
     }
@@ -67,8 +46,12 @@ enum class Rename : std::uint8_t { Done, Exists, CrossDevice, Failed };
 // rename that never replaces: renameat2 with RENAME_NOREPLACE, or link and unlink where the
 // file system does not offer it.
 Rename renameNoReplace(const std::string& source, const std::string& destination) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    const PathAt from(source);
+    const PathAt to(destination);
+    if (!from.valid() || !to.valid()) {
+        return Rename::Failed;
+    }
+    if (::renameat2(from.folder(), from.name(), to.folder(), to.name(), RENAME_NOREPLACE) == 0) {
         return Rename::Done;
     }
     switch (errno) {
@@ -83,12 +66,12 @@ Rename renameNoReplace(const std::string& source, const std::string& destination
     default:
         return Rename::Failed;
     }
-    if (::link(source.c_str(), destination.c_str()) != 0) {
+    if (::linkat(from.folder(), from.name(), to.folder(), to.name(), 0) != 0) {
         return errno == EEXIST ? Rename::Exists
                                : (errno == EXDEV ? Rename::CrossDevice : Rename::Failed);
     }
-    if (::unlink(source.c_str()) != 0) {
-        ::unlink(destination.c_str());
+    if (::unlinkat(from.folder(), from.name(), 0) != 0) {
+        ::unlinkat(to.folder(), to.name(), 0);
         return Rename::Failed;
     }
     return Rename::Done;
@@ -122,8 +105,16 @@ bool copyContent(int from, int to) {
     }
 }
 
+// unlink at any path length; false (errno set) when it fails.
+bool removeName(const std::string& path) {
+    const PathAt at(path);
+    return at.valid() && ::unlinkat(at.folder(), at.name(), 0) == 0;
+}
+
 void syncFolder(const std::string& folder) {
-    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const PathAt at(folder);
+    const Descriptor dir(
+        at.valid() ? ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     if (dir.valid()) {
         ::fsync(dir.get());
     }
@@ -141,14 +132,20 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
                                   const std::string& destination) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = temporaryNameFor(destination, attempt);
+        const PathAt from(source);
+        const PathAt to(temporary);
+        if (!from.valid() || !to.valid()) {
+            return {};
+        }
         if (S_ISLNK(status.st_mode)) {
             std::string target(PATH_MAX, '\0');
-            const auto length = ::readlink(source.c_str(), target.data(), target.size());
+            const auto length =
+                ::readlinkat(from.folder(), from.name(), target.data(), target.size());
             if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
                 return {};
             }
             target.resize(static_cast<std::size_t>(length));
-            if (::symlink(target.c_str(), temporary.c_str()) == 0) {
+            if (::symlinkat(target.c_str(), to.folder(), to.name()) == 0) {
                 return temporary;
             }
             if (errno != EEXIST) {
@@ -156,20 +153,24 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
             }
             continue;
         }
-        Descriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!to.valid()) {
+        Descriptor out(
+            ::openat(to.folder(), to.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.valid()) {
             if (errno == EEXIST) {
                 continue;
             }
             return {};
         }
-        const Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // O_NONBLOCK: a source swapped for a FIFO since it was looked at must not hang the open;
+        // the inode check below then refuses it.
+        const Descriptor in(
+            ::openat(from.folder(), from.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {};
-        const bool copied = from.valid() && ::fstat(from.get(), &opened) == 0 &&
+        const bool copied = in.valid() && ::fstat(in.get(), &opened) == 0 &&
                             opened.st_ino == status.st_ino && opened.st_dev == status.st_dev &&
-                            copyContent(from.get(), to.get()) && ::fsync(to.get()) == 0;
-        if (!to.close() || !copied) {
-            ::unlink(temporary.c_str());
+                            copyContent(in.get(), out.get()) && ::fsync(out.get()) == 0;
+        if (!out.close() || !copied) {
+            ::unlinkat(to.folder(), to.name(), 0);
             return {};
         }
         return temporary;
@@ -180,22 +181,25 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
 } // namespace
 
 Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
-    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
+    const PathAt at(path);
+    if (at.valid() && ::mkdirat(at.folder(), at.name(), static_cast<mode_t>(mode)) == 0) {
         return Change::Done;
     }
     return errno == EEXIST ? Change::Exists : Change::Failed;
 }
 
 bool PosixFileSystem::resetAttributes(const std::string& path) {
+    const PathAt at(path);
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode)) {
         return false;
     }
     return setModeOfRegularFile(path, (status.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
 Change PosixFileSystem::deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) == 0) {
+    if (removeName(path)) {
         return Change::Done;
     }
     return errno == ENOENT ? Change::Missing : Change::Failed;
@@ -204,8 +208,14 @@ Change PosixFileSystem::deleteFile(const std::string& path) {
 Change PosixFileSystem::moveFile(const std::string& source, const std::string& destination,
                                  unsigned mode) {
     struct stat status {};
-    if (::lstat(source.c_str(), &status) != 0) {
-        return errno == ENOENT ? Change::Missing : Change::Failed;
+    {
+        const PathAt at(source);
+        if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? Change::Missing : Change::Failed;
+        }
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return Change::Failed; // a folder put where the file was is never taken for it
     }
     Rename moved = renameNoReplace(source, destination);
     if (moved == Rename::CrossDevice) {
@@ -218,14 +228,14 @@ Change PosixFileSystem::moveFile(const std::string& source, const std::string& d
         }
         moved = renameNoReplace(temporary, destination);
         if (moved != Rename::Done) {
-            ::unlink(temporary.c_str());
+            removeName(temporary);
             return moved == Rename::Exists ? Change::Exists : Change::Failed;
         }
         syncFolder(folderOf(destination));
         // The copy is whole on disk: only now does the source go. A source that cannot be
         // removed (read-only media) means the file was not moved; the copy is taken back.
-        if (::unlink(source.c_str()) != 0) {
-            ::unlink(destination.c_str());
+        if (!removeName(source)) {
+            removeName(destination);
             return Change::Failed;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/PosixFileSystem.h"
 
+#include "platform/PathAt.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -79,11 +80,25 @@ private:
 
 std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::string& folder,
                                                                     unsigned mask) {
-    DIR* dir = ::opendir(folder.c_str());
+    // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
+    std::string_view bare = folder;
+    while (bare.size() > 1 && bare.back() == '/') {
+        bare.remove_suffix(1);
+    }
+    const PathAt at{std::string(bare)};
+    if (!at.valid()) {
+        return std::nullopt;
+    }
+    Descriptor opened(
+        ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.valid()) {
+        return std::nullopt;
+    }
+    DIR* dir = ::fdopendir(opened.get());
     if (dir == nullptr) {
         return std::nullopt;
     }
-    const std::string prefix = withTrailingSeparator(folder);
+    opened.release(); // closedir closes it
     std::vector<FolderEntry> entries;
     while (const dirent* item = ::readdir(dir)) {
         const std::string_view name = item->d_name;
@@ -120,8 +135,9 @@ std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::s
 }
 
 std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
+    const PathAt at(path);
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
     PathInfo info;
@@ -140,7 +156,8 @@ std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& p
     if (links == LinkPolicy::Refuse) {
         flags |= O_NOFOLLOW;
     }
-    const int fd = ::open(path.c_str(), flags);
+    const PathAt at(path);
+    const int fd = at.valid() ? ::openat(at.folder(), at.name(), flags) : -1;
     if (fd < 0) {
         return nullptr;
     }
@@ -153,8 +170,9 @@ std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& p
 }
 
 std::optional<FileStamp> PosixFileSystem::stampFollowingLinks(const std::string& path) {
+    const PathAt at(path);
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, 0) != 0) {
         return std::nullopt;
     }
     return stampOf(status);

@@ -6,6 +6,8 @@ namespace trelin::platform {
 
 // FileSystem over POSIX calls: readdir with the entry types it reports, lstat where they are
 // missing, and open with O_NOFOLLOW and O_NONBLOCK so that nothing but a regular file is ever read.
+// Every operation but canonicalFolder and programFolder works at any depth: a path longer than
+// PATH_MAX is reached relative to its parent folder, opened piece by piece (PathAt).
 class PosixFileSystem : public FileSystem {
 public:
     std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,

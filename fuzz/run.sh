@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time:
+#   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
+# SECONDS_PER_TARGET defaults to $TRELIN_FUZZ_SECONDS, else 60. The build goes to
+# $TRELIN_FUZZ_BUILD (default build-fuzz). Each target starts from its seeds in
+# fuzz/corpus/<target>/ and keeps what it learns in the build folder; an input that fails is
+# written there as crash-*, and the script ends with a failure. Copy such an input into
+# fuzz/regressions/<target>/ once it is fixed: the normal test build runs every file there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-${TRELIN_FUZZ_SECONDS:-60}}
+shift || true
+build=${TRELIN_FUZZ_BUILD:-"$root/build-fuzz"}
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    targets=(database hex_to_text patterns pattern_stream)
+fi
+
+compiler=$(command -v clang++-14 || command -v clang++ || true)
+if [[ -z $compiler ]]; then
+    echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-dev)" >&2
+    exit 2
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELIN_FUZZ=ON -DTRELIN_BUILD_TESTS=OFF \
+    -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+# The database target rewrites a file for every input: a memory file system keeps it fast.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
+
+failed=()
+for target in "${targets[@]}"; do
+    corpus="$build/corpus/$target"
+    artifacts="$build/artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    echo "== fuzz_$target for ${seconds}s"
+    # The seeds are read, never written: new inputs go to the build folder's corpus.
+    if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "$corpus" "$root/fuzz/corpus/$target" 2>"$build/fuzz_$target.log"; then
+        failed+=("$target")
+        tail -n 40 "$build/fuzz_$target.log" >&2
+        echo "fuzz_$target failed; the input is in $artifacts/" >&2
+    else
+        grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/fuzz_$target.log" || true
+    fi
+done
+
+if ((${#failed[@]} > 0)); then
+    echo "fuzz/run.sh: failing targets: ${failed[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,15 @@
+#include "FuzzTargets.h"
+
+namespace trelin::fuzz {
+
+const std::vector<Target>& targets() {
+    static const std::vector<Target> all = {
+        {"database", databaseTarget},
+        {"hex_to_text", hexToTextTarget},
+        {"patterns", patternsTarget},
+        {"pattern_stream", patternStreamTarget},
+    };
+    return all;
+}
+
+} // namespace trelin::fuzz

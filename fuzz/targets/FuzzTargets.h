@@ -1,0 +1,44 @@
+#pragma once
+
+// The code the fuzzers drive, each with an oracle: a slow, obvious reading of the same input,
+// or a property every answer must have. A disagreement throws FuzzFailure; under libFuzzer it
+// escapes and ends the run as a crash, and the regression tests in the normal build catch it.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace trelin::fuzz {
+
+class FuzzFailure : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+using Input = std::span<const std::uint8_t>;
+
+// The input is the text of a Trelin.db: its read units against a character-by-character
+// reader, and SignatureDatabase over a real file against reading that file line by line, for
+// the key of every unit and a few others, with and without a marked checksum, before and after
+// the file is rewritten.
+void databaseTarget(Input input);
+
+// The input is a text of would-be hexadecimal digits for HexToText.
+void hexToTextTarget(Input input);
+
+// The input is a few patterns and a content: PatternSet::firstMatch over the content against a
+// plain search for each pattern...
+void patternsTarget(Input input);
+// ...and PatternSet::occurrencesIn over the same content read in pieces of varying size, some
+// reads failing.
+void patternStreamTarget(Input input);
+
+struct Target {
+    std::string_view name; // of its folders in fuzz/corpus and fuzz/regressions
+    void (*run)(Input);
+};
+const std::vector<Target>& targets();
+
+} // namespace trelin::fuzz

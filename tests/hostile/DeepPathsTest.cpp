@@ -1,0 +1,224 @@
+// Files deeper than PATH_MAX: the file services reach them relative to an open folder, the scan
+// finds the viruses there, and delete and quarantine handle them.
+
+#include "HostileChecks.h"
+#include "HostileScan.h"
+#include "HostileTree.h"
+#include "engine/Captions.h"
+#include "platform/PosixFileSystem.h"
+#include "platform/System.h"
+#include "response/ProcessTable.h"
+#include "response/Tindakan.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace trelin::hostile {
+namespace {
+
+using platform::Change;
+using platform::EntryKind;
+using platform::LinkPolicy;
+namespace attr = platform::attr;
+
+// 25 folders of 200-byte names below `base`: the bottom lies more than 5000 bytes deep.
+TreeFolder deepChain(const TreeFolder& base) {
+    TreeFolder folder = base.folder("deep");
+    for (int depth = 0; depth < 25; ++depth) {
+        folder = folder.folder(std::string(200, static_cast<char>('a' + depth)));
+    }
+    EXPECT_GT(folder.path().size(), static_cast<std::size_t>(PATH_MAX));
+    return folder;
+}
+
+std::string readAll(platform::InputFile& file) {
+    std::vector<std::byte> bytes;
+    EXPECT_TRUE(platform::readToEnd(file, bytes));
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+class DeepPaths : public ::testing::Test {
+protected:
+    ~DeepPaths() override { removeTreeUnlessFailed(tmp / "deep"); }
+
+    testing::TempDir tmp;
+    TreeFolder top{tmp.path()};
+    TreeFolder bottom = deepChain(top);
+    platform::PosixFileSystem files;
+};
+
+TEST_F(DeepPaths, ListsDescribesAndOpensEntries) {
+    const auto data = bottom.file("data.bin", "deep content");
+    const auto pipe = bottom.fifo("pipe");
+    const auto link = bottom.link("link", "data.bin");
+    const auto sub = bottom.folder("sub").path();
+    const auto subLink = bottom.link("sublink", "sub");
+
+    const auto entries = files.listFolder(bottom.path() + "/", attr::AllEntries);
+    ASSERT_TRUE(entries.has_value());
+    std::vector<std::pair<std::string, EntryKind>> listed;
+    for (const auto& entry : *entries) {
+        listed.emplace_back(entry.name, entry.kind);
+    }
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<std::string, EntryKind>>{{"data.bin", EntryKind::RegularFile},
+                                                              {"link", EntryKind::Other},
+                                                              {"pipe", EntryKind::Other},
+                                                              {"sub", EntryKind::Directory},
+                                                              {"sublink", EntryKind::Other}}));
+    EXPECT_TRUE(files.listFolder(sub, attr::AllEntries).has_value());
+    EXPECT_FALSE(files.listFolder(subLink + "/", attr::AllEntries).has_value())
+        << "a link is never listed as a folder";
+    EXPECT_FALSE(files.listFolder(bottom / "missing/", attr::AllEntries).has_value());
+
+    const auto info = files.pathInfo(data);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->kind, EntryKind::RegularFile);
+    EXPECT_EQ(info->length, 12u);
+    EXPECT_EQ(files.pathInfo(link)->kind, EntryKind::Other);
+    EXPECT_EQ(files.pathInfo(pipe)->kind, EntryKind::Other);
+    EXPECT_FALSE(files.pathInfo(bottom / "missing").has_value());
+
+    const auto opened = files.openRegularFile(data, LinkPolicy::Refuse);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(readAll(*opened), "deep content");
+    EXPECT_EQ(files.openRegularFile(link, LinkPolicy::Refuse), nullptr);
+    EXPECT_EQ(files.openRegularFile(pipe, LinkPolicy::Refuse), nullptr);
+    const auto followed = files.openRegularFile(link, LinkPolicy::Follow);
+    ASSERT_NE(followed, nullptr);
+    EXPECT_EQ(readAll(*followed), "deep content");
+    EXPECT_EQ(files.stampFollowingLinks(link), info->stamp);
+}
+
+TEST_F(DeepPaths, MakesResetsDeletesAndMovesEntries) {
+    EXPECT_EQ(files.makeFolder(bottom / "made", 0700), Change::Done);
+    EXPECT_EQ(files.makeFolder(bottom / "made", 0700), Change::Exists);
+    EXPECT_EQ(bottom.mode("made"), 0700u);
+
+    bottom.file("locked.exe", "x");
+    bottom.setMode("locked.exe", 0444);
+    EXPECT_TRUE(files.resetAttributes(bottom / "locked.exe"));
+    EXPECT_EQ(bottom.mode("locked.exe"), 0644u);
+
+    const auto target = bottom.file("target.txt", "kept");
+    const auto link = bottom.link("link.exe", "target.txt");
+    EXPECT_EQ(files.deleteFile(link), Change::Done);
+    EXPECT_EQ(files.deleteFile(link), Change::Missing);
+    EXPECT_FALSE(bottom.has("link.exe"));
+    EXPECT_EQ(bottom.content("target.txt"), "kept");
+
+    const auto shallow = tmp.makeFolder("shallow");
+    EXPECT_EQ(files.moveFile(target, shallow + "/out_vir", 0600), Change::Done);
+    EXPECT_FALSE(bottom.has("target.txt"));
+    EXPECT_EQ(testing::readFileBytes(shallow + "/out_vir"), "kept");
+    EXPECT_EQ(testing::fileMode(shallow + "/out_vir"), 0600u);
+
+    tmp.write("shallow/in.txt", "came down");
+    EXPECT_EQ(files.moveFile(shallow + "/in.txt", bottom / "in.txt", 0644), Change::Done);
+    EXPECT_EQ(bottom.content("in.txt"), "came down");
+    EXPECT_EQ(files.moveFile(shallow + "/out_vir", bottom / "in.txt", 0644), Change::Exists);
+}
+
+TEST_F(DeepPaths, MovesAcrossFileSystemsWithoutLeavingACopyBehind) {
+    struct stat here {};
+    struct stat shm {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(tmp.path().c_str(), &here) != 0 ||
+        here.st_dev == shm.st_dev) {
+        GTEST_SKIP() << "/dev/shm is not a separate file system here";
+    }
+    testing::TempDir stick("/dev/shm");
+    const TreeFolder stickTop(stick.path());
+    const TreeFolder stickBottom = deepChain(stickTop);
+    const std::string big(300'000, 'v');
+    const auto source = stickBottom.file("setup.exe", big);
+
+    EXPECT_EQ(files.moveFile(source, tmp / "setup.exe_vir", 0600), Change::Done);
+    EXPECT_FALSE(stickBottom.has("setup.exe"));
+    EXPECT_EQ(testing::readFileBytes(tmp / "setup.exe_vir"), big);
+
+    // And back down, onto a name that is taken: nothing moves, no temporary copy remains.
+    stickBottom.file("taken.exe", "already here");
+    EXPECT_EQ(files.moveFile(tmp / "setup.exe_vir", stickBottom / "taken.exe", 0600),
+              Change::Exists);
+    EXPECT_EQ(stickBottom.content("taken.exe"), "already here");
+    EXPECT_EQ(testing::readFileBytes(tmp / "setup.exe_vir"), big);
+    const auto left = files.listFolder(stickBottom.path(), attr::AllEntries);
+    ASSERT_TRUE(left.has_value());
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ(left->front().name, "taken.exe");
+    removeTreeUnlessFailed(stick / "deep");
+}
+
+TEST_F(DeepPaths, ALinkSwappedInForAFolderIsNeverFollowed) {
+    // The walk listed "alias" as a folder; it has since become a link to another folder.
+    const auto real = bottom.folder("real");
+    real.file("file.txt", "behind the link");
+    bottom.link("alias", "real");
+    const auto through = bottom / "alias/file.txt";
+
+    EXPECT_FALSE(files.listFolder(bottom / "alias/", attr::AllEntries).has_value());
+    EXPECT_FALSE(files.pathInfo(through).has_value());
+    EXPECT_EQ(files.openRegularFile(through, LinkPolicy::Refuse), nullptr);
+    EXPECT_NE(files.deleteFile(through), Change::Done);
+    EXPECT_NE(files.moveFile(through, tmp / "file_vir", 0600), Change::Done);
+    EXPECT_EQ(real.content("file.txt"), "behind the link");
+}
+
+struct NamedAction {
+    const char* name;
+    response::Aksi aksi;
+};
+
+void PrintTo(const NamedAction& action, std::ostream* out) {
+    *out << action.name;
+}
+
+// A scan finds the viruses at the bottom; the actions then reach them there.
+class DeepPathsActions : public ::testing::TestWithParam<NamedAction> {};
+
+TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
+    HostileScan scan;
+    Expectation expected;
+    const TreePlan plan(expected);
+    const TreeFolder bottom = deepChain(TreeFolder(scan.root));
+    plan.patternVirus(bottom, "a.exe");
+    plan.virus(bottom, "b.txt");
+    plan.clean(bottom, "c.txt");
+    const auto outcome = scan.scan();
+    expectCompleteScan(outcome, expected);
+
+    testing::RecordingView view;
+    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+        view.appendRow({outcome.rowNames[i], outcome.rows[i], 1, ""});
+    }
+    engine::setCaptionNumber(view, engine::Control::lblJumlahVirus, view.rows.size());
+    response::ProcessTable processes(platform::systemProcesses());
+    const std::string quarantine = scan.tmp / "Karantina";
+    response::ResultListActions actions(view, scan.files, processes, quarantine);
+
+    const auto report = actions.tindakan(GetParam().aksi);
+
+    EXPECT_EQ(report.handled, 2u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(bottom.has("a.exe"));
+    EXPECT_FALSE(bottom.has("b.txt"));
+    EXPECT_EQ(bottom.content("c.txt"), "clean\n");
+    if (GetParam().aksi == response::Aksi::karantina) {
+        EXPECT_EQ(testing::readFileBytes(quarantine + "/a.exe_vir"), patternVirusContent());
+        EXPECT_EQ(testing::readFileBytes(quarantine + "/b.txt_vir"), VirusContent);
+    } else {
+        EXPECT_FALSE(testing::pathExists(quarantine));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, DeepPathsActions,
+                         ::testing::Values(NamedAction{"Hapus", response::Aksi::hapus},
+                                           NamedAction{"Karantina", response::Aksi::karantina}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+} // namespace
+} // namespace trelin::hostile

@@ -1,0 +1,190 @@
+// The engine over hostile trees built for real: every kind alone, the whole tree as a user who
+// cannot read parts of it, and trees that change under the walk.
+
+#include "HostileChecks.h"
+#include "HostileScan.h"
+#include "HostileTrees.h"
+#include "Unprivileged.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trelin::hostile {
+namespace {
+
+class HostileWalk : public ::testing::TestWithParam<HostileKind> {};
+
+TEST_P(HostileWalk, FinishesExaminesEveryListableEntryAndDetectsExactlyTheListedFiles) {
+    HostileScan scan;
+    Expectation expected;
+    GetParam().build(TreeFolder(scan.root), TreePlan(expected));
+    expectCompleteScan(scan.scan(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileWalk, ::testing::ValuesIn(hostileKinds()),
+                         [](const auto& named) { return named.param.name; });
+
+TEST(HostileWalkUnprivileged, ExaminesWhatTheUserCanListAndNeverReadsWhatItCannot) {
+    std::string why;
+    const auto user = unprivilegedUser(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    HostileScan scan;
+    ASSERT_EQ(::chmod(scan.tmp.path().c_str(), 0755), 0);
+    Expectation asRoot;
+    Expectation asUser;
+    const TreeFolder top(scan.root);
+    buildUnreadable(top.folder("Unreadable"), asRoot, asUser);
+    for (const auto& kind : hostileKinds()) {
+        if (kind.name == "LinksToDevices" || kind.name == "FifosNamedLikeExecutables") {
+            kind.build(top.folder(kind.name), TreePlan(asRoot, asUser));
+        }
+    }
+
+    {
+        SCOPED_TRACE("as root");
+        expectCompleteScan(scan.scan(), asRoot);
+    }
+    SCOPED_TRACE("as an unprivileged user");
+    const auto outcome = ScanOutcome::decode(runAs(*user, [&] { return scan.scan().encode(); }));
+    expectCompleteScan(outcome, asUser);
+    // The regular file it cannot read was tried, and nothing came of it.
+    const std::string secret = scan.root + "/Unreadable/locked/secret.exe";
+    EXPECT_NE(std::find(outcome.opened.begin(), outcome.opened.end(), secret),
+              outcome.opened.end());
+    EXPECT_EQ(outcome.bytesRead.count(secret), 0u);
+}
+
+// A tree that changes while it is scanned: just before the scanning pass lists a folder, or
+// after it listed a file and before it opens it. The file that changes is moved aside out of
+// the tree, and what takes its place is made.
+struct ChangeCase {
+    std::string name;
+    std::function<void(const std::string& victim, const std::string& aside)> change;
+    bool beforeListing; // else just before the file is opened
+    bool counted;       // still listed by the scanning pass
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void moveAside(const std::string& victim, const std::string& aside) {
+    ASSERT_EQ(::rename(victim.c_str(), aside.c_str()), 0);
+}
+
+const std::vector<ChangeCase>& changeCases() {
+    const auto deleted = [](const std::string& victim, const std::string& aside) {
+        moveAside(victim, aside);
+    };
+    const auto link = [](const std::string& victim, const std::string& aside) {
+        moveAside(victim, aside);
+        ASSERT_EQ(::symlink(aside.c_str(), victim.c_str()), 0);
+    };
+    const auto fifo = [](const std::string& victim, const std::string& aside) {
+        moveAside(victim, aside);
+        ASSERT_EQ(::mkfifo(victim.c_str(), 0644), 0);
+    };
+    const auto folder = [](const std::string& victim, const std::string& aside) {
+        moveAside(victim, aside);
+        ASSERT_EQ(::mkdir(victim.c_str(), 0755), 0);
+    };
+    static const std::vector<ChangeCase> cases = {
+        {"DeletedBeforeItsFolderIsListed", deleted, true, false},
+        {"ReplacedByALinkBeforeItsFolderIsListed", link, true, true},
+        {"DeletedAfterItWasListed", deleted, false, true},
+        {"ReplacedByALinkAfterItWasListed", link, false, true},
+        {"ReplacedByAFifoAfterItWasListed", fifo, false, true},
+        {"ReplacedByAFolderAfterItWasListed", folder, false, true},
+    };
+    return cases;
+}
+
+class HostileWalkChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(HostileWalkChanges, AChangedFileIsHandledAsItIsWhenTheWalkMeetsIt) {
+    const auto& c = GetParam();
+    HostileScan scan;
+    Expectation expected;
+    const TreePlan plan(expected);
+    const TreeFolder changing = TreeFolder(scan.root).folder("changing");
+    plan.virus(changing, "a-before.txt");
+    plan.patternVirus(changing, "z-after.exe");
+    // The victim is a virus by both detectors, so that reading it in any form would show.
+    const std::string victim = changing.file("m-victim.exe", patternVirusContent());
+    const std::string aside = scan.tmp / "aside.exe";
+    bool changed = false;
+    const auto changeOnce = [&] {
+        if (!changed) {
+            changed = true;
+            c.change(victim, aside);
+        }
+    };
+    int listings = 0;
+    if (c.beforeListing) {
+        scan.files.beforeListing = [&](const std::string& folder) {
+            if (folder == changing.path() + "/" && ++listings == 2) {
+                changeOnce();
+            }
+        };
+    } else {
+        scan.files.beforeOpening = [&](const std::string& path) {
+            if (path == victim) {
+                changeOnce();
+            }
+        };
+    }
+
+    const auto outcome = scan.scan();
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(outcome.status, completeStatus(2)) << "a changed file never stops a scan";
+    EXPECT_EQ(outcome.total, "3");
+    EXPECT_EQ(outcome.examined, c.counted ? "3" : "2");
+    EXPECT_EQ(outcome.rows, expected.detectedPaths());
+    EXPECT_EQ(outcome.bytesRead.count(victim), 0u);
+    if (c.beforeListing) {
+        EXPECT_EQ(std::count(outcome.opened.begin(), outcome.opened.end(), victim), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, HostileWalkChanges, ::testing::ValuesIn(changeCases()),
+                         [](const auto& named) { return named.param.name; });
+
+TEST(HostileWalkChanges, AFolderReplacedByALinkToItsParentIsNotEntered) {
+    HostileScan scan;
+    const TreeFolder changing = TreeFolder(scan.root).folder("changing");
+    const std::string kept = changing.file("virus.txt", VirusContent);
+    changing.folder("sub").file("virus.txt", VirusContent);
+    const std::string sub = changing / "sub";
+    bool changed = false;
+    scan.files.beforeListing = [&](const std::string& folder) {
+        // The scanning pass is about to list the folder: it has become a link to its parent.
+        if (folder == sub + "/" &&
+            std::count(scan.files.listed.begin(), scan.files.listed.end(), folder) == 2) {
+            ASSERT_EQ(::rename(sub.c_str(), (sub + "-moved").c_str()), 0);
+            ASSERT_EQ(::symlink("..", sub.c_str()), 0);
+            changed = true;
+        }
+    };
+
+    const auto outcome = scan.scan();
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(outcome.status, completeStatus(1));
+    EXPECT_EQ(outcome.total, "2");
+    EXPECT_EQ(outcome.examined, "1");
+    EXPECT_EQ(outcome.rows, std::vector<std::string>{kept});
+    EXPECT_EQ(std::count(scan.files.listed.begin(), scan.files.listed.end(), sub + "/"), 2);
+    for (const auto& folder : scan.files.listed) {
+        EXPECT_FALSE(folder.starts_with(sub + "/") && folder != sub + "/")
+            << "walked through the link: " << folder;
+    }
+}
+
+} // namespace
+} // namespace trelin::hostile
