@@ -22,6 +22,8 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using trelin::testing::ChildProcess;
+using trelin::testing::copyOfSleep;
+using trelin::testing::killedBy;
 using trelin::testing::linesOf;
 using trelin::testing::RunOptions;
 using trelin::testing::RunResult;
@@ -66,27 +68,6 @@ std::string crcKeyOf(const std::string& path) {
     const std::string content = trelin::testing::readFileBytes(path);
     const auto crc = trelin::signatures::crc32(std::as_bytes(std::span(content)));
     return trelin::signatures::ChecksumText(static_cast<std::int32_t>(crc));
-}
-
-std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
-    const std::string copy = dir / relative;
-    fs::create_directories(fs::path(copy).parent_path());
-    fs::copy_file("/bin/sleep", copy);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    return copy;
-}
-
-// 0 while the child still runs, otherwise the signal that ended it. A running child is stopped
-// (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child already
-// killed is dying of SIGKILL and drops the SIGSTOP.
-int killedBy(ChildProcess& child) {
-    ::kill(child.pid(), SIGSTOP);
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 ||
-        info.si_code == CLD_STOPPED) {
-        return 0;
-    }
-    return child.waitForSignal();
 }
 
 class TrelinScan : public ::testing::Test {

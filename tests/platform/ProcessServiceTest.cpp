@@ -14,21 +14,13 @@ namespace fs = std::filesystem;
 using trelin::platform::LinuxProcessService;
 using trelin::platform::ProcessId;
 using trelin::testing::ChildProcess;
+using trelin::testing::copyOfSleep;
 using trelin::testing::TempDir;
 
 namespace {
 
 ProcessId idOf(pid_t pid) {
     return static_cast<ProcessId>(pid);
-}
-
-// A copy of sleep that a child can run from a folder of the test's own.
-std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
-    const std::string copy = dir / relative;
-    fs::create_directories(fs::path(copy).parent_path());
-    fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    return copy;
 }
 
 bool contains(const std::vector<ProcessId>& ids, ProcessId id) {

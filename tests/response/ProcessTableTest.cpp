@@ -22,33 +22,14 @@ using ::testing::IsEmpty;
 using trelin::platform::ProcessId;
 using trelin::response::ProcessTable;
 using trelin::testing::ChildProcess;
+using trelin::testing::copyOfSleep;
+using trelin::testing::killedBy;
 using trelin::testing::TempDir;
 
 namespace {
 
 ProcessId idOf(pid_t pid) {
     return static_cast<ProcessId>(pid);
-}
-
-std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
-    const std::string copy = dir / relative;
-    fs::create_directories(fs::path(copy).parent_path());
-    fs::copy_file("/bin/sleep", copy);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    return copy;
-}
-
-// 0 while the child still runs, otherwise the signal that ended it. A child still running is
-// stopped (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child the
-// table has killed is already dying of SIGKILL, and a dying process drops the SIGSTOP.
-int killedBy(ChildProcess& child) {
-    ::kill(child.pid(), SIGSTOP);
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 ||
-        info.si_code == CLD_STOPPED) {
-        return 0;
-    }
-    return child.waitForSignal();
 }
 
 // Two instances of "virus.exe" and one of a file of the same name in another folder.

@@ -1,10 +1,14 @@
 #include "support/ChildProcess.h"
 
+#include "support/TempDir.h"
+
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +51,25 @@ bool ChildProcess::waitUntilRunning(const std::string& executable) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
+    namespace fs = std::filesystem;
+    const std::string copy = dir / relative;
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return copy;
+}
+
+int killedBy(ChildProcess& child) {
+    ::kill(child.pid(), SIGSTOP);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 ||
+        info.si_code == CLD_STOPPED) {
+        return 0;
+    }
+    return child.waitForSignal();
 }
 
 } // namespace trelin::testing

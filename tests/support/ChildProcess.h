@@ -5,6 +5,12 @@
 
 namespace trelin::testing {
 
+class TempDir;
+
+// A runnable copy of /bin/sleep at `relative` in the folder (made as needed), so a child can
+// run an executable of the test's own; an earlier copy there is replaced.
+std::string copyOfSleep(const TempDir& dir, const std::string& relative);
+
 // A real child process running `executable` with one argument, ended and reaped when the
 // object goes (unless the test has reaped it already).
 class ChildProcess {
@@ -24,5 +30,10 @@ private:
     pid_t m_pid = -1;
     bool m_reaped = false;
 };
+
+// 0 while the child still runs, otherwise the signal that ended it. A running child is stopped
+// (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child already
+// killed is dying of SIGKILL and drops the SIGSTOP.
+int killedBy(ChildProcess& child);
 
 } // namespace trelin::testing
