@@ -114,11 +114,19 @@ const Database& databaseOf(std::size_t entries) {
     return database;
 }
 
+platform::ByteBuffer bufferOf(std::string_view text) {
+    platform::ByteBuffer buffer;
+    const auto room = buffer.makeRoom(text.size());
+    std::memcpy(room.data(), text.data(), text.size());
+    buffer.setSize(text.size());
+    return buffer;
+}
+
 void DatabaseParse(benchmark::State& state) {
     const auto& database = databaseOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        std::string text = database.text;
+        platform::ByteBuffer text = bufferOf(database.text);
         state.ResumeTiming();
         signatures::DatabaseIndex index(std::move(text));
         benchmark::DoNotOptimize(index.entryCount());
@@ -150,7 +158,7 @@ BENCHMARK(DatabaseLineCount)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMil
 
 template <bool Hits> void DatabaseLookup(benchmark::State& state) {
     const auto& database = databaseOf(static_cast<std::size_t>(state.range(0)));
-    const signatures::DatabaseIndex index(database.text);
+    const signatures::DatabaseIndex index(bufferOf(database.text));
     const auto& keys = Hits ? database.hits : database.misses;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -164,7 +172,7 @@ BENCHMARK(DatabaseLookup<false>)->Name("DatabaseLookupMiss")->Arg(100'000)->Arg(
 // Baseline: the standard library's hash map over the same keys.
 template <bool Hits> void UnorderedMapLookup(benchmark::State& state) {
     const auto& database = databaseOf(static_cast<std::size_t>(state.range(0)));
-    const signatures::DatabaseIndex index(database.text);
+    const signatures::DatabaseIndex index(bufferOf(database.text));
     std::unordered_map<std::string_view, std::string_view> map;
     map.reserve(index.entryCount());
     for (const auto& entry : index.entries()) {

@@ -2,16 +2,16 @@
 
 namespace trelin::engine {
 
-ExaminedFile::ExaminedFile(platform::FileSystem& files, std::string path, platform::EntryKind kind,
-                           std::vector<std::byte>& buffer)
+ExaminedFile::ExaminedFile(platform::OpenFolder& folder, const platform::FolderEntry& entry,
+                           std::string path, platform::ByteBuffer& buffer)
     : m_path(std::move(path)), m_buffer(buffer) {
-    if (kind != platform::EntryKind::RegularFile) {
+    if (entry.kind != platform::EntryKind::RegularFile) {
         return;
     }
-    m_handle = files.openRegularFile(m_path, platform::LinkPolicy::Refuse);
+    m_handle = folder.openRegularFile(entry.name);
     if (m_handle) {
         m_length = m_handle->length();
-    } else if (const auto info = files.pathInfo(m_path);
+    } else if (const auto info = folder.pathInfo(entry.name);
                info && info->kind == platform::EntryKind::RegularFile) {
         m_length = info->length; // there, but not readable
     }
@@ -26,7 +26,7 @@ std::optional<std::span<const std::byte>> ExaminedFile::content() {
     if (!m_readable) {
         return std::nullopt;
     }
-    return std::span<const std::byte>(m_buffer);
+    return m_buffer.bytes();
 }
 
 } // namespace trelin::engine

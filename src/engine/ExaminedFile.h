@@ -16,10 +16,11 @@ namespace trelin::engine {
 // into a buffer that the walk reuses, however many detectors look at it.
 class ExaminedFile {
 public:
-    // Opens `path` if the entry is a regular file; any other entry is never opened and has no
-    // known length. A regular file that cannot be opened keeps the length the folder reports.
-    ExaminedFile(platform::FileSystem& files, std::string path, platform::EntryKind kind,
-                 std::vector<std::byte>& buffer);
+    // Opens the entry of `folder` if it is a regular file; any other entry is never opened and
+    // has no known length. A regular file that cannot be opened keeps the length the folder
+    // reports. `path` is the entry's full path, as rows show it.
+    ExaminedFile(platform::OpenFolder& folder, const platform::FolderEntry& entry, std::string path,
+                 platform::ByteBuffer& buffer);
 
     const std::string& path() const { return m_path; }
     // The length in bytes as the file system reports it now; nothing when it cannot be read.
@@ -31,7 +32,7 @@ private:
     std::string m_path;
     std::optional<std::uint64_t> m_length;
     std::unique_ptr<platform::InputFile> m_handle;
-    std::vector<std::byte>& m_buffer;
+    platform::ByteBuffer& m_buffer;
     bool m_readTried = false;
     bool m_readable = false;
 };

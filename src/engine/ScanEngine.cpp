@@ -118,7 +118,8 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
         return std::nullopt;
     }
     Folder folder{platform::withTrailingSeparator(folderPath), {}, 0};
-    const auto entries = m_files.listFolder(folder.path, platform::attr::AllEntries);
+    const auto opened = m_files.openFolder(folder.path);
+    const auto entries = opened ? opened->list(platform::attr::AllEntries) : std::nullopt;
     if (!entries) {
         return std::nullopt;
     }
@@ -134,7 +135,7 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
             return std::nullopt;
         }
         if (kerja == Kerja::Pindai) {
-            examine(folder.path, entry, inQuarantine, percentage);
+            examine(*opened, folder.path, entry, inQuarantine, percentage);
         }
         ++FileCount;
         m_view.yield();
@@ -145,12 +146,13 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     return folder;
 }
 
-void ScanEngine::examine(const std::string& folder, const platform::FolderEntry& entry,
-                         bool inQuarantine, std::int16_t& percentage) {
+void ScanEngine::examine(platform::OpenFolder& opened, const std::string& folder,
+                         const platform::FolderEntry& entry, bool inQuarantine,
+                         std::int16_t& percentage) {
     m_view.setCaption(Control::status, StatusText(folder, entry.name, platform::PathSeparator));
 
     if (!inQuarantine) {
-        ExaminedFile file(m_files, folder + entry.name, entry.kind, m_content);
+        ExaminedFile file(opened, entry, folder + entry.name, m_content);
         const auto length = file.length();
         // A file whose length cannot be read (gone, or not a regular file) reaches no detector.
         if (length && *length < LargeFileLimit) {

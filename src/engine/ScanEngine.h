@@ -73,8 +73,8 @@ private:
     // when there are none or the walk was stopped.
     std::optional<Folder> walkFiles(const std::string& folderPath, std::uint64_t& FileCount,
                                     Kerja kerja);
-    void examine(const std::string& folder, const platform::FolderEntry& entry, bool inQuarantine,
-                 std::int16_t& percentage);
+    void examine(platform::OpenFolder& opened, const std::string& folder,
+                 const platform::FolderEntry& entry, bool inQuarantine, std::int16_t& percentage);
     void writeOutcome();
 
     AntivirusView& m_view;
@@ -84,7 +84,7 @@ private:
     std::string m_ScanFolder;
     ElapsedClock m_clock;
     ActivityBanner m_banner;
-    std::vector<std::byte> m_content; // reused by every examined file
+    platform::ByteBuffer m_content; // reused by every examined file
     bool m_scanRunning = false;
     bool m_stopRequested = false;
 };

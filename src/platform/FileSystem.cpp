@@ -1,14 +1,44 @@
 #include "platform/FileSystem.h"
 
-namespace trelin::platform {
+#include "platform/Paths.h"
 
-bool readToEnd(InputFile& file, std::vector<std::byte>& content) {
+namespace trelin::platform {
+namespace {
+
+class PathOpenFolder final : public OpenFolder {
+public:
+    PathOpenFolder(FileSystem& files, const std::string& folder)
+        : m_files(files), m_folder(withTrailingSeparator(folder)) {}
+
+    std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
+        return m_files.listFolder(m_folder, mask);
+    }
+    std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
+        return isEntryName(name) ? m_files.openRegularFile(m_folder + name, LinkPolicy::Refuse)
+                                 : nullptr;
+    }
+    std::optional<PathInfo> pathInfo(const std::string& name) override {
+        return isEntryName(name) ? m_files.pathInfo(m_folder + name) : std::nullopt;
+    }
+
+private:
+    FileSystem& m_files;
+    std::string m_folder;
+};
+
+} // namespace
+
+std::unique_ptr<OpenFolder> FileSystem::openFolder(const std::string& folder) {
+    return std::make_unique<PathOpenFolder>(*this, folder);
+}
+
+bool readToEnd(InputFile& file, ByteBuffer& content) {
     // The content is the length the file had when it was opened; a file cut short meanwhile
     // gives what it still holds.
-    content.resize(static_cast<std::size_t>(file.length()));
+    const auto room = content.makeRoom(static_cast<std::size_t>(file.length()));
     std::size_t filled = 0;
-    while (filled < content.size()) {
-        const auto got = file.read(std::span(content).subspan(filled));
+    while (filled < room.size()) {
+        const auto got = file.read(room.subspan(filled));
         if (!got) {
             return false;
         }
@@ -17,7 +47,7 @@ bool readToEnd(InputFile& file, std::vector<std::byte>& content) {
         }
         filled += *got;
     }
-    content.resize(filled);
+    content.setSize(filled);
     return true;
 }
 

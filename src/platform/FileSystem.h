@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ByteBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,10 +74,30 @@ enum class Change : std::uint8_t {
     Failed,  // anything else; nothing is half done
 };
 
+// A folder held open while its entries are listed and read. Its entries are reached by name
+// relative to it: no path is resolved again for each file, and a parent renamed or swapped for
+// a link meanwhile cannot send a read elsewhere.
+class OpenFolder {
+public:
+    virtual ~OpenFolder() = default;
+    // As FileSystem::listFolder, for this folder.
+    virtual std::optional<std::vector<FolderEntry>> list(unsigned mask) = 0;
+    // As FileSystem::openRegularFile with LinkPolicy::Refuse, for an entry of this folder.
+    virtual std::unique_ptr<InputFile> openRegularFile(const std::string& name) = 0;
+    // As FileSystem::pathInfo, for an entry of this folder.
+    virtual std::optional<PathInfo> pathInfo(const std::string& name) = 0;
+};
+
 // The file and folder services of the machine. Paths are byte strings, passed through unchanged.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
+
+    // Opens a folder to list it and read its entries; nothing (or a folder whose list gives
+    // nothing) when it cannot be opened or is a symbolic link. This one works through the path
+    // operations below, joining the folder and the name; a system that can hold a folder open
+    // does better.
+    virtual std::unique_ptr<OpenFolder> openFolder(const std::string& folder);
 
     // The entries of one folder, "." and ".." left out, filtered by the attribute mask and
     // sorted by the bytes of their names, so every walk meets them in the same order.
@@ -120,7 +142,8 @@ public:
                             unsigned mode) = 0;
 };
 
-// Reads the rest of an open file into `content` (resized to what was read). False on a read error.
-bool readToEnd(InputFile& file, std::vector<std::byte>& content);
+// Reads the rest of an open file into `content`, which then holds what was read. False on a
+// read error.
+bool readToEnd(InputFile& file, ByteBuffer& content);
 
 } // namespace trelin::platform

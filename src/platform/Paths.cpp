@@ -14,6 +14,13 @@ std::string_view lastComponent(std::string_view path) {
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
+bool isEntryName(std::string_view name) {
+    // Windows takes a slash for a separator as well.
+    constexpr std::string_view Separators = PathSeparator == '/' ? "/" : "\\/";
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(Separators) == std::string_view::npos;
+}
+
 bool isSameOrBelow(std::string_view path, std::string_view folder) {
     while (folder.size() > 1 && folder.back() == PathSeparator) {
         folder.remove_suffix(1);

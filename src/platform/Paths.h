@@ -19,6 +19,10 @@ std::string withTrailingSeparator(std::string folder);
 // The last component of a path: what follows its last separator.
 std::string_view lastComponent(std::string_view path);
 
+// True when `name` can only name an entry of a folder: not empty, not "." or "..", and without a
+// separator that could lead into another folder.
+bool isEntryName(std::string_view name);
+
 // True when `path` is `folder` itself or lies below it. Compared at a folder boundary, so a
 // sibling whose name merely begins the same way ("Karantina2" beside "Karantina") is not below it.
 bool isSameOrBelow(std::string_view path, std::string_view folder);

@@ -76,10 +76,8 @@ private:
     std::uint64_t m_length;
 };
 
-} // namespace
-
-std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::string& folder,
-                                                                    unsigned mask) {
+// Opens a folder for reading its entries, never through a final link; nothing when it cannot.
+DIR* openDirectory(const std::string& folder) {
     // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
     std::string_view bare = folder;
     while (bare.size() > 1 && bare.back() == '/') {
@@ -87,18 +85,21 @@ std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::s
     }
     const PathAt at{std::string(bare)};
     if (!at.valid()) {
-        return std::nullopt;
+        return nullptr;
     }
     Descriptor opened(
         ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!opened.valid()) {
-        return std::nullopt;
+        return nullptr;
     }
     DIR* dir = ::fdopendir(opened.get());
-    if (dir == nullptr) {
-        return std::nullopt;
+    if (dir != nullptr) {
+        opened.release(); // closedir closes it
     }
-    opened.release(); // closedir closes it
+    return dir;
+}
+
+std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
     std::vector<FolderEntry> entries;
     while (const dirent* item = ::readdir(dir)) {
         const std::string_view name = item->d_name;
@@ -128,36 +129,28 @@ std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::s
             entries.push_back(std::move(entry));
         }
     }
-    ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 
-std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
-    const PathAt at(path);
-    struct stat status {};
-    if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
-    }
+PathInfo infoOf(const struct stat& status, std::string_view name) {
     PathInfo info;
     info.kind = kindOfMode(status.st_mode);
-    info.hidden = isHiddenName(lastComponent(path));
+    info.hidden = isHiddenName(name);
     info.readOnly = (status.st_mode & S_IWUSR) == 0;
     info.length = static_cast<std::uint64_t>(status.st_size);
     info.stamp = stampOf(status);
     return info;
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& path,
-                                                            LinkPolicy links) {
+std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolicy links) {
     // O_NONBLOCK: an entry swapped for a FIFO after it was listed must not hang the open.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == LinkPolicy::Refuse) {
         flags |= O_NOFOLLOW;
     }
-    const PathAt at(path);
-    const int fd = at.valid() ? ::openat(at.folder(), at.name(), flags) : -1;
+    const int fd = ::openat(folder, name, flags);
     if (fd < 0) {
         return nullptr;
     }
@@ -167,6 +160,74 @@ std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& p
         return nullptr;
     }
     return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(status.st_size));
+}
+
+class PosixOpenFolder final : public OpenFolder {
+public:
+    explicit PosixOpenFolder(DIR* dir) : m_dir(dir) {}
+    PosixOpenFolder(const PosixOpenFolder&) = delete;
+    PosixOpenFolder& operator=(const PosixOpenFolder&) = delete;
+    ~PosixOpenFolder() override { ::closedir(m_dir); }
+
+    std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
+        if (m_listed) {
+            ::rewinddir(m_dir);
+        }
+        m_listed = true;
+        return entriesOf(m_dir, mask);
+    }
+    std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
+        return isEntryName(name) ? openRegularAt(::dirfd(m_dir), name.c_str(), LinkPolicy::Refuse)
+                                 : nullptr;
+    }
+    std::optional<PathInfo> pathInfo(const std::string& name) override {
+        struct stat status {};
+        if (!isEntryName(name) ||
+            ::fstatat(::dirfd(m_dir), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        return infoOf(status, name);
+    }
+
+private:
+    DIR* m_dir;
+    bool m_listed = false;
+};
+
+} // namespace
+
+std::unique_ptr<OpenFolder> PosixFileSystem::openFolder(const std::string& folder) {
+    DIR* dir = openDirectory(folder);
+    if (dir == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<PosixOpenFolder>(dir);
+}
+
+std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::string& folder,
+                                                                    unsigned mask) {
+    DIR* dir = openDirectory(folder);
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    auto entries = entriesOf(dir, mask);
+    ::closedir(dir);
+    return entries;
+}
+
+std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
+    const PathAt at(path);
+    struct stat status {};
+    if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return infoOf(status, lastComponent(path));
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& path,
+                                                            LinkPolicy links) {
+    const PathAt at(path);
+    return at.valid() ? openRegularAt(at.folder(), at.name(), links) : nullptr;
 }
 
 std::optional<FileStamp> PosixFileSystem::stampFollowingLinks(const std::string& path) {

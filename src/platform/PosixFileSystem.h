@@ -10,6 +10,8 @@ namespace trelin::platform {
 // PATH_MAX is reached relative to its parent folder, opened piece by piece (PathAt).
 class PosixFileSystem : public FileSystem {
 public:
+    // Holds the folder's descriptor: its entries are opened and examined with the *at calls.
+    std::unique_ptr<OpenFolder> openFolder(const std::string& folder) override;
     std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
                                                        unsigned mask) override;
     std::optional<PathInfo> pathInfo(const std::string& path) override;

@@ -1,15 +1,39 @@
 #include "signatures/DatabaseIndex.h"
 
+#include "platform/MemoryAdvice.h"
 #include "signatures/TextUnits.h"
 
 #include <bit>
+#include <cstring>
 #include <functional>
 
 namespace trelin::signatures {
 
-DatabaseIndex::DatabaseIndex(std::string text)
-    : m_text(std::make_unique<const std::string>(std::move(text))) {
-    TextUnitReader reader(*m_text);
+namespace {
+
+// About as many units as the text has lines: room for the entries without regrowing.
+std::size_t lineCount(std::string_view text) {
+    std::size_t lines = 1;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<const char*>(found) + 1;
+        ++lines;
+    }
+    return lines;
+}
+
+} // namespace
+
+DatabaseIndex::DatabaseIndex(platform::ByteBuffer text) : m_text(std::move(text)) {
+    const std::string_view all = m_text.text();
+    m_entries.reserve(lineCount(all));
+    platform::adviseLargePages(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+    TextUnitReader reader(all);
     std::string_view unit;
     m_ending = Ending::EndOfText;
     while (reader.next(unit)) {
@@ -29,19 +53,44 @@ DatabaseIndex::DatabaseIndex(std::string text)
     buildSlots();
 }
 
+namespace {
+
+std::size_t hashOf(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+std::uint64_t slotValue(std::size_t hash, std::size_t entry) {
+    return (static_cast<std::uint64_t>(hash >> 32) << 32) | static_cast<std::uint64_t>(entry + 1);
+}
+
+bool sameTag(std::uint64_t slot, std::size_t hash) {
+    return (slot >> 32) == static_cast<std::uint64_t>(hash >> 32);
+}
+
+std::size_t entryOf(std::uint64_t slot) {
+    return static_cast<std::size_t>(slot & 0xFFFF'FFFFu) - 1;
+}
+
+} // namespace
+
 void DatabaseIndex::buildSlots() {
+    // The positions fit the slot's lower half: 2^32 entries would need 128 GiB for the entries
+    // alone, which no machine this runs on gives.
     const std::size_t wanted = std::bit_ceil(m_entries.size() * 2 + 2);
+    m_slots.reserve(wanted);
+    platform::adviseLargePages(m_slots.data(), wanted * sizeof(std::uint64_t));
     m_slots.assign(wanted, 0);
     const std::size_t mask = wanted - 1;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        auto slot = std::hash<std::string_view>{}(m_entries[i].key) & mask;
+        const auto hash = hashOf(m_entries[i].key);
+        auto slot = hash & mask;
         for (;;) {
             const auto held = m_slots[slot];
             if (held == 0) {
-                m_slots[slot] = static_cast<std::uint32_t>(i + 1);
+                m_slots[slot] = slotValue(hash, i);
                 break;
             }
-            if (m_entries[held - 1].key == m_entries[i].key) {
+            if (sameTag(held, hash) && m_entries[entryOf(held)].key == m_entries[i].key) {
                 break; // a later line with the same key never counts
             }
             slot = (slot + 1) & mask;
@@ -54,14 +103,15 @@ std::optional<std::uint32_t> DatabaseIndex::findSlotEntry(std::string_view key) 
         return std::nullopt;
     }
     const std::size_t mask = m_slots.size() - 1;
-    auto slot = std::hash<std::string_view>{}(key)&mask;
+    const auto hash = hashOf(key);
+    auto slot = hash & mask;
     for (;;) {
         const auto held = m_slots[slot];
         if (held == 0) {
             return std::nullopt;
         }
-        if (m_entries[held - 1].key == key) {
-            return held - 1;
+        if (sameTag(held, hash) && m_entries[entryOf(held)].key == key) {
+            return static_cast<std::uint32_t>(entryOf(held));
         }
         slot = (slot + 1) & mask;
     }

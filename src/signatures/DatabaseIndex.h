@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ByteBuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +23,8 @@ public:
     enum class Ending : std::uint8_t { EndLine, UnitWithoutColon, EndOfText };
 
     DatabaseIndex() = default;
-    explicit DatabaseIndex(std::string text);
+    // Takes the text of the database file; the entries are views into it.
+    explicit DatabaseIndex(platform::ByteBuffer text);
 
     // The name of the first entry with this key before the reading stops, the end line itself
     // included (it is compared as the key "Selesai" before it ends the reading).
@@ -41,12 +44,14 @@ private:
     void buildSlots();
     std::optional<std::uint32_t> findSlotEntry(std::string_view key) const;
 
-    // Held apart so that the views into it survive a move of the index.
-    std::unique_ptr<const std::string> m_text;
+    // Its bytes stay where they are when the index moves, so the views into them survive.
+    platform::ByteBuffer m_text;
     std::vector<Entry> m_entries;
     std::optional<Entry> m_endLine;
-    // Open-addressing table of 1-based positions in m_entries (0 = empty), first key wins.
-    std::vector<std::uint32_t> m_slots;
+    // Open-addressing table, first key wins. A slot holds the upper half of its key's hash
+    // beside the 1-based position in m_entries (0 = empty): a probe compares keys only when
+    // the halves agree, so it seldom reaches into the entries and the text.
+    std::vector<std::uint64_t> m_slots;
     Ending m_ending = Ending::EndOfText;
 };
 

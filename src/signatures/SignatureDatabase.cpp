@@ -1,8 +1,5 @@
 #include "signatures/SignatureDatabase.h"
 
-#include <cstring>
-#include <vector>
-
 namespace trelin::signatures {
 
 SignatureDatabase::SignatureDatabase(platform::FileSystem& files, std::string path)
@@ -21,15 +18,11 @@ const DatabaseIndex* SignatureDatabase::currentIndex() {
     m_index.reset();
     m_stamp.reset();
     const auto file = m_files.openRegularFile(m_path, platform::LinkPolicy::Follow);
-    std::vector<std::byte> content;
+    platform::ByteBuffer content;
     if (!file || !platform::readToEnd(*file, content)) {
         return nullptr;
     }
-    std::string text(content.size(), '\0');
-    if (!content.empty()) {
-        std::memcpy(text.data(), content.data(), content.size());
-    }
-    m_index.emplace(std::move(text));
+    m_index.emplace(std::move(content));
     m_stamp = stamp;
     return &*m_index;
 }

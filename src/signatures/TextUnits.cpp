@@ -1,10 +1,35 @@
 #include "signatures/TextUnits.h"
 
+#include <cstring>
+
 namespace trelin::signatures {
+namespace {
+
+// The position of `wanted` in text[from, to), or `to`.
+std::size_t findIn(std::string_view text, char wanted, std::size_t from, std::size_t to) {
+    if (from >= to) {
+        return to;
+    }
+    const void* found = std::memchr(text.data() + from, wanted, to - from);
+    return found == nullptr
+               ? to
+               : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+} // namespace
+
+std::size_t TextUnitReader::delimiterFrom(std::size_t from) {
+    // Two memchr calls instead of find_first_of, which tests every byte against the set.
+    if (!m_lineEndKnown || m_lineEnd < from) {
+        m_lineEnd = findIn(m_text, '\n', from, m_text.size());
+        m_lineEndKnown = true;
+    }
+    return findIn(m_text, ',', from, m_lineEnd);
+}
 
 void TextUnitReader::skipPastDelimiter() {
-    const auto end = m_text.find_first_of(",\n", m_position);
-    m_position = end == std::string_view::npos ? m_text.size() : end + 1;
+    const auto end = delimiterFrom(m_position);
+    m_position = end == m_text.size() ? end : end + 1;
 }
 
 bool TextUnitReader::next(std::string_view& unit) {
@@ -16,8 +41,7 @@ bool TextUnitReader::next(std::string_view& unit) {
             m_position = stop == m_text.size() ? stop : stop + 1;
             skipPastDelimiter();
         } else {
-            const auto end = m_text.find_first_of(",\n", m_position);
-            const auto stop = end == std::string_view::npos ? m_text.size() : end;
+            const auto stop = delimiterFrom(m_position);
             unit = m_text.substr(m_position, stop - m_position);
             if (stop < m_text.size() && m_text[stop] == '\n' && unit.ends_with('\r')) {
                 unit.remove_suffix(1);

@@ -18,11 +18,17 @@ public:
     bool next(std::string_view& unit);
 
 private:
+    // The position of the first comma or line feed at or after `from`, or the text's size.
+    std::size_t delimiterFrom(std::size_t from);
     // Moves past the comma or line end at m_position, or past the rest of the text.
     void skipPastDelimiter();
 
     std::string_view m_text;
     std::size_t m_position = 0;
+    // The next line feed at or after the last search, or the text's size: a line holding many
+    // commas is searched for its end once, not once a unit.
+    std::size_t m_lineEnd = 0;
+    bool m_lineEndKnown = false;
 };
 
 } // namespace trelin::signatures

@@ -21,11 +21,11 @@ std::string_view namePart(std::string_view unit) {
 bool appendDatabaseNames(platform::FileSystem& files, const std::string& databasePath,
                          std::vector<std::string>& names) {
     const auto file = files.openRegularFile(databasePath, platform::LinkPolicy::Follow);
-    std::vector<std::byte> content;
+    platform::ByteBuffer content;
     if (!file || !platform::readToEnd(*file, content)) {
         return false;
     }
-    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    const std::string_view text = content.text();
     signatures::TextUnitReader reader(text);
     std::string_view unit;
     while (reader.next(unit)) {

@@ -12,6 +12,7 @@
 #include "signatures/Crc32.h"
 #include "signatures/SignatureDatabase.h"
 #include "signatures/clsCRC.h"
+#include "support/ObservedFolder.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 
@@ -68,6 +69,23 @@ inline std::string databaseText(const std::vector<DatabaseEntry>& entries) {
 // listed.
 class TracingFileSystem : public platform::PosixFileSystem {
 public:
+    std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
+        listed.push_back(folder);
+        if (beforeListing) {
+            beforeListing(folder);
+        }
+        auto real = PosixFileSystem::openFolder(folder);
+        if (!real) {
+            return real;
+        }
+        return std::make_unique<testing::ObservedFolder>(
+            std::move(real), folder,
+            [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
+                opened.push_back(path);
+                return open();
+            });
+    }
+
     std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
                                                                  unsigned mask) override {
         listed.push_back(folder);

@@ -35,9 +35,9 @@ TreeFolder deepChain(const TreeFolder& base) {
 }
 
 std::string readAll(platform::InputFile& file) {
-    std::vector<std::byte> bytes;
+    platform::ByteBuffer bytes;
     EXPECT_TRUE(platform::readToEnd(file, bytes));
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::string(bytes.text());
 }
 
 class DeepPaths : public ::testing::Test {

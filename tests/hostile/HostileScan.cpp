@@ -80,20 +80,42 @@ WatchingFileSystem::listFolder(const std::string& folder, unsigned mask) {
     return PosixFileSystem::listFolder(folder, mask);
 }
 
+std::unique_ptr<platform::OpenFolder> WatchingFileSystem::openFolder(const std::string& folder) {
+    listed.push_back(folder);
+    if (beforeListing) {
+        beforeListing(folder);
+    }
+    auto real = PosixFileSystem::openFolder(folder);
+    if (!real) {
+        return real;
+    }
+    return std::make_unique<testing::ObservedFolder>(
+        std::move(real), folder,
+        [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
+            return watchOpen(path, open);
+        });
+}
+
+std::unique_ptr<platform::InputFile>
+WatchingFileSystem::watchOpen(const std::string& path,
+                              const testing::ObservedFolder::Opener& open) {
+    opened.push_back(path);
+    if (beforeOpening) {
+        beforeOpening(path);
+    }
+    auto file = open();
+    if (!file) {
+        return file;
+    }
+    return std::make_unique<CountingFile>(std::move(file), bytesRead, path);
+}
+
 std::unique_ptr<platform::InputFile>
 WatchingFileSystem::openRegularFile(const std::string& path, platform::LinkPolicy links) {
     if (links != platform::LinkPolicy::Refuse) {
         return PosixFileSystem::openRegularFile(path, links);
     }
-    opened.push_back(path);
-    if (beforeOpening) {
-        beforeOpening(path);
-    }
-    auto file = PosixFileSystem::openRegularFile(path, links);
-    if (!file) {
-        return file;
-    }
-    return std::make_unique<CountingFile>(std::move(file), bytesRead, path);
+    return watchOpen(path, [&] { return PosixFileSystem::openRegularFile(path, links); });
 }
 
 std::string ScanOutcome::encode() const {

@@ -4,6 +4,7 @@
 // listed, opened and read, a recording window, and a database that knows the test viruses.
 
 #include "platform/PosixFileSystem.h"
+#include "support/ObservedFolder.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -44,6 +45,8 @@ std::string databaseText(const std::vector<DatabaseEntry>& entries);
 // before a folder is listed or a file is opened.
 class WatchingFileSystem : public platform::PosixFileSystem {
 public:
+    // The walk lists and opens through the folders it holds open.
+    std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override;
     std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
                                                                  unsigned mask) override;
     // Files opened without following links are the walk's; they are recorded and every byte
@@ -57,6 +60,10 @@ public:
         std::make_shared<std::map<std::string, std::uint64_t>>();
     std::function<void(const std::string&)> beforeListing;
     std::function<void(const std::string&)> beforeOpening;
+
+private:
+    std::unique_ptr<platform::InputFile> watchOpen(const std::string& path,
+                                                   const testing::ObservedFolder::Opener& open);
 };
 
 // What a scan left in the window and what it did to the files.

@@ -59,8 +59,8 @@ std::vector<std::string> namesOf(const std::vector<FolderEntry>& entries) {
     return names;
 }
 
-std::string text(const std::vector<std::byte>& bytes) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::string text(const trelin::platform::ByteBuffer& bytes) {
+    return std::string(bytes.text());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,7 +340,7 @@ TEST_P(OpenRegularFile, OpensOnlyARegularFileAndNeverWaits) {
     ASSERT_EQ(file != nullptr, c.opens);
     if (file) {
         EXPECT_EQ(file->length(), 5u);
-        std::vector<std::byte> content;
+        trelin::platform::ByteBuffer content;
         ASSERT_TRUE(trelin::platform::readToEnd(*file, content));
         EXPECT_EQ(text(content), "hello");
     }
@@ -368,6 +368,108 @@ TEST_F(OpenRegularFile, RefusesALinkUnlessToldToFollowIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Folders held open: the POSIX one, which works relative to the folder's descriptor, and the
+// path-based one every other FileSystem inherits must answer alike.
+
+// PosixFileSystem with the inherited, path-based openFolder.
+class PathBasedFolders final : public PosixFileSystem {
+public:
+    std::unique_ptr<trelin::platform::OpenFolder> openFolder(const std::string& folder) override {
+        return FileSystem::openFolder(folder);
+    }
+};
+
+class OpenFolder : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        dir.makeFolder("scan");
+        dir.write("scan/file", "hello");
+        dir.write("scan/.hidden", "hi");
+        dir.makeFolder("scan/sub");
+        dir.write("scan/sub/inner", "inner");
+        makeFifo(dir / "scan/fifo");
+        fs::create_symlink("file", dir / "scan/link");
+        fs::create_symlink("scan", dir / "scanlink");
+    }
+
+    trelin::platform::FileSystem& files() {
+        return GetParam() ? static_cast<trelin::platform::FileSystem&>(posix) : pathBased;
+    }
+
+    TempDir dir;
+    PosixFileSystem posix;
+    PathBasedFolders pathBased;
+};
+
+std::string readWhole(trelin::platform::InputFile& file) {
+    trelin::platform::ByteBuffer content;
+    EXPECT_TRUE(trelin::platform::readToEnd(file, content));
+    return std::string(content.text());
+}
+
+TEST_P(OpenFolder, ListsAndOpensItsEntriesAsThePathOperationsDo) {
+    const auto folder = files().openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    const auto entries = folder->list(attr::AllEntries);
+    ASSERT_TRUE(entries);
+    const auto byPath = posix.listFolder(dir / "scan", attr::AllEntries);
+    ASSERT_TRUE(byPath);
+    EXPECT_EQ(namesOf(*entries), namesOf(*byPath));
+    ASSERT_EQ(entries->size(), byPath->size());
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        EXPECT_EQ((*entries)[i].kind, (*byPath)[i].kind) << (*entries)[i].name;
+    }
+    EXPECT_THAT(namesOf(*folder->list(attr::AllFiles)),
+                ::testing::ElementsAre(".hidden", "fifo", "file", "link"))
+        << "a second listing starts again from the first entry";
+
+    const auto file = folder->openRegularFile("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(readWhole(*file), "hello");
+    EXPECT_EQ(folder->pathInfo("file")->length, 5u);
+    EXPECT_EQ(folder->pathInfo("link")->kind, EntryKind::Other);
+
+    // Never a link, a FIFO, a folder or a missing entry; never a path out of the folder.
+    for (const char* name :
+         {"link", "fifo", "sub", "missing", "sub/inner", "../scan/file", "..", "."}) {
+        EXPECT_EQ(folder->openRegularFile(name), nullptr) << name;
+    }
+}
+
+TEST_P(OpenFolder, AFolderThatIsALinkOrMissingIsNeverListed) {
+    for (const char* name : {"scanlink", "missing", "scan/file"}) {
+        const auto folder = files().openFolder(dir / name);
+        EXPECT_TRUE(folder == nullptr || !folder->list(attr::AllEntries)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, OpenFolder, ::testing::Values(true, false),
+                         [](const auto& test) {
+                             return test.param ? std::string("Descriptor") : std::string("Paths");
+                         });
+
+TEST(OpenFolder, KeepsReadingTheFolderItListedWhenItsPathIsSwappedForALink) {
+    // The walk lists a folder, then opens its files: a swap in between must not send those
+    // reads into the folder the link names.
+    TempDir dir;
+    dir.makeFolder("scan");
+    dir.write("scan/file", "listed");
+    dir.makeFolder("elsewhere");
+    dir.write("elsewhere/file", "swapped in");
+    PosixFileSystem files;
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->list(attr::AllEntries));
+
+    fs::rename(dir / "scan", dir / "moved");
+    fs::create_symlink("elsewhere", dir / "scan");
+
+    const auto file = folder->openRegularFile("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(readWhole(*file), "listed");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Reading a whole file
 
 TEST(ReadToEnd, ReadsEveryByteOfALargeFile) {
@@ -380,7 +482,7 @@ TEST(ReadToEnd, ReadsEveryByteOfALargeFile) {
     PosixFileSystem files;
     const auto file = files.openRegularFile(dir / "big", LinkPolicy::Refuse);
     ASSERT_NE(file, nullptr);
-    std::vector<std::byte> read;
+    trelin::platform::ByteBuffer read;
     ASSERT_TRUE(trelin::platform::readToEnd(*file, read));
     EXPECT_TRUE(text(read) == content) << "read " << read.size() << " of " << content.size();
 }
@@ -393,7 +495,7 @@ TEST(ReadToEnd, ReadsTheLengthTheFileHadWhenOpened) {
     auto file = files.openRegularFile(dir / "shrinks", LinkPolicy::Refuse);
     ASSERT_NE(file, nullptr);
     fs::resize_file(dir / "shrinks", 10);
-    std::vector<std::byte> content;
+    trelin::platform::ByteBuffer content;
     ASSERT_TRUE(trelin::platform::readToEnd(*file, content));
     EXPECT_EQ(text(content), "0123456789");
 
@@ -433,7 +535,7 @@ private:
 TEST(ReadToEnd, JoinsShortReadsAndReportsAFailedOne) {
     const std::string content = "a line of text read seven bytes at a time";
     TricklingFile whole(content, std::nullopt);
-    std::vector<std::byte> read;
+    trelin::platform::ByteBuffer read;
     ASSERT_TRUE(trelin::platform::readToEnd(whole, read));
     EXPECT_EQ(text(read), content);
 
