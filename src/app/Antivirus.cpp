@@ -154,6 +154,10 @@ void Antivirus::yield() {
     if (m_sinceShown.hasExpired(DisplayRefreshMs)) {
         showCaptions();
     }
+    if (m_engine->scanRunning() && m_sinceEvents.nsecsElapsed() < EventPollNs) {
+        return;
+    }
+    m_sinceEvents.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

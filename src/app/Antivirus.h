@@ -51,6 +51,9 @@ std::size_t controlIndex(engine::Control control);
 inline constexpr const char* StartStatus = "Trelin Antivirus 2011";
 // How often a running scan brings the labels and the bar on screen: about a screen refresh.
 inline constexpr qint64 DisplayRefreshMs = 30;
+// How often a yield during a scan takes the pending events. Each look costs a few system calls,
+// more than examining a small file; a click on Stop is still taken within milliseconds.
+inline constexpr qint64 EventPollNs = 2'000'000;
 
 // The main window: the result list, the counters, the progress and the buttons, and the view
 // through which the scan engine reads and changes them. Every time the user comes back to it
@@ -150,6 +153,7 @@ private:
     std::array<bool, engine::ControlCount> m_stale{}; // written, not yet on screen
     int m_progress = 0;
     QElapsedTimer m_sinceShown;
+    QElapsedTimer m_sinceEvents;
 
     QTreeWidget* m_ListView1 = nullptr;
     QProgressBar* m_ProgressBar1 = nullptr;

@@ -186,6 +186,7 @@ void Antivirus::buildLayout() {
     m_Timer2->setInterval(engine::Timer2IntervalMs);
 
     m_sinceShown.start();
+    m_sinceEvents.start();
 
     m_mnu = new QMenu(QStringLiteral("mnu"), this);
     m_mnu->setObjectName(QStringLiteral("mnu"));
