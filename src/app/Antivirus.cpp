@@ -154,7 +154,8 @@ void Antivirus::yield() {
     if (m_sinceShown.hasExpired(DisplayRefreshMs)) {
         showCaptions();
     }
-    if (m_engine->scanRunning() && m_sinceEvents.nsecsElapsed() < EventPollNs) {
+    if (m_engine->scanRunning() && m_sinceEvents.isValid() &&
+        m_sinceEvents.nsecsElapsed() < EventPollNs) {
         return;
     }
     m_sinceEvents.restart();

@@ -186,7 +186,6 @@ void Antivirus::buildLayout() {
     m_Timer2->setInterval(engine::Timer2IntervalMs);
 
     m_sinceShown.start();
-    m_sinceEvents.start();
 
     m_mnu = new QMenu(QStringLiteral("mnu"), this);
     m_mnu->setObjectName(QStringLiteral("mnu"));
@@ -209,6 +208,7 @@ void Antivirus::buildLayout() {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Antivirus::onFocusWindowChanged);
 
     connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
+        m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
         m_engine->cmdScanClick();
         showCaptions(); // the outcome, written as the scan ended
     });
