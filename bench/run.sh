@@ -86,9 +86,8 @@ fi
 
 # --- 2. A Release build of its own ---------------------------------------------------------
 say "Build (Release) in $build"
-# -Wno-error=restrict: GCC 12 at -O3 reports a false -Wrestrict in "text" + std::string.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
-    -DTRELIN_BUILD_BENCHMARKS=ON -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+    -DTRELIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 scanner="$build/bin/trelin-scan"
 window="$build/bin/window_scan"

@@ -118,10 +118,14 @@ std::optional<std::string> ConsoleView::chooseFolder(std::string_view) {
 }
 
 void ConsoleView::drawProgress() {
-    std::string line = "\r" + caption(engine::Control::lblPercentComplete) + "  " +
-                       caption(engine::Control::lblFileDiperiksa) + "/" +
-                       caption(engine::Control::lblTotalFile) + "  " +
-                       caption(engine::Control::status);
+    std::string line("\r");
+    line.append(caption(engine::Control::lblPercentComplete))
+        .append("  ")
+        .append(caption(engine::Control::lblFileDiperiksa))
+        .append("/")
+        .append(caption(engine::Control::lblTotalFile))
+        .append("  ")
+        .append(caption(engine::Control::status));
     for (std::size_t i = 1; i < line.size(); ++i) {
         if (static_cast<unsigned char>(line[i]) < 0x20) {
             line[i] = '?'; // a name holding a line break must not break the progress line

@@ -15,9 +15,9 @@ constexpr unsigned QuarantineNameAttempts = 10000;
 std::string quarantineName(std::string_view path, unsigned attempt) {
     std::string name(platform::lastComponent(path));
     if (attempt > 0) {
-        name += "." + std::to_string(attempt);
+        name.append(".").append(std::to_string(attempt));
     }
-    return name + "_vir";
+    return name.append("_vir");
 }
 
 ResultListActions::ResultListActions(engine::AntivirusView& view, platform::FileSystem& files,
@@ -88,11 +88,12 @@ std::string ResultListActions::reportText(Aksi aksi, const ActionReport& report)
     if (aksi == Aksi::hapus) {
         text += " virus telah dihapus...";
     } else {
-        text += " virus telah dipindahkan ke folder '" +
-                platform::withTrailingSeparator(m_quarantineFolder) + "' ...";
+        text.append(" virus telah dipindahkan ke folder '")
+            .append(platform::withTrailingSeparator(m_quarantineFolder))
+            .append("' ...");
     }
     if (report.failed > 0) {
-        text += " " + std::to_string(report.failed) + " gagal.";
+        text.append(" ").append(std::to_string(report.failed)).append(" gagal.");
     }
     return text;
 }
