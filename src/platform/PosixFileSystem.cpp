@@ -239,10 +239,64 @@ std::optional<FileStamp> PosixFileSystem::stampFollowingLinks(const std::string&
     return stampOf(status);
 }
 
+namespace {
+
+// realpath gives up when the path or its result is longer than PATH_MAX. Such a folder is
+// still named canonically by the canonical form of a leading piece shorter than PATH_MAX
+// followed by the rest of its components, when none of those is a link, "." aside and ".."
+// absent: each is opened as a folder without following a link.
+std::optional<std::string> longCanonicalFolder(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        char* working = ::getcwd(nullptr, 0);
+        if (working == nullptr) {
+            return std::nullopt;
+        }
+        absolute = std::string(working) + "/" + path;
+        std::free(working);
+    }
+    const auto cut = absolute.find_last_of('/', PATH_MAX - 1);
+    if (cut == std::string::npos || cut == 0) {
+        return std::nullopt;
+    }
+    char* resolved = ::realpath(absolute.substr(0, cut).c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    Descriptor folder(::open(result.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string_view rest = std::string_view(absolute).substr(cut);
+    while (folder.valid()) {
+        const auto start = rest.find_first_not_of('/');
+        if (start == std::string_view::npos) {
+            return result;
+        }
+        rest.remove_prefix(start);
+        const auto component = rest.substr(0, rest.find('/'));
+        rest.remove_prefix(component.size());
+        if (component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            return std::nullopt;
+        }
+        folder = Descriptor(::openat(folder.get(), std::string(component).c_str(),
+                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (result.back() != '/') {
+            result += '/';
+        }
+        result.append(component);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> PosixFileSystem::canonicalFolder(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
-        return std::nullopt;
+        return errno == ENAMETOOLONG ? longCanonicalFolder(path) : std::nullopt;
     }
     std::string result(resolved);
     std::free(resolved);

@@ -6,7 +6,9 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
@@ -14,6 +16,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -132,6 +135,45 @@ TEST_F(TrelinScan, PrintsCanonicalAbsolutePathsWhateverFormTheFolderIsGivenIn) {
         EXPECT_EQ(run.exitCode, 1) << folder << "\n" << run.err;
         EXPECT_THAT(reportOf(run).rows, ElementsAre(expected)) << folder;
     }
+}
+
+// Makes `names` as nested folders below `base`, one relative to the other, because no plain
+// call takes a path that long, and writes `content` into `file` at the bottom. The path of the
+// bottom folder.
+std::string makeDeepFolder(const std::string& base, const std::vector<std::string>& names,
+                           const std::string& file, const std::string& content) {
+    int folder = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string path = base;
+    for (const auto& name : names) {
+        EXPECT_EQ(::mkdirat(folder, name.c_str(), 0755), 0) << name;
+        const int below = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = below;
+        path += "/" + name;
+    }
+    const int out = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(out, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(out);
+    ::close(folder);
+    return path;
+}
+
+TEST_F(TrelinScan, ScansAFolderDeeperThanPathMax) {
+    // 25 folders of 200-byte names: no plain call takes the folder's path.
+    std::vector<std::string> names{"deep"};
+    for (int depth = 0; depth < 25; ++depth) {
+        names.emplace_back(200, static_cast<char>('a' + depth));
+    }
+    const std::string folder = makeDeepFolder(dir.path(), names, "eicar.txt", Eicar);
+    ASSERT_GT(folder.size(), static_cast<std::size_t>(PATH_MAX));
+
+    const auto run = runScan({folder});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const auto report = reportOf(run);
+    EXPECT_THAT(report.rows, ElementsAre(row("EICAR-Test-File", folder + "/eicar.txt", 68)));
+    EXPECT_THAT(report.summary, summaryIs(1, 1, 1, "Pemeriksaan selesai, 1 virus ditemukan."));
+    std::error_code ignored;
+    fs::remove_all(dir / "deep", ignored);
 }
 
 TEST_F(TrelinScan, WritesEveryRowOnOneLineWhateverBytesItsPathHolds) {

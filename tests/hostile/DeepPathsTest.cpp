@@ -152,6 +152,24 @@ TEST_F(DeepPaths, MovesAcrossFileSystemsWithoutLeavingACopyBehind) {
     removeTreeUnlessFailed(stick / "deep");
 }
 
+TEST_F(DeepPaths, AFolderDeeperThanPathMaxHasACanonicalName) {
+    const auto canonicalTop = files.canonicalFolder(tmp.path());
+    ASSERT_TRUE(canonicalTop);
+    const std::string below = bottom.path().substr(tmp.path().size());
+    const std::string expected = *canonicalTop + below;
+    EXPECT_EQ(files.canonicalFolder(bottom.path()), expected);
+    EXPECT_EQ(files.canonicalFolder(bottom.path() + "/./"), expected);
+    EXPECT_EQ(files.canonicalFolder(tmp.path() + "/." + below), expected);
+
+    // Beyond PATH_MAX a link or ".." is not resolved, and a file is no folder.
+    bottom.folder("real");
+    bottom.link("alias", "real");
+    bottom.file("file.txt", "x");
+    for (const char* name : {"alias", "real/..", "file.txt", "missing"}) {
+        EXPECT_EQ(files.canonicalFolder(bottom / name), std::nullopt) << name;
+    }
+}
+
 TEST_F(DeepPaths, ALinkSwappedInForAFolderIsNeverFollowed) {
     // The walk listed "alias" as a folder; it has since become a link to another folder.
     const auto real = bottom.folder("real");
