@@ -46,22 +46,15 @@ say() { printf '\n== %s\n' "$*"; }
 
 # --- 1. What is missing, from Debian's archive ---------------------------------------------
 say "Packages"
-"$root/scripts/setup.sh" # what building the project needs
-packages=(clamav rhash time libbenchmark-dev python3)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]} > 0)); then
+# What building the project needs, and the tools the benchmark runs.
+"$root/scripts/setup.sh" rhash time python3
+if ! dpkg-query -W -f='${Status}' clamav 2>/dev/null | grep -q "install ok installed"; then
     sudo=()
     if [[ $(id -u) -ne 0 ]]; then
         sudo=(sudo)
     fi
-    echo "Installing: ${missing[*]}"
     # ClamAV's database updater must never run: answer its question with "manual", and while
-    # the packages install, let no service start (its postinst would start the updater once).
+    # the package installs, let no service start (its postinst would start the updater once).
     echo "clamav-freshclam clamav-freshclam/autoupdate_freshclam select manual" |
         "${sudo[@]}" debconf-set-selections
     policy=/usr/sbin/policy-rc.d
@@ -73,15 +66,11 @@ if ((${#missing[@]} > 0)); then
         made_policy=1
         trap '"${sudo[@]}" rm -f "$policy"' EXIT
     fi
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    "$root/scripts/setup.sh" clamav
     if ((made_policy)); then
         "${sudo[@]}" rm -f "$policy"
         trap - EXIT
     fi
-else
-    echo "All there: ${packages[*]}"
 fi
 
 # --- 2. A Release build of its own ---------------------------------------------------------

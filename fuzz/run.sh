@@ -16,9 +16,11 @@ if ((${#targets[@]} == 0)); then
     targets=(database hex_to_text patterns pattern_stream)
 fi
 
-compiler=$(command -v clang++-14 || command -v clang++ || true)
+# libFuzzer and the sanitizers' runtimes come with Debian's clang.
+"$root/scripts/setup.sh" clang-14 libclang-rt-14-dev
+compiler=$(command -v clang++-14 || true)
 if [[ -z $compiler ]]; then
-    echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-dev)" >&2
+    echo "fuzz/run.sh: clang++-14 is missing after the install" >&2
     exit 2
 fi
 

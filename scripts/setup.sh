@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Trelin Antivirus need, only the ones
-# that are missing, so a second run costs nothing.
+# that are missing, so a second run costs nothing:
+#     scripts/setup.sh [PACKAGE...]
+# Packages named on the command line are installed with them, the same way.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
     xdg-utils           # xdg-open: the update site and the download page in the browser
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
+    "$@"
 )
 
 # Hyperscan, the multi-pattern matcher, is built for x86-64 only; elsewhere the portable
