@@ -123,6 +123,10 @@ public:
     // The folder of the running executable, without a trailing separator.
     virtual std::string programFolder() = 0;
 
+    // The four operations that change the file system refuse a path with a symbolic link among
+    // its folders (Failed): they act on paths a walk built below a folder without links, so
+    // such a link was swapped in afterwards and would send the change somewhere else.
+
     // Makes one folder with the given permission bits (POSIX mode; other systems ignore them).
     virtual Change makeFolder(const std::string& path, unsigned mode) = 0;
 

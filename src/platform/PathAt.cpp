@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <string_view>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace trelin::platform {
@@ -35,9 +37,9 @@ bool Descriptor::close() {
     return fd < 0 || ::close(fd) == 0;
 }
 
-PathAt::PathAt(const std::string& path) {
+PathAt::PathAt(const std::string& path, ParentLinks parents) {
     const std::string_view whole = path;
-    if (whole.size() < PATH_MAX) {
+    if (whole.size() < PATH_MAX && parents == ParentLinks::Follow) {
         m_name = path;
         return;
     }
@@ -45,7 +47,7 @@ PathAt::PathAt(const std::string& path) {
     const auto last = whole.find_last_not_of('/');
     const auto slash = last == std::string_view::npos ? last : whole.find_last_of('/', last);
     if (slash == std::string_view::npos) {
-        m_name = path; // one component: the call itself reports that it is too long
+        m_name = path; // one component: no folder to resolve, or the call reports it too long
         return;
     }
     m_name = whole.substr(slash + 1);
@@ -58,7 +60,7 @@ PathAt::PathAt(const std::string& path) {
         m_valid = false;
         return;
     }
-    if (!openBelow(parent.substr(0, cut), 0)) {
+    if (!openFirst(parent.substr(0, cut), parents)) {
         return;
     }
     parent.remove_prefix(cut);
@@ -86,6 +88,29 @@ bool PathAt::openBelow(std::string_view relative, int flags) {
     }
     m_parent = std::move(next);
     return true;
+}
+
+bool PathAt::openFirst(std::string_view piece, ParentLinks parents) {
+#ifdef SYS_openat2
+    if (parents == ParentLinks::Refuse) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const std::string text(piece);
+        Descriptor next(
+            static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, text.c_str(), &how, sizeof how)));
+        if (next.valid()) {
+            m_parent = std::move(next);
+            return true;
+        }
+        if (errno != ENOSYS) {
+            m_valid = false;
+            return false;
+        }
+        // A kernel older than openat2 (Linux 5.6): resolve as the plain call would.
+    }
+#endif
+    return openBelow(piece, 0);
 }
 
 int PathAt::folder() const {

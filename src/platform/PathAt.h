@@ -2,6 +2,7 @@
 
 // Internal to the POSIX file services: reaching a path of any length with the *at calls.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,18 @@ private:
 // so a link that deep was swapped in after the listing; following it could lead the walk round
 // a loop that no path length would end. The final component is left to the caller's call, so
 // its own O_NOFOLLOW or AT_SYMLINK_NOFOLLOW still applies.
+// What to do with a symbolic link among the folders of a path.
+enum class ParentLinks : std::uint8_t {
+    Follow, // as the plain call would, up to PATH_MAX
+    // Refuse the path: the operations that change files only get paths the walk built from a
+    // folder without links, so a link among its folders was swapped in after the scan and
+    // would send the change elsewhere.
+    Refuse,
+};
+
 class PathAt {
 public:
-    explicit PathAt(const std::string& path);
+    explicit PathAt(const std::string& path, ParentLinks parents = ParentLinks::Follow);
 
     // False when the parent of a long path cannot be opened; errno tells why.
     bool valid() const { return m_valid; }
@@ -50,6 +60,8 @@ public:
 private:
     // Opens `relative` below folder() as the new parent; false (errno set) when it cannot.
     bool openBelow(std::string_view relative, int flags);
+    // Opens the leading piece of the parent, without any link in it when `parents` refuses them.
+    bool openFirst(std::string_view piece, ParentLinks parents);
 
     Descriptor m_parent;
     std::string m_name;

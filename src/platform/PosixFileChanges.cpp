@@ -27,7 +27,7 @@ std::string folderOf(const std::string& path) {
 // Changes the permission bits of the regular file `path` names, without following a link: the
 // file is pinned with O_PATH first, so a link swapped in meanwhile is never followed.
 bool setModeOfRegularFile(const std::string& path, mode_t mode) {
-    const PathAt at(path);
+    const PathAt at(path, ParentLinks::Refuse);
     const Descriptor pinned(
         at.valid() ? ::openat(at.folder(), at.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
     if (!pinned.valid()) {
@@ -46,8 +46,8 @@ enum class Rename : std::uint8_t { Done, Exists, CrossDevice, Failed };
 // rename that never replaces: renameat2 with RENAME_NOREPLACE, or link and unlink where the
 // file system does not offer it.
 Rename renameNoReplace(const std::string& source, const std::string& destination) {
-    const PathAt from(source);
-    const PathAt to(destination);
+    const PathAt from(source, ParentLinks::Refuse);
+    const PathAt to(destination, ParentLinks::Refuse);
     if (!from.valid() || !to.valid()) {
         return Rename::Failed;
     }
@@ -107,12 +107,12 @@ bool copyContent(int from, int to) {
 
 // unlink at any path length; false (errno set) when it fails.
 bool removeName(const std::string& path) {
-    const PathAt at(path);
+    const PathAt at(path, ParentLinks::Refuse);
     return at.valid() && ::unlinkat(at.folder(), at.name(), 0) == 0;
 }
 
 void syncFolder(const std::string& folder) {
-    const PathAt at(folder);
+    const PathAt at(folder, ParentLinks::Refuse);
     const Descriptor dir(
         at.valid() ? ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     if (dir.valid()) {
@@ -132,8 +132,8 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
                                   const std::string& destination) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = temporaryNameFor(destination, attempt);
-        const PathAt from(source);
-        const PathAt to(temporary);
+        const PathAt from(source, ParentLinks::Refuse);
+        const PathAt to(temporary, ParentLinks::Refuse);
         if (!from.valid() || !to.valid()) {
             return {};
         }
@@ -181,7 +181,7 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
 } // namespace
 
 Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
-    const PathAt at(path);
+    const PathAt at(path, ParentLinks::Refuse);
     if (at.valid() && ::mkdirat(at.folder(), at.name(), static_cast<mode_t>(mode)) == 0) {
         return Change::Done;
     }
@@ -189,7 +189,7 @@ Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
 }
 
 bool PosixFileSystem::resetAttributes(const std::string& path) {
-    const PathAt at(path);
+    const PathAt at(path, ParentLinks::Refuse);
     struct stat status {};
     if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode)) {
@@ -209,7 +209,7 @@ Change PosixFileSystem::moveFile(const std::string& source, const std::string& d
                                  unsigned mode) {
     struct stat status {};
     {
-        const PathAt at(source);
+        const PathAt at(source, ParentLinks::Refuse);
         if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno == ENOENT ? Change::Missing : Change::Failed;
         }

@@ -70,6 +70,38 @@ TEST_F(FileChangesTest, DeleteRemovesALinkNotItsTarget) {
     EXPECT_EQ(files.deleteFile(dir.makeFolder("folder")), Change::Failed);
 }
 
+TEST_F(FileChangesTest, AFolderSwappedForALinkAfterTheScanSendsNoChangeElsewhere) {
+    // The scan listed scan/sub/virus.exe; then scan/sub became a link to a folder holding a
+    // file of the same name, which no change may touch.
+    dir.write("scan/sub/virus.exe", "virus");
+    const auto victim = dir.write("precious/virus.exe", "precious");
+    dir.write("precious/keep.txt", "keep");
+    ::chmod(victim.c_str(), 0400);
+    fs::rename(dir / "scan/sub", dir / "moved");
+    fs::create_directory_symlink(dir / "precious", dir / "scan/sub");
+    const std::string through = dir / "scan/sub/virus.exe";
+
+    EXPECT_EQ(files.deleteFile(through), Change::Failed);
+    EXPECT_EQ(files.moveFile(through, dir / "virus.exe_vir", 0600), Change::Failed);
+    EXPECT_FALSE(files.resetAttributes(through));
+    EXPECT_EQ(files.makeFolder(dir / "scan/sub/Karantina", 0700), Change::Failed);
+    EXPECT_EQ(files.moveFile(dir / "moved/virus.exe", dir / "scan/sub/keep.txt_vir", 0600),
+              Change::Failed)
+        << "nor may a destination lead through the link";
+
+    EXPECT_EQ(readFileBytes(victim), "precious");
+    EXPECT_EQ(fileMode(victim) & 0777, 0400u);
+    EXPECT_FALSE(pathExists(dir / "virus.exe_vir"));
+    EXPECT_FALSE(pathExists(dir / "precious/Karantina"));
+    EXPECT_FALSE(pathExists(dir / "precious/keep.txt_vir"));
+    EXPECT_EQ(readFileBytes(dir / "moved/virus.exe"), "virus");
+
+    // Without the link the same paths work as before.
+    fs::remove(dir / "scan/sub");
+    fs::rename(dir / "moved", dir / "scan/sub");
+    EXPECT_EQ(files.deleteFile(through), Change::Done);
+}
+
 TEST_F(FileChangesTest, MakeFolderSetsItsModeAndReportsOneAlreadyThere) {
     const auto folder = dir / "Karantina";
     const auto mask = ::umask(0);
