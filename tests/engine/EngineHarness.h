@@ -1,12 +1,13 @@
 #pragma once
 
-// What the engine tests share: a real folder tree with a real Trelin.db beside it, the POSIX
+// What the engine tests share: a real folder tree with a real Trelin.db beside it, the system's
 // file services with a trace of what the walk opened, a recording window and a recording
 // process stopper, all wired to one ScanEngine.
 
 #include "engine/Captions.h"
 #include "engine/ScanEngine.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
+#include "platform/Paths.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
@@ -26,6 +27,11 @@
 namespace trelin::enginetest {
 
 using engine::Control;
+
+// A folder with the platform's separator at its end.
+inline std::string withSeparator(const std::string& folder) {
+    return platform::withTrailingSeparator(folder);
+}
 
 inline std::span<const std::byte> bytesOf(std::string_view text) {
     return std::as_bytes(std::span<const char>(text.data(), text.size()));
@@ -63,10 +69,10 @@ inline std::string databaseText(const std::vector<DatabaseEntry>& entries) {
     return text + "Selesai:Selesai\r\n";
 }
 
-// The POSIX file services, recording every file the walk opens (the database is opened with
+// The system's file services, recording every file the walk opens (the database is opened with
 // links followed and is left out) and letting a test change the tree just before a folder is
 // listed.
-class TracingFileSystem : public platform::PosixFileSystem {
+class TracingFileSystem : public platform::NativeFileSystem {
 public:
     std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
                                                                  unsigned mask) override {
@@ -74,7 +80,7 @@ public:
         if (beforeListing) {
             beforeListing(folder);
         }
-        return PosixFileSystem::listFolder(folder, mask);
+        return platform::NativeFileSystem::listFolder(folder, mask);
     }
 
     std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
@@ -82,7 +88,7 @@ public:
         if (links == platform::LinkPolicy::Refuse) {
             opened.push_back(path);
         }
-        return PosixFileSystem::openRegularFile(path, links);
+        return platform::NativeFileSystem::openRegularFile(path, links);
     }
 
     std::vector<std::string> listed;
@@ -141,6 +147,11 @@ public:
     // Call once, before the first scan: the database is re-read only when its stamp changes.
     void listInDatabase(const std::vector<DatabaseEntry>& entries) {
         tmp.write("program/Trelin.db", databaseText(entries));
+    }
+
+    // The path of `relative` below root(), "/" written as the platform's separator.
+    std::string under(std::string_view relative) const {
+        return tmp / ("scan/" + std::string(relative));
     }
 
     // Writes a file below root().
