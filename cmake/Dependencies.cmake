@@ -1,13 +1,35 @@
-# Libraries from the system; scripts/setup.sh installs them on Debian.
+# Libraries from the system; scripts/setup.sh installs them on Debian, scripts/windows-test.sh
+# what the Windows cross-build needs.
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-option(TRELIN_USE_HYPERSCAN "Search the built-in patterns with Hyperscan where it is installed" ON)
-if(TRELIN_USE_HYPERSCAN)
-    pkg_check_modules(HYPERSCAN IMPORTED_TARGET libhs)
+
+if(WIN32)
+    # libdeflate and Hyperscan are not built for Windows here: CRC-32 comes from zlib where its
+    # MinGW build is installed, from the portable table otherwise, and the built-in patterns are
+    # searched with the portable search.
+    find_package(ZLIB)
+else()
+    pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+    option(TRELIN_USE_HYPERSCAN "Search the built-in patterns with Hyperscan where it is installed"
+           ON)
+    if(TRELIN_USE_HYPERSCAN)
+        pkg_check_modules(HYPERSCAN IMPORTED_TARGET libhs)
+    endif()
 endif()
 
-find_package(CLI11 2.1 REQUIRED CONFIG)
+if(CMAKE_CROSSCOMPILING)
+    # CLI11 is header-only: its headers serve any target. Only the CLI folder is put on the
+    # include path, so no other header of the build machine can shadow the target's own.
+    find_path(TRELIN_CLI11_HEADERS CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+              NO_DEFAULT_PATH REQUIRED)
+    set(cli11Include ${CMAKE_BINARY_DIR}/cli11-include)
+    file(MAKE_DIRECTORY ${cli11Include})
+    file(CREATE_LINK ${TRELIN_CLI11_HEADERS}/CLI ${cli11Include}/CLI SYMBOLIC)
+    add_library(CLI11::CLI11 INTERFACE IMPORTED)
+    target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${cli11Include})
+else()
+    find_package(CLI11 2.1 REQUIRED CONFIG)
+endif()
 
 if(TRELIN_BUILD_GUI)
     find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
@@ -18,6 +40,20 @@ if(TRELIN_BUILD_GUI)
 endif()
 
 if(TRELIN_BUILD_TESTS)
-    find_package(GTest REQUIRED)
+    if(CMAKE_CROSSCOMPILING)
+        # No prebuilt GoogleTest for the target: build it from Debian's sources (googletest).
+        set(TRELIN_GOOGLETEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources")
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+        add_subdirectory(${TRELIN_GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest
+                         EXCLUDE_FROM_ALL SYSTEM)
+        foreach(library gtest gtest_main gmock gmock_main)
+            if(NOT TARGET GTest::${library})
+                add_library(GTest::${library} ALIAS ${library})
+            endif()
+        endforeach()
+    else()
+        find_package(GTest REQUIRED)
+    endif()
     include(GoogleTest)
 endif()

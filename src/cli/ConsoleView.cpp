@@ -1,8 +1,8 @@
 #include "cli/ConsoleView.h"
 
 #include "engine/Captions.h"
-
-#include <csignal>
+#include "platform/Interrupt.h"
+#include "platform/Paths.h"
 
 namespace trelin::cli {
 namespace {
@@ -13,31 +13,7 @@ std::size_t indexOf(engine::Control control) {
     return static_cast<std::size_t>(control);
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
-}
-
 } // namespace
-
-void installInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    // A second Ctrl-C ends the program the ordinary way. SA_RESTART: a row that waits to be
-    // written (stdout a full pipe) must not be lost to an interrupted write.
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-bool takeInterrupt() {
-    if (interrupted == 0) {
-        return false;
-    }
-    interrupted = 0;
-    return true;
-}
 
 std::string formatRow(const engine::DetectionRow& row) {
     std::string line = row.virusName;
@@ -54,7 +30,13 @@ std::string formatRow(const engine::DetectionRow& row) {
             line.append("\\n");
             break;
         case '\\':
-            line.append("\\\\");
+            // On Windows a backslash is always the separator: no name can hold one, nor a TAB,
+            // CR or LF, so the path is written as the system writes it.
+            if (platform::PathSeparator == '\\') {
+                line.push_back(c);
+            } else {
+                line.append("\\\\");
+            }
             break;
         default:
             line.push_back(c);
@@ -97,7 +79,7 @@ void ConsoleView::setTimerEnabled(engine::Timer timer, bool enabled) {
 }
 
 void ConsoleView::yield() {
-    if (takeInterrupt() && m_handlers.stopRequest) {
+    if (platform::takeInterrupt() && m_handlers.stopRequest) {
         m_handlers.stopRequest();
     }
     const auto now = std::chrono::steady_clock::now();

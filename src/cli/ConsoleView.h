@@ -15,7 +15,8 @@ namespace trelin::cli {
 
 // The main window's view for the terminal. Rows go to stdout as they are appended; the
 // percentage, the counters and the status line are drawn on one line of stderr when it is a
-// terminal. Each yield serves the stop request (Ctrl-C) and the ticks of the two timers.
+// terminal. Each yield serves the stop request (a Ctrl-C caught by platform::catchInterrupt) and
+// the ticks of the two timers.
 class ConsoleView : public engine::AntivirusView {
 public:
     struct Handlers {
@@ -65,11 +66,8 @@ private:
 };
 
 // A row as one line: name, path, size and remark separated by TABs. In the path a TAB, CR, LF
-// and backslash are written \t, \r, \n and \\, so that every row stays one line.
+// and backslash are written \t, \r, \n and \\, so that every row stays one line; on Windows,
+// where the backslash is the separator, it stays as it is.
 std::string formatRow(const engine::DetectionRow& row);
-
-// Set by SIGINT; the next yield turns it into a stop request.
-void installInterruptHandler();
-bool takeInterrupt();
 
 } // namespace trelin::cli

@@ -18,7 +18,7 @@ EarlyExit fail(const std::string& message) {
 
 } // namespace
 
-std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
+std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
                                                       platform::FileSystem& files) {
     CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
                  "signature Trelin.db dan signature bawaan.\n\n"
@@ -40,8 +40,13 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa")->required();
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
 
+    // CLI11 takes the arguments after the program name, last one first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    if (!reversed.empty()) {
+        reversed.pop_back();
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(reversed);
     } catch (const CLI::CallForHelp& help) {
         return EarlyExit{app.exit(help)};
     } catch (const CLI::CallForVersion& version) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace trelin::cli {
 
@@ -26,9 +27,9 @@ struct EarlyExit {
     int code = ExitError;
 };
 
-// Reads the command line and checks, before anything is scanned, that the database can be read
-// and the folder exists and can be listed.
-std::variant<ScanRequest, EarlyExit> parseScanRequest(int argc, char** argv,
+// Reads the command line (UTF-8, program name first) and checks, before anything is scanned,
+// that the database can be read and the folder exists and can be listed.
+std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
                                                       platform::FileSystem& files);
 
 } // namespace trelin::cli

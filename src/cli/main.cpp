@@ -4,6 +4,8 @@
 #include "cli/ScanRequest.h"
 #include "engine/Captions.h"
 #include "engine/ScanEngine.h"
+#include "platform/Console.h"
+#include "platform/Interrupt.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 #include "response/ProcessTable.h"
@@ -11,7 +13,6 @@
 #include "signatures/SignatureDatabase.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace trelin;
 
@@ -25,8 +26,9 @@ void printLine(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::prepareConsole();
     auto& files = platform::systemFileSystem();
-    const auto request = cli::parseScanRequest(argc, argv, files);
+    const auto request = cli::parseScanRequest(platform::commandLineArguments(argc, argv), files);
     if (const auto* exit = std::get_if<cli::EarlyExit>(&request)) {
         return exit->code;
     }
@@ -43,13 +45,13 @@ int main(int argc, char** argv) {
     }
 
     response::ProcessTable processes(platform::systemProcesses());
-    cli::ConsoleView view(scan.folder, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    cli::ConsoleView view(scan.folder, stdout, stderr, platform::isTerminal(stderr));
     const std::string quarantine = platform::quarantineFolder();
     engine::ScanEngine engine(view, files, database, processes, quarantine);
     view.setHandlers({[&] { engine.cmdScanClick(); }, [&] { engine.Timer1Tick(); },
                       [&] { engine.Timer2Tick(); }});
 
-    cli::installInterruptHandler();
+    platform::catchInterrupt();
     engine.cmdScanClick();
     view.clearProgress();
 

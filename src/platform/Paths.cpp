@@ -1,6 +1,38 @@
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace trelin::platform {
+namespace {
+
+#ifdef _WIN32
+// Windows also takes "/" between components.
+constexpr std::string_view Separators = "\\/";
+
+char foldedAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Windows file names do not tell letter case apart; ASCII folding covers the quarantine folder,
+// whose name is ASCII.
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+    return path.size() >= folder.size() &&
+           std::equal(folder.begin(), folder.end(), path.begin(),
+                      [](char a, char b) { return foldedAscii(a) == foldedAscii(b); });
+}
+#else
+constexpr std::string_view Separators = "/";
+
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder);
+}
+#endif
+
+bool isSeparator(char c) {
+    return Separators.find(c) != std::string_view::npos;
+}
+
+} // namespace
 
 std::string withTrailingSeparator(std::string folder) {
     if (folder.empty() || folder.back() != PathSeparator) {
@@ -10,7 +42,7 @@ std::string withTrailingSeparator(std::string folder) {
 }
 
 std::string_view lastComponent(std::string_view path) {
-    const auto at = path.find_last_of(PathSeparator);
+    const auto at = path.find_last_of(Separators);
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
@@ -22,16 +54,16 @@ bool isEntryName(std::string_view name) {
 }
 
 bool isSameOrBelow(std::string_view path, std::string_view folder) {
-    while (folder.size() > 1 && folder.back() == PathSeparator) {
+    while (folder.size() > 1 && isSeparator(folder.back())) {
         folder.remove_suffix(1);
     }
-    if (folder.empty() || !path.starts_with(folder)) {
+    if (folder.empty() || !startsWithFolder(path, folder)) {
         return false;
     }
-    if (path.size() == folder.size() || folder.back() == PathSeparator) {
+    if (path.size() == folder.size() || isSeparator(folder.back())) {
         return true;
     }
-    return path[folder.size()] == PathSeparator;
+    return isSeparator(path[folder.size()]);
 }
 
 } // namespace trelin::platform

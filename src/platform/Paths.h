@@ -16,7 +16,7 @@ inline constexpr char PathSeparator = '/';
 // The folder with one separator at its end (a root such as "/" keeps its only one).
 std::string withTrailingSeparator(std::string folder);
 
-// The last component of a path: what follows its last separator.
+// The last component of a path: what follows its last separator ("\\" or "/" on Windows).
 std::string_view lastComponent(std::string_view path);
 
 // True when `name` can only name an entry of a folder: not empty, not "." or "..", and without a
@@ -25,6 +25,7 @@ bool isEntryName(std::string_view name);
 
 // True when `path` is `folder` itself or lies below it. Compared at a folder boundary, so a
 // sibling whose name merely begins the same way ("Karantina2" beside "Karantina") is not below it.
+// On Windows letter case does not count (ASCII letters), as for the system's own file names.
 bool isSameOrBelow(std::string_view path, std::string_view folder);
 
 } // namespace trelin::platform

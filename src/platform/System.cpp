@@ -1,24 +1,21 @@
 #include "platform/System.h"
 
-#include "platform/LinuxProcessService.h"
-#include "platform/LocalClock.h"
-#include "platform/PosixFileSystem.h"
-#include "platform/PosixShell.h"
+#include "platform/NativeServices.h"
 
 namespace trelin::platform {
 
 FileSystem& systemFileSystem() {
-    static PosixFileSystem instance;
+    static NativeFileSystem instance;
     return instance;
 }
 
 ProcessService& systemProcesses() {
-    static LinuxProcessService instance;
+    static NativeProcessService instance;
     return instance;
 }
 
 Shell& systemShell() {
-    static PosixShell instance;
+    static NativeShell instance;
     return instance;
 }
 

@@ -18,7 +18,7 @@ TEST_F(EngineDetection, CrcHitListsTheDatabaseNameThePathAndTheSize) {
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].virusName, "w32.Known");
-    EXPECT_EQ(view.rows[0].path, root + "/known.bin");
+    EXPECT_EQ(view.rows[0].path, under("known.bin"));
     EXPECT_EQ(view.rows[0].size, known.size());
     EXPECT_EQ(view.rows[0].remark, "");
     EXPECT_EQ(caption(Control::lblJumlahVirus), "1");
@@ -54,7 +54,7 @@ TEST_F(EngineDetection, EmptyFileIsLookedUpUnderZero) {
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].virusName, "w32.Kosong");
-    EXPECT_EQ(view.rows[0].path, root + "/empty.dat");
+    EXPECT_EQ(view.rows[0].path, under("empty.dat"));
     EXPECT_EQ(view.rows[0].size, 0u);
 }
 
@@ -68,14 +68,14 @@ TEST_F(EngineDetection, MarkedChecksumIsListedAsTheUsersRequest) {
     database.setMarkedChecksum(keyOf(listed));
     scan();
     ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0].path, root + "/a.bin");
+    EXPECT_EQ(view.rows[0].path, under("a.bin"));
     EXPECT_EQ(view.rows[0].virusName, "Permintaan User");
 
     database.setMarkedChecksum(keyOf(unlisted));
     scan();
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0].virusName, "w32.Known");
-    EXPECT_EQ(view.rows[1].path, root + "/b.bin");
+    EXPECT_EQ(view.rows[1].path, under("b.bin"));
     EXPECT_EQ(view.rows[1].virusName, "Permintaan User");
 }
 
@@ -124,7 +124,7 @@ TEST(EngineStringDetection, NamesTheVirusAndTellsAnInfectedFileFromTheVirusItsel
         ASSERT_EQ(harness.view.rows.size(), 1u);
         const auto& row = harness.view.rows[0];
         EXPECT_EQ(row.virusName, c.virus);
-        EXPECT_EQ(row.path, harness.root + "/" + c.fileName);
+        EXPECT_EQ(row.path, harness.under(c.fileName));
         EXPECT_EQ(row.size, c.content.size());
         EXPECT_EQ(row.remark, c.remark);
         EXPECT_EQ(harness.caption(Control::lblJumlahVirus), "1");
@@ -156,9 +156,9 @@ TEST_F(EngineDetection, FileTheStringDetectorListedIsNotGivenToTheCrcDetector) {
     scan();
 
     ASSERT_EQ(view.rows.size(), 2u);
-    EXPECT_EQ(view.rows[0].path, root + "/x.exe");
+    EXPECT_EQ(view.rows[0].path, under("x.exe"));
     EXPECT_EQ(view.rows[0].virusName, "w32.service.exe");
-    EXPECT_EQ(view.rows[1].path, root + "/y.exe");
+    EXPECT_EQ(view.rows[1].path, under("y.exe"));
     EXPECT_EQ(view.rows[1].virusName, "w32.YByChecksum");
     EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
     EXPECT_EQ(view.appendedPaths.size(), 2u);
@@ -173,13 +173,13 @@ TEST_F(EngineDetection, RunningProgramsAreStoppedAfterTheRowAndBeforeTheCount) {
     scan();
 
     ASSERT_EQ(stopper.calls.size(), 2u);
-    EXPECT_EQ(stopper.calls[0].path, root + "/a.exe");
+    EXPECT_EQ(stopper.calls[0].path, under("a.exe"));
     EXPECT_EQ(stopper.calls[0].rowsThen, 1u);
-    EXPECT_EQ(stopper.calls[0].lastRowPathThen, root + "/a.exe");
+    EXPECT_EQ(stopper.calls[0].lastRowPathThen, under("a.exe"));
     EXPECT_EQ(stopper.calls[0].counterThen, "0");
-    EXPECT_EQ(stopper.calls[1].path, root + "/b.dat");
+    EXPECT_EQ(stopper.calls[1].path, under("b.dat"));
     EXPECT_EQ(stopper.calls[1].rowsThen, 2u);
-    EXPECT_EQ(stopper.calls[1].lastRowPathThen, root + "/b.dat");
+    EXPECT_EQ(stopper.calls[1].lastRowPathThen, under("b.dat"));
     EXPECT_EQ(stopper.calls[1].counterThen, "1");
     EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the engine tests share: a real folder tree with a real Trelin.db beside it, the POSIX
+// What the engine tests share: a real folder tree with a real Trelin.db beside it, the system's
 // file services with a trace of what the walk opened, a recording window and a recording
 // process stopper, all wired to one ScanEngine.
 
 #include "engine/Captions.h"
 #include "engine/ScanEngine.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
+#include "platform/Paths.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
@@ -27,6 +28,11 @@
 namespace trelin::enginetest {
 
 using engine::Control;
+
+// A folder with the platform's separator at its end.
+inline std::string withSeparator(const std::string& folder) {
+    return platform::withTrailingSeparator(folder);
+}
 
 inline std::span<const std::byte> bytesOf(std::string_view text) {
     return std::as_bytes(std::span<const char>(text.data(), text.size()));
@@ -64,17 +70,16 @@ inline std::string databaseText(const std::vector<DatabaseEntry>& entries) {
     return text + "Selesai:Selesai\r\n";
 }
 
-// The POSIX file services, recording every file the walk opens (the database is opened with
-// links followed and is left out) and letting a test change the tree just before a folder is
-// listed.
-class TracingFileSystem : public platform::PosixFileSystem {
+// The system's file services, recording every folder the walk opens and every file it opens in
+// one, and letting a test change the tree just before a folder is opened.
+class TracingFileSystem : public platform::NativeFileSystem {
 public:
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
         listed.push_back(folder);
         if (beforeListing) {
             beforeListing(folder);
         }
-        auto real = PosixFileSystem::openFolder(folder);
+        auto real = platform::NativeFileSystem::openFolder(folder);
         if (!real) {
             return real;
         }
@@ -84,23 +89,6 @@ public:
                 opened.push_back(path);
                 return open();
             });
-    }
-
-    std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
-                                                                 unsigned mask) override {
-        listed.push_back(folder);
-        if (beforeListing) {
-            beforeListing(folder);
-        }
-        return PosixFileSystem::listFolder(folder, mask);
-    }
-
-    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
-                                                         platform::LinkPolicy links) override {
-        if (links == platform::LinkPolicy::Refuse) {
-            opened.push_back(path);
-        }
-        return PosixFileSystem::openRegularFile(path, links);
     }
 
     std::vector<std::string> listed;
@@ -159,6 +147,11 @@ public:
     // Call once, before the first scan: the database is re-read only when its stamp changes.
     void listInDatabase(const std::vector<DatabaseEntry>& entries) {
         tmp.write("program/Trelin.db", databaseText(entries));
+    }
+
+    // The path of `relative` below root(), "/" written as the platform's separator.
+    std::string under(std::string_view relative) const {
+        return tmp / ("scan/" + std::string(relative));
     }
 
     // Writes a file below root().

@@ -1,11 +1,14 @@
 #include "EngineHarness.h"
 #include "engine/StatusText.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace trelin::enginetest {
@@ -31,11 +34,11 @@ TEST_F(EngineFolderWalk, VisitsAFoldersOwnFilesFirstThenItsSubfoldersInByteOrder
     std::vector<std::string> expectedOpened;
     std::vector<std::string> expectedStatus;
     for (const auto& relative : order) {
-        const std::string full = root + "/" + relative;
+        const std::string full = under(relative);
         expectedOpened.push_back(full);
-        const auto slash = full.find_last_of('/');
-        expectedStatus.push_back(
-            engine::StatusText(full.substr(0, slash + 1), full.substr(slash + 1), '/'));
+        const auto slash = full.find_last_of(platform::PathSeparator);
+        expectedStatus.push_back(engine::StatusText(
+            full.substr(0, slash + 1), full.substr(slash + 1), platform::PathSeparator));
     }
     EXPECT_EQ(files.opened, expectedOpened);
     // One status line per examined file, then the outcome.
@@ -47,9 +50,9 @@ TEST_F(EngineFolderWalk, VisitsAFoldersOwnFilesFirstThenItsSubfoldersInByteOrder
 
 TEST_F(EngineFolderWalk, ChosenFolderWithATrailingSeparatorGetsNoSecondOne) {
     const std::string file = write("s/a.exe", contentWith(virusRow(1).pattern, 64));
-    scan(root + "/");
+    scan(withSeparator(root));
 
-    EXPECT_EQ(engine().ScanFolder(), root + "/");
+    EXPECT_EQ(engine().ScanFolder(), withSeparator(root));
     EXPECT_EQ(rowPaths(), std::vector<std::string>{file});
     EXPECT_EQ(files.opened, std::vector<std::string>{file});
 }
@@ -61,17 +64,17 @@ TEST_F(EngineFolderWalk, SubfolderThatVanishedBetweenThePassesIsPassedOver) {
     bool removed = false;
     files.beforeListing = [&](const std::string& folder) {
         // The scanning pass lists the root a second time.
-        if (folder == root + "/" &&
+        if (folder == withSeparator(root) &&
             std::count(files.listed.begin(), files.listed.end(), folder) == 2) {
-            std::filesystem::remove_all(root + "/b");
+            std::filesystem::remove_all(under("b"));
             removed = true;
         }
     };
     scan();
 
     ASSERT_TRUE(removed);
-    EXPECT_EQ(files.opened, (std::vector<std::string>{root + "/a/1.txt", root + "/c/3.exe"}));
-    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/c/3.exe"});
+    EXPECT_EQ(files.opened, (std::vector<std::string>{under("a/1.txt"), under("c/3.exe")}));
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("c/3.exe")});
     EXPECT_EQ(caption(Control::lblTotalFile), "3");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
@@ -103,8 +106,24 @@ TEST_F(EngineFolderWalk, ShowsTheRoundedPercentageAfterEveryExaminedFile) {
     }
 }
 
+#ifdef _WIN32
 TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
-    quarantine = root + "/Karantina";
+    // Windows names do not tell letter case apart: KARANTINA is the quarantine folder too.
+    quarantine = under("Karantina");
+    write("KARANTINA/q.exe", infected());
+    write("KARANTINA/deeper/q2.exe", infected());
+    write("Karantina2/r.exe", infected());
+    write("t.exe", infected());
+    scan();
+
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("t.exe"), under("Karantina2/r.exe")}));
+    EXPECT_EQ(caption(Control::lblTotalFile), "4");
+    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 2 virus ditemukan.");
+}
+#else
+TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
+    quarantine = under("Karantina");
     write("Karantina/q.exe", infected());
     write("Karantina/deeper/q2.exe", infected());
     write("Karantina2/r.exe", infected());
@@ -112,40 +131,43 @@ TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
     write("t.exe", infected());
     scan();
 
-    EXPECT_EQ(rowPaths(), (std::vector<std::string>{root + "/t.exe", root + "/Karantina2/r.exe",
-                                                    root + "/karantina/s.exe"}));
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("t.exe"), under("Karantina2/r.exe"),
+                                                    under("karantina/s.exe")}));
     EXPECT_EQ(caption(Control::lblTotalFile), "5");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "5");
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 3 virus ditemukan.");
 }
+#endif
 
 TEST_F(EngineFolderWalk, QuarantineNamedWithATrailingSeparatorIsSkippedToo) {
-    quarantine = root + "/Karantina/";
+    quarantine = under("Karantina/");
     write("Karantina/q.exe", infected());
     write("Karantina2/r.exe", infected());
     scan();
 
-    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/Karantina2/r.exe"});
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("Karantina2/r.exe")});
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
 }
 
+#ifndef _WIN32 // FIFOs and POSIX links; the Windows platform tests cover junctions
 TEST_F(EngineFolderWalk, LinksAndFifosAreCountedAndExaminedButNeverOpenedOrFollowed) {
     const std::string real = write("real.exe", infected());
-    std::filesystem::create_symlink(real, root + "/zlink.exe");
-    ASSERT_EQ(::mkfifo((root + "/pipe.exe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(real, under("zlink.exe"));
+    ASSERT_EQ(::mkfifo((under("pipe.exe")).c_str(), 0600), 0);
     tmp.write("outside/far.exe", infected());
-    std::filesystem::create_directory_symlink(tmp / "outside", root + "/dirlink");
+    std::filesystem::create_directory_symlink(tmp / "outside", under("dirlink"));
     // Every empty or unreadable file would be looked up under "0".
     listInDatabase({{"0", "w32.Kosong"}});
     scan();
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{real});
     EXPECT_EQ(files.opened, std::vector<std::string>{real});
-    EXPECT_EQ(files.listed, (std::vector<std::string>{root + "/", root + "/"}));
+    EXPECT_EQ(files.listed, (std::vector<std::string>{withSeparator(root), withSeparator(root)}));
     EXPECT_EQ(caption(Control::lblTotalFile), "4");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }
+#endif
 
 TEST_F(EngineFolderWalk, SizeLimitsDecideWhichDetectorsSeeAFile) {
     const std::string pattern = virusRow(1).pattern;
@@ -203,7 +225,7 @@ TEST_F(EngineFolderWalk, FilesOfFourGibibytesAndTwoBytesAreNotTakenForTwoByteFil
     listInDatabase({{keyOf("ob"), "w32.TwoBytes"}});
     scan();
 
-    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/small.txt"});
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("small.txt")});
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "3");
 }
 

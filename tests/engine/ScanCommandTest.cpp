@@ -85,7 +85,7 @@ TEST_F(EngineScanCommand, CompleteScanWithDetectionsReportsTheRowsAndBeeps) {
     EXPECT_EQ(scanCaptions, std::vector<std::string>(scanCaptions.size(), "Stop"));
     EXPECT_EQ(yieldsWithButtonsEnabled, 0);
     EXPECT_EQ(rowPaths(),
-              (std::vector<std::string>{root + "/a.exe", root + "/b.exe", root + "/c.dat"}));
+              (std::vector<std::string>{under("a.exe"), under("b.exe"), under("c.dat")}));
     EXPECT_EQ(caption(Control::lblJumlahVirus), "3");
     EXPECT_EQ(caption(Control::lblTotalFile), "4");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
@@ -181,7 +181,7 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
     };
     scan();
 
-    EXPECT_EQ(rowPaths(), (std::vector<std::string>{root + "/a.exe", root + "/b.exe"}));
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("a.exe"), under("b.exe")}));
     EXPECT_EQ(files.opened, rowPaths());
     EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
@@ -219,7 +219,7 @@ TEST_F(EngineScanCommand, PressWhileAStoppedScanUnwindsStartsNothing) {
     EXPECT_TRUE(runningAtSecondPress);
     EXPECT_EQ(view.dialogs, 1);
     EXPECT_EQ(engine().ScanFolder(), root);
-    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/d1/d2/x1.exe"});
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d1/d2/x1.exe")});
     EXPECT_EQ(caption(Control::status), "Proses dihentikan, 1 virus ditemukan.");
     EXPECT_FALSE(engine().scanRunning());
 
@@ -237,7 +237,7 @@ TEST_F(EngineScanCommand, FileDeletedBetweenThePassesStillEndsAsComplete) {
     write("c.txt", "clean");
     int rootListings = 0;
     files.beforeListing = [&](const std::string& folder) {
-        if (folder == root + "/" && ++rootListings == 2) {
+        if (folder == withSeparator(root) && ++rootListings == 2) {
             std::filesystem::remove(doomed);
         }
     };
@@ -257,7 +257,7 @@ TEST_F(EngineScanCommand, FileAddedBetweenThePassesIsExaminedAndTheScanIsComplet
     write("c.txt", "three");
     int rootListings = 0;
     files.beforeListing = [&](const std::string& folder) {
-        if (folder == root + "/" && ++rootListings == 2) {
+        if (folder == withSeparator(root) && ++rootListings == 2) {
             write("d.exe", infected());
         }
     };
@@ -265,7 +265,7 @@ TEST_F(EngineScanCommand, FileAddedBetweenThePassesIsExaminedAndTheScanIsComplet
 
     EXPECT_EQ(caption(Control::lblTotalFile), "3");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
-    EXPECT_EQ(rowPaths(), std::vector<std::string>{root + "/d.exe"});
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d.exe")});
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
     // 133 % is never shown.
     EXPECT_EQ(view.progress, 100);

@@ -18,6 +18,66 @@ using trelin::testing::TempDir;
 
 namespace {
 
+#ifdef _WIN32
+
+TEST(WithTrailingSeparator, EndsAFolderWithExactlyTheOneBackslashItNeeds) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\h", "C:\\h\\"},
+        {"C:\\h\\", "C:\\h\\"},
+        {"C:\\", "C:\\"},
+        {"relative", "relative\\"},
+    };
+    for (const auto& [folder, expected] : cases) {
+        EXPECT_EQ(withTrailingSeparator(folder), expected) << folder;
+    }
+}
+
+TEST(LastComponent, IsWhatFollowsTheLastBackslashOrSlash) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\h\\a\\virus.exe", "virus.exe"},
+        {"C:\\h/a/virus.exe", "virus.exe"},
+        {"virus.exe", "virus.exe"},
+        {"C:\\h\\a\\", ""},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(lastComponent(path), expected) << path;
+    }
+}
+
+TEST(IsSameOrBelow, ComparesAtAFolderBoundaryWithoutLetterCase) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool below;
+    };
+    const Case cases[] = {
+        {"C:\\Karantina\\x", "C:\\Karantina", true},
+        {"C:\\Karantina\\a\\b\\x", "C:\\Karantina", true},
+        {"C:\\Karantina", "C:\\Karantina", true},
+        {"C:\\Karantina\\", "C:\\Karantina", true},
+        {"C:\\Karantina\\x", "C:\\Karantina\\", true},
+        {"c:\\karantina\\x", "C:\\Karantina", true},
+        {"C:\\KARANTINA\\x", "C:\\Karantina", true},
+        {"C:\\Karantina/x", "C:\\Karantina", true},
+        {"C:\\Karantina2\\x", "C:\\Karantina", false},
+        {"c:\\karantina2\\", "C:\\Karantina", false},
+        {"C:\\Karantin", "C:\\Karantina", false},
+        {"D:\\Karantina\\x", "C:\\Karantina", false},
+        {"C:\\anything", "C:\\", true},
+        {"C:\\Karantina\\x", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSameOrBelow(c.path, c.folder), c.below)
+            << '"' << c.path << "\" below \"" << c.folder << '"';
+    }
+}
+
+TEST(QuarantineFolder, IsKarantinaOnDriveC) {
+    EXPECT_EQ(trelin::platform::quarantineFolder(), "C:\\Karantina");
+}
+
+#else
+
 TEST(WithTrailingSeparator, EndsAFolderWithExactlyTheOneSeparatorItNeeds) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/h", "/h/"},
@@ -115,5 +175,7 @@ TEST(QuarantineFolder, IsKarantinaInTheHomeFolderWrittenWithoutLinks) {
         EXPECT_EQ(trelin::platform::quarantineFolder(), quarantine) << "HOME=" << home;
     }
 }
+
+#endif
 
 } // namespace

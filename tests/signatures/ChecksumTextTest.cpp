@@ -1,6 +1,6 @@
 #include "signatures/ChecksumText.h"
 
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
@@ -29,7 +29,7 @@ TEST(ChecksumText, UppercaseHexadecimalWithoutLeadingZeros) {
 
 TEST(ChecksumText, OfAFileChecksumIsTheDatabaseKeyForm) {
     trelin::testing::TempDir dir;
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     clsCRC crc(files);
     EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("ob.bin", "ob"))), "65E3");
     EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("digits.bin", "123456789"))), "CBF43926");

@@ -1,7 +1,7 @@
 #include "signatures/ContentSearch.h"
 
 #include "TestBytes.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/PatternSet.h"
 #include "support/TempDir.h"
 
@@ -32,7 +32,7 @@ std::string filler(std::size_t length) {
 
 class ContentSearchTest : public ::testing::Test {
 protected:
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     trelin::testing::TempDir dir;
 };
 

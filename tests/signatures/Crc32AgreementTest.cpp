@@ -1,5 +1,5 @@
 #include "TestBytes.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
 #include "support/TempDir.h"
@@ -34,7 +34,7 @@ std::vector<std::size_t> variedLengths(testing::Random& random) {
 }
 
 TEST(FastCrc32, AgreesWithTheTableLoopOnVariedBuffers) {
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     const clsCRC reference(files);
     testing::Random random(77);
     const std::string pool = testing::randomBytes(random, 200 * 1024 + 64);
@@ -50,7 +50,7 @@ TEST(FastCrc32, AgreesWithTheTableLoopOnVariedBuffers) {
 }
 
 TEST(FastCrc32, ContinuedInPiecesEqualsTheWholeBuffer) {
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     const clsCRC reference(files);
     testing::Random random(91);
     for (int round = 0; round < 200; ++round) {
@@ -97,10 +97,15 @@ std::vector<fs::path> someRegularFiles(const fs::path& folder, std::size_t count
 }
 
 TEST(FastCrc32, ChecksumsOfInstalledProgramsMatchAnIndependentBitwiseCrc) {
-    platform::PosixFileSystem files;
-    const auto programs = someRegularFiles("/usr/bin", 300, std::uintmax_t{512} << 10);
+    platform::NativeFileSystem files;
+#ifdef _WIN32
+    const fs::path installed = "C:\\Windows\\System32";
+#else
+    const fs::path installed = "/usr/bin";
+#endif
+    const auto programs = someRegularFiles(installed, 300, std::uintmax_t{512} << 10);
     if (programs.empty()) {
-        GTEST_SKIP() << "no regular files in /usr/bin";
+        GTEST_SKIP() << "no regular files in " << installed;
     }
     std::size_t bytesChecked = 0;
     for (const auto& program : programs) {

@@ -1,5 +1,5 @@
 #include "TestBytes.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
@@ -26,7 +26,7 @@ const KnownChecksum KnownChecksums[] = {
 
 class CrcCalculatorTest : public ::testing::Test {
 protected:
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     trelin::testing::TempDir dir;
 };
 

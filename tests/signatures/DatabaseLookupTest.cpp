@@ -1,6 +1,6 @@
 #include "ReferenceLookup.h"
 #include "TestBytes.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/SignatureDatabase.h"
 #include "signatures/clsCRC.h"
@@ -81,7 +81,7 @@ const std::vector<LookupCase>& lookupCases() {
 
 class DatabaseLookupTest : public ::testing::Test {
 protected:
-    platform::PosixFileSystem files;
+    platform::NativeFileSystem files;
     trelin::testing::TempDir dir;
 };
 
@@ -260,7 +260,13 @@ TEST_F(DatabaseLookupTest, RandomDatabasesAnswerAsLineByLineReading) {
     testing::Random random(20240601);
     const std::string path = dir / "Trelin.db";
     int failures = 0;
-    for (int round = 0; round < 3000 && failures < 5; ++round) {
+#ifdef _WIN32
+    // Every lookup opens the file to check its stamp, a round trip to the wine server each.
+    constexpr int Rounds = 300;
+#else
+    constexpr int Rounds = 3000;
+#endif
+    for (int round = 0; round < Rounds && failures < 5; ++round) {
         RandomDatabase generated(random);
         dir.write("Trelin.db", generated.text());
         const auto keys = generated.queries();

@@ -1,4 +1,4 @@
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/TempDir.h"
 
@@ -48,7 +48,7 @@ public:
     int opens() const { return m_opens; }
 
 private:
-    platform::PosixFileSystem m_real;
+    platform::NativeFileSystem m_real;
     int m_opens = 0;
 };
 
@@ -111,7 +111,11 @@ TEST_F(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
     const auto first = dir.write("first.db", FirstVersion);
     const auto second = dir.write("second.db", "65E3:w32.Second\r\nSelesai:Selesai\r\n");
     const auto link = dir / "Linked.db";
-    fs::create_symlink(first, link);
+    std::error_code linkError;
+    fs::create_symlink(first, link, linkError);
+    if (linkError) {
+        GTEST_SKIP() << "symbolic links cannot be made here: " << linkError.message();
+    }
     SignatureDatabase linked(files, link);
     ASSERT_EQ(linked.LookupDatabase("65E3"), "w32.Contoh");
     fs::create_symlink(second, dir / "Linked.db.new");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PosixFileSystem.h"
+#include "platform/NativeServices.h"
 
 #include <set>
 #include <string>
@@ -9,7 +9,7 @@ namespace trelin::testing {
 
 // The real file system, except that the operations a test names fail for the paths it names.
 // CI runs as root, where permissions never stop a delete or a move: faults come from here.
-class FaultyFileSystem : public platform::PosixFileSystem {
+class FaultyFileSystem : public platform::NativeFileSystem {
 public:
     std::set<std::string> failDelete; // paths whose delete fails
     std::set<std::string> failMove;   // sources whose move fails
@@ -19,17 +19,17 @@ public:
     platform::Change makeFolder(const std::string& path, unsigned mode) override {
         ++makeFolderCalls;
         return failMakeFolder ? platform::Change::Failed
-                              : platform::PosixFileSystem::makeFolder(path, mode);
+                              : platform::NativeFileSystem::makeFolder(path, mode);
     }
     platform::Change deleteFile(const std::string& path) override {
         return failDelete.contains(path) ? platform::Change::Failed
-                                         : platform::PosixFileSystem::deleteFile(path);
+                                         : platform::NativeFileSystem::deleteFile(path);
     }
     platform::Change moveFile(const std::string& source, const std::string& destination,
                               unsigned mode) override {
         return failMove.contains(source)
                    ? platform::Change::Failed
-                   : platform::PosixFileSystem::moveFile(source, destination, mode);
+                   : platform::NativeFileSystem::moveFile(source, destination, mode);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
 
-    // The folder, absolute and without links, without a trailing separator.
+    // The folder, absolute and without links, without a trailing separator, written as the
+    // platform's file services write it (UTF-8; "\\" between components on Windows).
     const std::string& path() const { return m_path; }
-    // path() + "/" + relative
+    // path(), the separator and relative, whose "/" become the platform's separator
     std::string operator/(std::string_view relative) const;
 
     // Writes a file (making its folders), returning its full path.
@@ -32,10 +34,16 @@ private:
     std::string m_path;
 };
 
+// A UTF-8 path for std::filesystem, which takes a plain string in the ANSI code page on Windows.
+std::filesystem::path nativePath(std::string_view utf8);
+// The UTF-8 text of a std::filesystem path.
+std::string utf8Path(const std::filesystem::path& path);
+
 // Reads a whole file as bytes; throws when it cannot.
 std::string readFileBytes(const std::string& path);
 
 // The permission bits of what a path names, not following a link; 0 when it is not there.
+// POSIX only.
 unsigned fileMode(const std::string& path);
 
 // Whether the path names anything, a dangling link included.

@@ -1,6 +1,5 @@
-#include "platform/QuarantineFolder.h"
-
 #include "platform/Paths.h"
+#include "platform/QuarantineFolder.h"
 
 #include <climits>
 #include <cstdlib>

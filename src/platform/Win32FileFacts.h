@@ -1,0 +1,49 @@
+#pragma once
+
+// Internal to the Windows services: opening a path and reading what its handle tells.
+
+#include "platform/FileSystem.h"
+#include "platform/Win32Handle.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trelin::platform {
+
+inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What a handle tells about the file or folder it holds.
+struct FileFacts {
+    DWORD attributes = 0;
+    DWORD reparseTag = 0; // 0 unless the attributes carry FILE_ATTRIBUTE_REPARSE_POINT
+    FileStamp stamp;
+
+    bool isDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    bool isReparsePoint() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+    // A junction, a symbolic link or any other reparse point that stands for another name.
+    bool isLink() const { return isReparsePoint() && (reparseTag & 0x20000000U) != 0; }
+    bool sameFileAs(const FileFacts& other) const {
+        return stamp.device == other.stamp.device && stamp.inode == other.stamp.inode;
+    }
+};
+
+// Opens an existing file or folder (CreateFileW, OPEN_EXISTING, folders too). `flags` adds to
+// FILE_FLAG_BACKUP_SEMANTICS, e.g. FILE_FLAG_OPEN_REPARSE_POINT not to follow a link. The last
+// error tells why an invalid handle came back.
+Handle openExisting(std::string_view path, DWORD access, DWORD flags, DWORD share = ShareAll);
+
+std::optional<FileFacts> factsOf(HANDLE handle);
+
+// The facts of a path from its folder's listing, for a file that cannot be opened even to read
+// its attributes (one held open without sharing, such as the page file). No device and file
+// index: the stamp holds the length and the time of the last write.
+std::optional<FileFacts> factsFromListing(const std::string& path);
+
+// What an entry is, from its attributes. Links (junctions, symbolic links) are Other, so they are
+// never entered nor opened; a folder or file whose reparse point is not a link (cloud or
+// deduplicated files keep their data that way) is what its other attributes say.
+EntryKind kindOf(DWORD attributes, DWORD reparseTag);
+
+} // namespace trelin::platform

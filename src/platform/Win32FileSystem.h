@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+namespace trelin::platform {
+
+// FileSystem over the wide Win32 calls. Paths are UTF-8 inside the program and go to the system
+// in their literal "\\?\" form (any length; "CON" or "name." is a file like any other). Hidden,
+// system and directory attributes filter the listings as the mask asks; junctions and symbolic
+// links are never entered and never opened unless links are to be followed.
+class Win32FileSystem : public FileSystem {
+public:
+    std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
+                                                       unsigned mask) override;
+    std::optional<PathInfo> pathInfo(const std::string& path) override;
+    std::unique_ptr<InputFile> openRegularFile(const std::string& path, LinkPolicy links) override;
+    std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
+    std::optional<std::string> canonicalFolder(const std::string& path) override;
+    std::string programFolder() override;
+    Change makeFolder(const std::string& path, unsigned mode) override;
+    bool resetAttributes(const std::string& path) override;
+    Change deleteFile(const std::string& path) override;
+    Change moveFile(const std::string& source, const std::string& destination,
+                    unsigned mode) override;
+};
+
+} // namespace trelin::platform

@@ -1,0 +1,355 @@
+// The Windows file services on the real file system: attribute masks, links, names outside the
+// ANSI code page, moves that never replace, read-only files, long paths.
+
+#include "platform/Win32FileSystem.h"
+
+#include "support/TempDir.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+#include <winioctl.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using trelin::platform::Change;
+using trelin::platform::EntryKind;
+using trelin::platform::FolderEntry;
+using trelin::platform::LinkPolicy;
+using trelin::platform::Win32FileSystem;
+using trelin::testing::nativePath;
+using trelin::testing::readFileBytes;
+using trelin::testing::TempDir;
+namespace attr = trelin::platform::attr;
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    return nativePath(utf8).wstring();
+}
+
+void setAttributes(const std::string& path, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesW(wide(path).c_str(), attributes)) << path;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesW(wide(path).c_str());
+}
+
+// Whether the path exists as a reparse point.
+bool isReparsePoint(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::vector<std::string> namesOf(const std::vector<FolderEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::string contentOf(Win32FileSystem& files, const std::string& path, LinkPolicy links) {
+    const auto file = files.openRegularFile(path, links);
+    if (!file) {
+        return "<not opened>";
+    }
+    trelin::platform::ByteBuffer bytes;
+    EXPECT_TRUE(trelin::platform::readToEnd(*file, bytes));
+    return std::string(bytes.text());
+}
+
+class Win32FileSystemTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Win32FileSystem files;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+struct MaskCase {
+    const char* label;
+    unsigned mask;
+    std::vector<std::string> names;
+};
+
+TEST_F(Win32FileSystemTest, TheMaskListsHiddenSystemAndFolderEntriesOnlyWhenItCarriesTheirBits) {
+    dir.write("list/plain.txt", "p");
+    setAttributes(dir.write("list/readonly.txt", "r"), FILE_ATTRIBUTE_READONLY);
+    setAttributes(dir.write("list/archived.txt", "a"), FILE_ATTRIBUTE_ARCHIVE);
+    setAttributes(dir.write("list/hidden.txt", "h"), FILE_ATTRIBUTE_HIDDEN);
+    setAttributes(dir.write("list/system.sys", "s"), FILE_ATTRIBUTE_SYSTEM);
+    setAttributes(dir.write("list/both.dat", "b"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    dir.makeFolder("list/folder");
+    setAttributes(dir.makeFolder("list/hiddenfolder"),
+                  FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+
+    const std::vector<MaskCase> cases = {
+        {"0: plain files only, read-only and archive included",
+         0,
+         {"archived.txt", "plain.txt", "readonly.txt"}},
+        {"hidden", attr::Hidden, {"archived.txt", "hidden.txt", "plain.txt", "readonly.txt"}},
+        {"system", attr::System, {"archived.txt", "plain.txt", "readonly.txt", "system.sys"}},
+        {"39: every file, no folder",
+         attr::AllFiles,
+         {"archived.txt", "both.dat", "hidden.txt", "plain.txt", "readonly.txt", "system.sys"}},
+        {"directory without hidden",
+         attr::Directory,
+         {"archived.txt", "folder", "plain.txt", "readonly.txt"}},
+        {"55: everything",
+         attr::AllEntries,
+         {"archived.txt", "both.dat", "folder", "hidden.txt", "hiddenfolder", "plain.txt",
+          "readonly.txt", "system.sys"}},
+    };
+    for (const auto& c : cases) {
+        const auto listed = files.listFolder(dir / "list", c.mask);
+        ASSERT_TRUE(listed) << c.label;
+        EXPECT_THAT(namesOf(*listed), ElementsAreArray(c.names)) << c.label;
+    }
+
+    const auto all = files.listFolder(dir / "list", attr::AllEntries);
+    ASSERT_TRUE(all);
+    for (const auto& entry : *all) {
+        const bool folder = entry.name == "folder" || entry.name == "hiddenfolder";
+        EXPECT_EQ(entry.kind, folder ? EntryKind::Directory : EntryKind::RegularFile) << entry.name;
+    }
+    const auto hidden = files.pathInfo(dir / "list/hidden.txt");
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->hidden);
+    EXPECT_EQ(hidden->length, 1u);
+    const auto readOnly = files.pathInfo(dir / "list/readonly.txt");
+    ASSERT_TRUE(readOnly);
+    EXPECT_TRUE(readOnly->readOnly);
+    EXPECT_FALSE(readOnly->hidden);
+}
+
+TEST_F(Win32FileSystemTest, ADriveRootAndAFolderWithATrailingSeparatorAreListed) {
+    dir.write("t/a.txt", "a");
+    const auto withSeparator = files.listFolder(dir / "t\\", attr::AllEntries);
+    ASSERT_TRUE(withSeparator);
+    EXPECT_THAT(namesOf(*withSeparator), ElementsAre("a.txt"));
+    EXPECT_TRUE(files.listFolder("C:\\", attr::AllEntries)) << "the root of drive C";
+    EXPECT_FALSE(files.listFolder(dir / "t/a.txt", attr::AllEntries)) << "a file is no folder";
+    EXPECT_FALSE(files.listFolder(dir / "missing", attr::AllEntries));
+}
+
+// A junction (mount point reparse point) from `link` to the folder `target`, made with
+// FSCTL_SET_REPARSE_POINT as the system's own tools do. False when the file system refuses.
+bool makeJunction(const std::string& link, const std::string& target) {
+    if (!CreateDirectoryW(wide(link).c_str(), nullptr)) {
+        return false;
+    }
+    const HANDLE folder =
+        CreateFileW(wide(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::wstring substitute = L"\\??\\" + wide(target);
+    const std::wstring print = wide(target);
+    const auto substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    const auto printBytes = static_cast<WORD>(print.size() * sizeof(wchar_t));
+    // REPARSE_DATA_BUFFER for a mount point: tag, lengths, then both names with their NULs.
+    std::vector<BYTE> buffer(std::size_t{16} + substituteBytes + 2 + printBytes + 2, 0);
+    auto put16 = [&](std::size_t at, WORD value) { std::memcpy(&buffer[at], &value, 2); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(buffer.data(), &tag, 4);
+    put16(4, static_cast<WORD>(buffer.size() - 8));
+    put16(8, 0);
+    put16(10, substituteBytes);
+    put16(12, static_cast<WORD>(substituteBytes + 2));
+    put16(14, printBytes);
+    std::memcpy(&buffer[16], substitute.data(), substituteBytes);
+    std::memcpy(&buffer[16 + substituteBytes + 2], print.data(), printBytes);
+    DWORD returned = 0;
+    const bool made =
+        DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
+    CloseHandle(folder);
+    return made && isReparsePoint(link);
+}
+
+bool makeFileLink(const std::string& link, const std::string& target) {
+    return CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+           isReparsePoint(link);
+}
+
+TEST_F(Win32FileSystemTest, AJunctionIsNeverEnteredNorListedAsAFolder) {
+    dir.write("outside/far.exe", "far");
+    dir.makeFolder("scan");
+    if (!makeJunction(dir / "scan/junction", dir / "outside")) {
+        GTEST_SKIP() << "this system does not make junctions (FSCTL_SET_REPARSE_POINT refused, "
+                        "or the folder is not reported as a reparse point)";
+    }
+    const auto listed = files.listFolder(dir / "scan", attr::AllEntries);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].kind, EntryKind::Other);
+    EXPECT_FALSE(files.listFolder(dir / "scan/junction", attr::AllEntries));
+    const auto info = files.pathInfo(dir / "scan/junction");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->kind, EntryKind::Other);
+}
+
+TEST_F(Win32FileSystemTest, AFileLinkIsOpenedOnlyWhenLinksAreFollowed) {
+    const std::string target = dir.write("target.txt", "target");
+    if (!makeFileLink(dir / "link.txt", target)) {
+        GTEST_SKIP() << "this system does not make symbolic links (wine 8 reports success for "
+                        "CreateSymbolicLinkW and makes nothing)";
+    }
+    EXPECT_EQ(contentOf(files, dir / "link.txt", LinkPolicy::Refuse), "<not opened>");
+    EXPECT_EQ(contentOf(files, dir / "link.txt", LinkPolicy::Follow), "target");
+    const auto info = files.pathInfo(dir / "link.txt");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->kind, EntryKind::Other);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and paths
+
+TEST_F(Win32FileSystemTest, NamesOutsideTheAnsiCodePageAreListedReadMovedAndDeleted) {
+    const std::vector<std::string> names = {
+        "\xd0\x94\xd0\xb0\xd1\x82\xd0\xb0.exe",                  // Дата.exe
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe3\x83\x95.txt", // 日本語 フ.txt
+        "cara-membaca-\xc3\xa9\xc3\xb1-\xf0\x9f\x98\x80.dat",    // é, ñ and an emoji
+    };
+    for (const auto& name : names) {
+        dir.write("names/" + name, "content of " + name);
+    }
+    const auto listed = files.listFolder(dir / "names", attr::AllEntries);
+    ASSERT_TRUE(listed);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_THAT(namesOf(*listed), ElementsAreArray(sorted));
+
+    dir.makeFolder("moved");
+    for (const auto& name : names) {
+        const std::string path = dir / ("names/" + name);
+        EXPECT_EQ(contentOf(files, path, LinkPolicy::Refuse), "content of " + name);
+        const std::string moved = dir / ("moved/" + name + "_vir");
+        EXPECT_EQ(files.moveFile(path, moved, 0600), Change::Done) << name;
+        EXPECT_EQ(readFileBytes(moved), "content of " + name);
+        EXPECT_EQ(files.deleteFile(moved), Change::Done) << name;
+        EXPECT_FALSE(fs::exists(nativePath(moved))) << name;
+    }
+}
+
+TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathAreReachedWhole) {
+    std::string relative = "deep";
+    while ((dir / relative).size() < 400) {
+        relative += "/folder-with-a-long-name-" + std::to_string(relative.size());
+    }
+    std::string folder = dir.path();
+    for (std::size_t start = 0; start < relative.size();) {
+        const auto end = std::min(relative.find('/', start), relative.size());
+        folder += "\\" + relative.substr(start, end - start);
+        ASSERT_NE(files.makeFolder(folder, 0700), Change::Failed) << folder.size();
+        start = end + 1;
+    }
+    ASSERT_GT(folder.size(), static_cast<std::size_t>(MAX_PATH));
+    const std::string file = folder + "\\virus.exe";
+    const HANDLE created = CreateFileW((L"\\\\?\\" + wide(file)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(created, "deep", 4, &written, nullptr);
+    CloseHandle(created);
+
+    const auto listed = files.listFolder(folder, attr::AllEntries);
+    ASSERT_TRUE(listed);
+    EXPECT_THAT(namesOf(*listed), ElementsAre("virus.exe"));
+    EXPECT_EQ(contentOf(files, file, LinkPolicy::Refuse), "deep");
+    EXPECT_EQ(files.moveFile(file, file + "_vir", 0600), Change::Done);
+    EXPECT_EQ(files.deleteFile(file + "_vir"), Change::Done);
+    EXPECT_EQ(files.deleteFile(file + "_vir"), Change::Missing);
+}
+
+TEST_F(Win32FileSystemTest, CanonicalFolderIsAbsoluteAndProgramFolderHoldsThisTest) {
+    dir.makeFolder("a/b");
+    EXPECT_EQ(files.canonicalFolder(dir / "a/b/../b/"), dir / "a/b");
+    EXPECT_EQ(files.canonicalFolder(dir / "a/b"), dir / "a/b");
+    EXPECT_FALSE(files.canonicalFolder(dir.write("a/file.txt", "f")));
+    EXPECT_FALSE(files.canonicalFolder(dir / "missing"));
+
+    const std::string program = files.programFolder();
+    EXPECT_NE(program.back(), '\\');
+    EXPECT_TRUE(fs::exists(nativePath(program + "\\trelin-test-sleeper.exe"))) << program;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes
+
+TEST_F(Win32FileSystemTest, MoveNeverReplacesAndReportsWhatHappened) {
+    const std::string source = dir.write("from/setup.exe", "virus");
+    const std::string taken = dir.write("to/setup.exe_vir", "already there");
+
+    EXPECT_EQ(files.moveFile(source, taken, 0600), Change::Exists);
+    EXPECT_EQ(readFileBytes(source), "virus");
+    EXPECT_EQ(readFileBytes(taken), "already there");
+
+    EXPECT_EQ(files.moveFile(dir / "from/missing.exe", dir / "to/x_vir", 0600), Change::Missing);
+    EXPECT_EQ(files.moveFile(source, dir / "nofolder/setup.exe_vir", 0600), Change::Failed);
+    EXPECT_EQ(files.moveFile(dir / "from", dir / "to/from_vir", 0600), Change::Failed)
+        << "a folder is never moved";
+    EXPECT_TRUE(fs::is_directory(nativePath(dir / "from")));
+
+    EXPECT_EQ(files.moveFile(source, dir / "to/setup.exe.1_vir", 0600), Change::Done);
+    EXPECT_EQ(readFileBytes(dir / "to/setup.exe.1_vir"), "virus");
+    EXPECT_FALSE(fs::exists(nativePath(source)));
+}
+
+TEST_F(Win32FileSystemTest, AMoveToAnotherDriveCopiesThenRemovesTheSource) {
+    // Under wine the temporary folder lies on drive C and the build machine's /tmp is Z:\tmp.
+    const std::string otherFolder = "Z:\\tmp";
+    if (!dir.path().starts_with("C:") || !fs::is_directory(nativePath(otherFolder))) {
+        GTEST_SKIP() << "no folder on a second drive here";
+    }
+    TempDir elsewhere(otherFolder);
+    const std::string source = dir.write("cross/setup.exe", "virus");
+    const std::string destination = elsewhere / "setup.exe_vir";
+    EXPECT_EQ(files.moveFile(source, destination, 0600), Change::Done);
+    EXPECT_EQ(readFileBytes(destination), "virus");
+    EXPECT_FALSE(fs::exists(nativePath(source)));
+    const std::string again = dir.write("cross/again.exe", "2");
+    EXPECT_EQ(files.moveFile(again, destination, 0600), Change::Exists);
+    EXPECT_EQ(readFileBytes(destination), "virus");
+    EXPECT_EQ(readFileBytes(again), "2");
+}
+
+TEST_F(Win32FileSystemTest, ReadOnlyHiddenAndSystemFilesAreDeletedOnceTheirAttributesAreReset) {
+    for (const DWORD attributes :
+         {DWORD{FILE_ATTRIBUTE_READONLY},
+          DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+        const std::string path = dir.write("locked.exe", "virus");
+        setAttributes(path, attributes);
+        EXPECT_EQ(files.deleteFile(path), Change::Failed) << "read-only refuses a delete";
+        EXPECT_TRUE(fs::exists(nativePath(path)));
+
+        ASSERT_TRUE(files.resetAttributes(path));
+        EXPECT_EQ(attributesOf(path) &
+                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                  0u);
+        EXPECT_EQ(files.deleteFile(path), Change::Done);
+        EXPECT_FALSE(fs::exists(nativePath(path)));
+    }
+    EXPECT_EQ(files.deleteFile(dir / "locked.exe"), Change::Missing);
+    EXPECT_FALSE(files.resetAttributes(dir / "locked.exe"));
+    EXPECT_FALSE(files.resetAttributes(dir.makeFolder("folder"))) << "only files are reset";
+}
+
+TEST_F(Win32FileSystemTest, MakeFolderTellsAnExistingFolderApart) {
+    EXPECT_EQ(files.makeFolder(dir / "Karantina", 0700), Change::Done);
+    EXPECT_EQ(files.makeFolder(dir / "Karantina", 0700), Change::Exists);
+    EXPECT_EQ(files.makeFolder(dir / "missing/Karantina", 0700), Change::Failed);
+}
+
+} // namespace

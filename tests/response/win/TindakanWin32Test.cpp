@@ -1,0 +1,167 @@
+// Delete and quarantine on Windows with the real services: read-only, hidden and system files,
+// same names from different folders, names outside the ANSI code page, running programs.
+
+#include "engine/Captions.h"
+#include "platform/Win32FileSystem.h"
+#include "platform/Win32ProcessService.h"
+#include "response/ProcessTable.h"
+#include "response/Tindakan.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+#include "support/win/WinChild.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+using trelin::engine::Control;
+using trelin::response::Aksi;
+using trelin::testing::copyOfSleeper;
+using trelin::testing::nativePath;
+using trelin::testing::readFileBytes;
+using trelin::testing::TempDir;
+using trelin::testing::utf8Path;
+using trelin::testing::WinChild;
+
+namespace {
+
+const std::string Cyrillic = "\xd0\x94\xd0\xb0\xd1\x82\xd0\xb0"; // Дата
+const std::string Japanese = "\xe6\x97\xa5\xe6\x9c\xac";         // 日本
+
+bool exists(const std::string& path) {
+    return fs::exists(nativePath(path));
+}
+
+void setAttributes(const std::string& path, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesW(nativePath(path).wstring().c_str(), attributes)) << path;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesW(nativePath(path).wstring().c_str());
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(nativePath(folder))) {
+        names.push_back(utf8Path(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TindakanWin32Test : public ::testing::Test {
+protected:
+    void list(const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
+            view.appendRow({"EICAR-Test-File", path, 68, ""});
+        }
+        trelin::engine::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+    }
+
+    TempDir tree;
+    std::string quarantine = tree / "Karantina";
+    trelin::testing::RecordingView view;
+    trelin::platform::Win32FileSystem files;
+    trelin::platform::Win32ProcessService service;
+    trelin::response::ProcessTable processes{service};
+    trelin::response::ResultListActions actions{view, files, processes, quarantine};
+};
+
+TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
+    const auto a = tree.write("a/setup.exe", "first setup");
+    const auto b = tree.write("b/setup.exe", "second setup");
+    const auto readOnly = tree.write("c/locked.exe", "read only");
+    const auto hidden = tree.write("c/autorun.inf", "hidden and system");
+    const auto named = tree.write(Japanese + "/" + Cyrillic + ".exe", "named");
+    setAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
+    setAttributes(hidden, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const auto earlier = tree.write("Karantina/setup.exe_vir", "quarantined last week");
+    list({a, b, readOnly, hidden, named});
+
+    const auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 5u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(namesIn(quarantine), (std::vector<std::string>{
+                                       "autorun.inf_vir", "locked.exe_vir", "setup.exe.1_vir",
+                                       "setup.exe.2_vir", "setup.exe_vir", Cyrillic + ".exe_vir"}));
+    EXPECT_EQ(readFileBytes(earlier), "quarantined last week");
+    // Rows are handled from the last: b's file takes the first free name.
+    EXPECT_EQ(readFileBytes(quarantine + "\\setup.exe.1_vir"), "second setup");
+    EXPECT_EQ(readFileBytes(quarantine + "\\setup.exe.2_vir"), "first setup");
+    EXPECT_EQ(readFileBytes(quarantine + "\\locked.exe_vir"), "read only");
+    EXPECT_EQ(readFileBytes(quarantine + "\\autorun.inf_vir"), "hidden and system");
+    EXPECT_EQ(readFileBytes(quarantine + "\\" + Cyrillic + ".exe_vir"), "named");
+    for (const auto& name : {"locked.exe_vir", "autorun.inf_vir"}) {
+        EXPECT_EQ(attributesOf(quarantine + "\\" + name) &
+                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                  0u)
+            << name;
+    }
+    for (const auto& path : {a, b, readOnly, hidden, named}) {
+        EXPECT_FALSE(exists(path)) << path;
+    }
+    EXPECT_EQ(view.caption(Control::status),
+              "5 virus telah dipindahkan ke folder '" + quarantine + "\\' ...");
+}
+
+TEST_F(TindakanWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
+    const auto plain = tree.write("a/setup.exe", "virus");
+    const auto readOnly = tree.write("b/locked.exe", "virus");
+    const auto hidden = tree.write("b/" + Cyrillic + ".scr", "virus");
+    setAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
+    setAttributes(hidden, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+    const auto keep = tree.write("a/clean.txt", "clean");
+    list({plain, readOnly, hidden});
+
+    const auto report = actions.tindakan(Aksi::hapus);
+
+    EXPECT_EQ(report.handled, 3u);
+    EXPECT_EQ(report.failed, 0u);
+    for (const auto& path : {plain, readOnly, hidden}) {
+        EXPECT_FALSE(exists(path)) << path;
+    }
+    EXPECT_TRUE(exists(keep));
+    EXPECT_EQ(view.caption(Control::status), "3 virus telah dihapus...");
+    EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
+    EXPECT_FALSE(exists(quarantine)) << "delete never makes the quarantine folder";
+}
+
+TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHandled) {
+    struct Case {
+        Aksi aksi;
+        const char* status;
+    };
+    for (const auto& c : {Case{Aksi::hapus, "2 virus telah dihapus..."},
+                          Case{Aksi::karantina, "2 virus telah dipindahkan ke folder '"}}) {
+        const auto first = copyOfSleeper(tree, "run/first.exe");
+        const auto second = copyOfSleeper(tree, "run/" + Cyrillic + ".exe");
+        WinChild firstRun(first);
+        WinChild secondRun(second);
+        WinChild secondAgain(second);
+        ASSERT_TRUE(firstRun.waitUntilListed(first));
+        ASSERT_TRUE(secondRun.waitUntilListed(second));
+        ASSERT_TRUE(secondAgain.waitUntilListed(second));
+        view.rows.clear();
+        list({first, second});
+
+        const auto report = actions.tindakan(c.aksi);
+
+        EXPECT_EQ(report.handled, 2u);
+        EXPECT_EQ(report.failed, 0u) << "the files were still in use";
+        EXPECT_FALSE(firstRun.running());
+        EXPECT_FALSE(secondRun.running());
+        EXPECT_FALSE(secondAgain.running());
+        EXPECT_FALSE(exists(first));
+        EXPECT_FALSE(exists(second));
+        EXPECT_TRUE(view.caption(Control::status).starts_with(c.status))
+            << view.caption(Control::status);
+    }
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{"first.exe_vir", Cyrillic + ".exe_vir"}));
+}
+
+} // namespace
