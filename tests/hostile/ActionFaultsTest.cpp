@@ -46,9 +46,10 @@ public:
     ~TestMount() { ::umount2(m_at.c_str(), MNT_DETACH); }
 
     // A small tmpfs at `at`; nothing when this process may not mount.
-    static std::unique_ptr<TestMount> tmpfs(const std::string& at, bool readOnly) {
+    static std::unique_ptr<TestMount> tmpfs(const std::string& at, bool readOnly,
+                                            const char* options = "size=1m,mode=0755") {
         const unsigned long flags = readOnly ? MS_RDONLY : 0;
-        if (::mount("tmpfs", at.c_str(), "tmpfs", flags, "size=1m,mode=0755") != 0) {
+        if (::mount("tmpfs", at.c_str(), "tmpfs", flags, options) != 0) {
             return nullptr;
         }
         return std::make_unique<TestMount>(at);
@@ -172,6 +173,33 @@ TEST_F(ActionFaults, AQuarantineThatCannotBeWrittenLosesNothing) {
         EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
         EXPECT_EQ(namesIn(beneath), std::vector<std::string>{});
     }
+}
+
+TEST_F(ActionFaults, AQuarantineThatFillsUpTakesWhatFitsAndKeepsNoPartialCopy) {
+    // A quarantine on a file system of 64 KiB: the small file fits, the copy of the large one
+    // runs out of room part way.
+    fs::create_directories(quarantine);
+    const auto mounted = TestMount::tmpfs(quarantine, false, "size=64k,mode=0755");
+    if (!mounted) {
+        GTEST_SKIP() << CannotMount;
+    }
+    const std::string large(256 * 1024, 'L');
+    const auto small = tree.write("small.exe", VirusContent);
+    const auto big = tree.write("big.exe", large);
+    list({small, big});
+
+    const auto report = act(Aksi::karantina);
+
+    EXPECT_EQ(report.handled, 1u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_FALSE(testing::pathExists(small));
+    EXPECT_EQ(readFileBytes(quarantine + "/small.exe_vir"), VirusContent);
+    EXPECT_EQ(readFileBytes(big), large) << "the source stays whole";
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"small.exe_vir"})
+        << "no partial copy of the large file is left";
+    EXPECT_EQ(listedPaths(), std::vector<std::string>{big});
+    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "1");
+    EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 1, 1));
 }
 
 TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
