@@ -47,8 +47,6 @@ std::string_view lastComponent(std::string_view path) {
 }
 
 bool isEntryName(std::string_view name) {
-    // Windows takes a slash for a separator as well.
-    constexpr std::string_view Separators = PathSeparator == '/' ? "/" : "\\/";
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(Separators) == std::string_view::npos;
 }
