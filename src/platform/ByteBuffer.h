@@ -24,7 +24,6 @@ public:
     std::string_view text() const {
         return {reinterpret_cast<const char*>(m_storage.get()), m_size};
     }
-    std::size_t size() const { return m_size; }
 
 private:
     std::unique_ptr<std::byte[]> m_storage;

@@ -33,7 +33,7 @@ Handle openExisting(std::string_view path, DWORD access, DWORD flags, DWORD shar
                               flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-std::optional<FileFacts> factsOf(HANDLE handle) {
+std::optional<FileFacts> factsOf(HANDLE handle, ChangeTime changeTime) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(handle, &information)) {
         return std::nullopt;
@@ -45,7 +45,8 @@ std::optional<FileFacts> factsOf(HANDLE handle) {
     facts.stamp.length = joined(information.nFileSizeHigh, information.nFileSizeLow);
     facts.stamp.modifiedNs = nanosecondsSince1970(information.ftLastWriteTime);
     FILE_BASIC_INFO basic{};
-    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    if (changeTime == ChangeTime::Read &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
         facts.stamp.changedNs = nanosecondsSince1970(basic.ChangeTime.QuadPart);
     }
     if (facts.isReparsePoint()) {

@@ -34,7 +34,11 @@ struct FileFacts {
 // error tells why an invalid handle came back.
 Handle openExisting(std::string_view path, DWORD access, DWORD flags, DWORD share = ShareAll);
 
-std::optional<FileFacts> factsOf(HANDLE handle);
+// Which facts a caller needs: the change time costs a call of its own, and opening a file to
+// read it needs only the attributes, the length and the file's identity.
+enum class ChangeTime : bool { Skip, Read };
+
+std::optional<FileFacts> factsOf(HANDLE handle, ChangeTime changeTime = ChangeTime::Read);
 
 // The facts of a path from its folder's listing, for a file that cannot be opened even to read
 // its attributes (one held open without sharing, such as the page file). No device and file

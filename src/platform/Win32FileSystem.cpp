@@ -2,6 +2,7 @@
 
 #include "platform/Win32FileSystem.h"
 
+#include "platform/Paths.h"
 #include "platform/WideText.h"
 #include "platform/Win32FileFacts.h"
 #include "platform/Win32Paths.h"
@@ -76,7 +77,7 @@ bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
     if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
         return false;
     }
-    const auto read = factsOf(handle.get());
+    const auto read = factsOf(handle.get(), ChangeTime::Skip);
     if (!read || read->isDirectory()) {
         return false;
     }
@@ -100,7 +101,7 @@ std::optional<std::vector<FolderEntry>> Win32FileSystem::listFolder(const std::s
     if (!facts || kindOf(facts->attributes, facts->reparseTag) != EntryKind::Directory) {
         return std::nullopt;
     }
-    const auto pattern = win32Path(bare.back() == '\\' ? bare + "*" : bare + "\\*");
+    const auto pattern = win32Path(withTrailingSeparator(bare) + "*");
     if (!pattern) {
         return std::nullopt;
     }

@@ -59,12 +59,18 @@ std::size_t hashOf(std::string_view key) {
     return std::hash<std::string_view>{}(key);
 }
 
+// The upper half of a 64-bit hash; where size_t is 32 bits wide every tag is 0 and each probe
+// compares the keys.
+std::uint64_t tagOf(std::size_t hash) {
+    return static_cast<std::uint64_t>(hash) >> 32;
+}
+
 std::uint64_t slotValue(std::size_t hash, std::size_t entry) {
-    return (static_cast<std::uint64_t>(hash >> 32) << 32) | static_cast<std::uint64_t>(entry + 1);
+    return (tagOf(hash) << 32) | static_cast<std::uint64_t>(entry + 1);
 }
 
 bool sameTag(std::uint64_t slot, std::size_t hash) {
-    return (slot >> 32) == static_cast<std::uint64_t>(hash >> 32);
+    return (slot >> 32) == tagOf(hash);
 }
 
 std::size_t entryOf(std::uint64_t slot) {

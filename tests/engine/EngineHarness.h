@@ -79,12 +79,8 @@ public:
         if (beforeListing) {
             beforeListing(folder);
         }
-        auto real = platform::NativeFileSystem::openFolder(folder);
-        if (!real) {
-            return real;
-        }
-        return std::make_unique<testing::ObservedFolder>(
-            std::move(real), folder,
+        return testing::ObservedFolder::observe(
+            platform::NativeFileSystem::openFolder(folder), folder,
             [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
                 opened.push_back(path);
                 return open();

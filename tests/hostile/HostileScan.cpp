@@ -85,12 +85,8 @@ std::unique_ptr<platform::OpenFolder> WatchingFileSystem::openFolder(const std::
     if (beforeListing) {
         beforeListing(folder);
     }
-    auto real = PosixFileSystem::openFolder(folder);
-    if (!real) {
-        return real;
-    }
-    return std::make_unique<testing::ObservedFolder>(
-        std::move(real), folder,
+    return testing::ObservedFolder::observe(
+        PosixFileSystem::openFolder(folder), folder,
         [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
             return watchOpen(path, open);
         });

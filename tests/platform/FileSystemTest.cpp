@@ -484,7 +484,8 @@ TEST(ReadToEnd, ReadsEveryByteOfALargeFile) {
     ASSERT_NE(file, nullptr);
     trelin::platform::ByteBuffer read;
     ASSERT_TRUE(trelin::platform::readToEnd(*file, read));
-    EXPECT_TRUE(text(read) == content) << "read " << read.size() << " of " << content.size();
+    EXPECT_TRUE(text(read) == content)
+        << "read " << read.bytes().size() << " of " << content.size();
 }
 
 TEST(ReadToEnd, ReadsTheLengthTheFileHadWhenOpened) {

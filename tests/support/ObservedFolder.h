@@ -20,6 +20,16 @@ public:
     ObservedFolder(std::unique_ptr<platform::OpenFolder> real, std::string folder, OpenHook hook)
         : m_real(std::move(real)), m_folder(std::move(folder)), m_hook(std::move(hook)) {}
 
+    // `real` observed through `hook`; nothing when the folder could not be opened.
+    static std::unique_ptr<platform::OpenFolder> observe(std::unique_ptr<platform::OpenFolder> real,
+                                                         std::string folder, OpenHook hook) {
+        if (!real) {
+            return real;
+        }
+        return std::make_unique<ObservedFolder>(std::move(real), std::move(folder),
+                                                std::move(hook));
+    }
+
     std::optional<std::vector<platform::FolderEntry>> list(unsigned mask) override {
         return m_real->list(mask);
     }

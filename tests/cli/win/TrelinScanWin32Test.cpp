@@ -20,6 +20,7 @@ using ::testing::MatchesRegex;
 using trelin::testing::copyOfSleeper;
 using trelin::testing::linesOf;
 using trelin::testing::nativePath;
+using trelin::testing::pathExists;
 using trelin::testing::ProgramRun;
 using trelin::testing::readFileBytes;
 using trelin::testing::runProgram;
@@ -65,10 +66,6 @@ Report reportOf(const ProgramRun& run, std::size_t summaryLines = 5) {
 
 void setAttributes(const std::string& path, DWORD attributes) {
     ASSERT_TRUE(SetFileAttributesW(nativePath(path).wstring().c_str(), attributes)) << path;
-}
-
-bool exists(const std::string& path) {
-    return fs::exists(nativePath(path));
 }
 
 std::string crcKeyOf(const std::string& path) {
@@ -156,7 +153,7 @@ TEST_F(TrelinScanWin32, FindsHiddenSystemReadOnlyAndNonAnsiFilesAndStopsTheRunni
     EXPECT_THAT(report.summary, summaryIs(8, 8, 7, "Pemeriksaan selesai, 7 virus ditemukan."));
     EXPECT_EQ(first.exitCode(), 0u) << "terminated (the sleeper itself ends with 3)";
     EXPECT_EQ(second.exitCode(), 0u);
-    EXPECT_TRUE(exists(clean));
+    EXPECT_TRUE(pathExists(clean));
 }
 
 TEST_F(TrelinScanWin32, QuarantinesIntoCKarantinaWithoutReplacingOrLosingAnything) {
@@ -185,7 +182,7 @@ TEST_F(TrelinScanWin32, QuarantinesIntoCKarantinaWithoutReplacingOrLosingAnythin
                             "readonly-" + tag + ".txt_vir", same + ".1_vir", same + "_vir",
                             "system-" + tag + ".com_vir", Cyrillic + "-" + tag + ".com_vir"));
     for (const auto& [path, content] : contents) {
-        EXPECT_FALSE(exists(path)) << path;
+        EXPECT_FALSE(pathExists(path)) << path;
     }
     // Rows are handled from the last: b's file is moved first and keeps the plain name.
     EXPECT_EQ(readFileBytes("C:\\Karantina\\" + same + "_vir"), Eicar + "\n");
@@ -193,7 +190,7 @@ TEST_F(TrelinScanWin32, QuarantinesIntoCKarantinaWithoutReplacingOrLosingAnythin
     EXPECT_EQ(readFileBytes("C:\\Karantina\\readonly-" + tag + ".txt_vir"), Eicar + "\r\n");
     EXPECT_EQ(readFileBytes("C:\\Karantina\\evil-" + tag + ".exe_vir"), contents.back().second);
     EXPECT_EQ(running.exitCode(), 0u);
-    EXPECT_TRUE(exists(clean));
+    EXPECT_TRUE(pathExists(clean));
 }
 
 TEST_F(TrelinScanWin32, ExaminesButNeverDetectsBelowTheQuarantineFolderInAnyLetterCase) {

@@ -23,6 +23,7 @@ using trelin::platform::FolderEntry;
 using trelin::platform::LinkPolicy;
 using trelin::platform::Win32FileSystem;
 using trelin::testing::nativePath;
+using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 namespace attr = trelin::platform::attr;
@@ -239,7 +240,7 @@ TEST_F(Win32FileSystemTest, NamesOutsideTheAnsiCodePageAreListedReadMovedAndDele
         EXPECT_EQ(files.moveFile(path, moved, 0600), Change::Done) << name;
         EXPECT_EQ(readFileBytes(moved), "content of " + name);
         EXPECT_EQ(files.deleteFile(moved), Change::Done) << name;
-        EXPECT_FALSE(fs::exists(nativePath(moved))) << name;
+        EXPECT_FALSE(pathExists(moved)) << name;
     }
 }
 
@@ -282,7 +283,7 @@ TEST_F(Win32FileSystemTest, CanonicalFolderIsAbsoluteAndProgramFolderHoldsThisTe
 
     const std::string program = files.programFolder();
     EXPECT_NE(program.back(), '\\');
-    EXPECT_TRUE(fs::exists(nativePath(program + "\\trelin-test-sleeper.exe"))) << program;
+    EXPECT_TRUE(pathExists(program + "\\trelin-test-sleeper.exe")) << program;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +305,7 @@ TEST_F(Win32FileSystemTest, MoveNeverReplacesAndReportsWhatHappened) {
 
     EXPECT_EQ(files.moveFile(source, dir / "to/setup.exe.1_vir", 0600), Change::Done);
     EXPECT_EQ(readFileBytes(dir / "to/setup.exe.1_vir"), "virus");
-    EXPECT_FALSE(fs::exists(nativePath(source)));
+    EXPECT_FALSE(pathExists(source));
 }
 
 TEST_F(Win32FileSystemTest, AMoveToAnotherDriveCopiesThenRemovesTheSource) {
@@ -318,7 +319,7 @@ TEST_F(Win32FileSystemTest, AMoveToAnotherDriveCopiesThenRemovesTheSource) {
     const std::string destination = elsewhere / "setup.exe_vir";
     EXPECT_EQ(files.moveFile(source, destination, 0600), Change::Done);
     EXPECT_EQ(readFileBytes(destination), "virus");
-    EXPECT_FALSE(fs::exists(nativePath(source)));
+    EXPECT_FALSE(pathExists(source));
     const std::string again = dir.write("cross/again.exe", "2");
     EXPECT_EQ(files.moveFile(again, destination, 0600), Change::Exists);
     EXPECT_EQ(readFileBytes(destination), "virus");
@@ -332,14 +333,14 @@ TEST_F(Win32FileSystemTest, ReadOnlyHiddenAndSystemFilesAreDeletedOnceTheirAttri
         const std::string path = dir.write("locked.exe", "virus");
         setAttributes(path, attributes);
         EXPECT_EQ(files.deleteFile(path), Change::Failed) << "read-only refuses a delete";
-        EXPECT_TRUE(fs::exists(nativePath(path)));
+        EXPECT_TRUE(pathExists(path));
 
         ASSERT_TRUE(files.resetAttributes(path));
         EXPECT_EQ(attributesOf(path) &
                       (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
                   0u);
         EXPECT_EQ(files.deleteFile(path), Change::Done);
-        EXPECT_FALSE(fs::exists(nativePath(path)));
+        EXPECT_FALSE(pathExists(path));
     }
     EXPECT_EQ(files.deleteFile(dir / "locked.exe"), Change::Missing);
     EXPECT_FALSE(files.resetAttributes(dir / "locked.exe"));

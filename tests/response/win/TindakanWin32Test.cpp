@@ -20,6 +20,7 @@ using trelin::engine::Control;
 using trelin::response::Aksi;
 using trelin::testing::copyOfSleeper;
 using trelin::testing::nativePath;
+using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 using trelin::testing::utf8Path;
@@ -29,10 +30,6 @@ namespace {
 
 const std::string Cyrillic = "\xd0\x94\xd0\xb0\xd1\x82\xd0\xb0"; // Дата
 const std::string Japanese = "\xe6\x97\xa5\xe6\x9c\xac";         // 日本
-
-bool exists(const std::string& path) {
-    return fs::exists(nativePath(path));
-}
 
 void setAttributes(const std::string& path, DWORD attributes) {
     ASSERT_TRUE(SetFileAttributesW(nativePath(path).wstring().c_str(), attributes)) << path;
@@ -102,7 +99,7 @@ TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
             << name;
     }
     for (const auto& path : {a, b, readOnly, hidden, named}) {
-        EXPECT_FALSE(exists(path)) << path;
+        EXPECT_FALSE(pathExists(path)) << path;
     }
     EXPECT_EQ(view.caption(Control::status),
               "5 virus telah dipindahkan ke folder '" + quarantine + "\\' ...");
@@ -122,12 +119,12 @@ TEST_F(TindakanWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(report.failed, 0u);
     for (const auto& path : {plain, readOnly, hidden}) {
-        EXPECT_FALSE(exists(path)) << path;
+        EXPECT_FALSE(pathExists(path)) << path;
     }
-    EXPECT_TRUE(exists(keep));
+    EXPECT_TRUE(pathExists(keep));
     EXPECT_EQ(view.caption(Control::status), "3 virus telah dihapus...");
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
-    EXPECT_FALSE(exists(quarantine)) << "delete never makes the quarantine folder";
+    EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
 }
 
 TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHandled) {
@@ -155,8 +152,8 @@ TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHa
         EXPECT_FALSE(firstRun.running());
         EXPECT_FALSE(secondRun.running());
         EXPECT_FALSE(secondAgain.running());
-        EXPECT_FALSE(exists(first));
-        EXPECT_FALSE(exists(second));
+        EXPECT_FALSE(pathExists(first));
+        EXPECT_FALSE(pathExists(second));
         EXPECT_TRUE(view.caption(Control::status).starts_with(c.status))
             << view.caption(Control::status);
     }
