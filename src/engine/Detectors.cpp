@@ -3,61 +3,43 @@
 #include "engine/Captions.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
-#include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
 
-#include <vector>
-
 namespace trelin::engine {
-namespace {
-
-std::vector<std::string> virusPatterns() {
-    std::vector<std::string> patterns;
-    for (const auto& row : signatures::virusSignatures()) {
-        patterns.push_back(row.pattern);
-    }
-    return patterns;
-}
-
-} // namespace
 
 Detectors::Detectors(AntivirusView& view, signatures::SignatureDatabase& database,
                      RunningProgramStopper& stopper)
-    : m_view(view), m_database(database), m_stopper(stopper), m_virusPatterns(virusPatterns()) {}
+    : m_view(view), m_database(database), m_stopper(stopper) {}
 
-void Detectors::report(const ExaminedFile& file, std::string virusName, std::string_view remark) {
-    m_view.appendRow(DetectionRow{std::move(virusName), file.path(), file.length().value_or(0),
-                                  std::string(remark)});
-    m_stopper.stopProgramsRunning(file.path());
+void Detectors::report(const std::string& path, const FileDigest& file, std::string virusName,
+                       std::string_view remark) {
+    m_view.appendRow(
+        DetectionRow{std::move(virusName), path, file.length.value_or(0), std::string(remark)});
+    m_stopper.stopProgramsRunning(path);
     addOne(m_view, Control::lblJumlahVirus);
 }
 
-void Detectors::CEK_DENGAN_STRING(ExaminedFile& file) {
-    const auto content = file.content();
-    if (!content) {
+void Detectors::CEK_DENGAN_STRING(const std::string& path, const FileDigest& file) {
+    if (!file.readable || !file.virusRow) {
         return;
     }
-    const auto row = m_virusPatterns.firstMatch(*content);
-    if (!row) {
-        return;
-    }
-    const auto& signature = signatures::virusSignatures()[*row];
-    const auto length = file.length().value_or(0);
+    const auto& signature = signatures::virusSignatures()[*file.virusRow];
+    const auto length = file.length.value_or(0);
     const bool longer = static_cast<std::int64_t>(signature.size) < 0 ||
                         static_cast<std::uint64_t>(signature.size) < length;
-    report(file, signature.name, longer ? InfectedRemark : std::string_view{});
+    report(path, file, signature.name, longer ? InfectedRemark : std::string_view{});
 }
 
-void Detectors::CEK_DENGAN_CRC(ExaminedFile& file) {
+void Detectors::CEK_DENGAN_CRC(const std::string& path, const FileDigest& file) {
     std::optional<std::int32_t> checksum;
-    if (const auto content = file.content(); content && !content->empty()) {
-        checksum = signatures::asSigned(signatures::crc32(*content));
+    if (file.readable && file.crc) {
+        checksum = signatures::asSigned(*file.crc);
     }
     const auto name = m_database.LookupDatabase(signatures::ChecksumText(checksum));
     if (!name || name->empty()) {
         return;
     }
-    report(file, *name, {});
+    report(path, file, *name, {});
 }
 
 } // namespace trelin::engine

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/AntivirusView.h"
-#include "engine/ExaminedFile.h"
+#include "engine/FileDigest.h"
 #include "engine/RunningProgramStopper.h"
-#include "signatures/PatternSet.h"
 #include "signatures/SignatureDatabase.h"
 
+#include <string>
 #include <string_view>
 
 namespace trelin::engine {
@@ -22,19 +22,19 @@ public:
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
     // Terinfeksi". A file that cannot be read is not reported.
-    void CEK_DENGAN_STRING(ExaminedFile& file);
+    void CEK_DENGAN_STRING(const std::string& path, const FileDigest& file);
 
     // The CRC-32 of the whole content looked up in the signature database; an empty or
     // unreadable file is looked up under "0", and a failed lookup reports nothing.
-    void CEK_DENGAN_CRC(ExaminedFile& file);
+    void CEK_DENGAN_CRC(const std::string& path, const FileDigest& file);
 
 private:
-    void report(const ExaminedFile& file, std::string virusName, std::string_view remark);
+    void report(const std::string& path, const FileDigest& file, std::string virusName,
+                std::string_view remark);
 
     AntivirusView& m_view;
     signatures::SignatureDatabase& m_database;
     RunningProgramStopper& m_stopper;
-    signatures::PatternSet m_virusPatterns;
 };
 
 } // namespace trelin::engine

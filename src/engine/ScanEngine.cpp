@@ -1,13 +1,31 @@
 #include "engine/ScanEngine.h"
 
 #include "engine/Captions.h"
-#include "engine/ExaminedFile.h"
 #include "engine/FileTypeName.h"
 #include "engine/Percentage.h"
 #include "engine/StatusText.h"
 #include "platform/Paths.h"
 
 namespace trelin::engine {
+namespace {
+
+// Leaves the read-ahead of a folder however the walk of its files ends.
+class ReadAheadEnd {
+public:
+    explicit ReadAheadEnd(ReadAhead* readAhead) : m_readAhead(readAhead) {}
+    ReadAheadEnd(const ReadAheadEnd&) = delete;
+    ReadAheadEnd& operator=(const ReadAheadEnd&) = delete;
+    ~ReadAheadEnd() {
+        if (m_readAhead != nullptr) {
+            m_readAhead->end();
+        }
+    }
+
+private:
+    ReadAhead* m_readAhead;
+};
+
+} // namespace
 
 ScanEngine::ScanEngine(AntivirusView& view, platform::FileSystem& files,
                        signatures::SignatureDatabase& database, RunningProgramStopper& stopper,
@@ -125,8 +143,17 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     }
     const bool inQuarantine =
         kerja == Kerja::Pindai && platform::isSameOrBelow(folder.path, m_quarantineFolder);
+    // Files are read ahead on a second thread where the folder allows it; the walk digests them
+    // itself otherwise. Files in the quarantine folder are never read.
+    const bool readAhead =
+        kerja == Kerja::Pindai && !inQuarantine && opened->allowsConcurrentReads();
+    if (readAhead) {
+        m_readAhead.begin(*opened, *entries);
+    }
+    const ReadAheadEnd readAheadEnd{readAhead ? &m_readAhead : nullptr};
     std::int16_t percentage = 0;
-    for (const auto& entry : *entries) {
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        const auto& entry = (*entries)[index];
         if (entry.kind == platform::EntryKind::Directory) {
             folder.subfolders.push_back(entry.name);
             continue;
@@ -135,7 +162,11 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
             return std::nullopt;
         }
         if (kerja == Kerja::Pindai) {
-            examine(*opened, folder.path, entry, inQuarantine, percentage);
+            std::optional<FileDigest> digest;
+            if (!inQuarantine) {
+                digest = readAhead ? m_readAhead.take(index) : m_digester.digest(*opened, entry);
+            }
+            examine(folder.path, entry, digest ? &*digest : nullptr, percentage);
         }
         ++FileCount;
         m_view.yield();
@@ -146,29 +177,25 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     return folder;
 }
 
-void ScanEngine::examine(platform::OpenFolder& opened, const std::string& folder,
-                         const platform::FolderEntry& entry, bool inQuarantine,
-                         std::int16_t& percentage) {
+void ScanEngine::examine(const std::string& folder, const platform::FolderEntry& entry,
+                         const FileDigest* digest, std::int16_t& percentage) {
     m_view.setCaption(Control::status, StatusText(folder, entry.name, platform::PathSeparator));
 
-    if (!inQuarantine) {
-        ExaminedFile file(opened, entry, folder + entry.name, m_content);
-        const auto length = file.length();
-        // A file whose length cannot be read (gone, or not a regular file) reaches no detector.
-        if (length && *length < LargeFileLimit) {
-            const auto type = FileTypeName(entry.name);
-            if (type == ApplicationType || type == ScreenSaverType) {
-                m_detectors.CEK_DENGAN_STRING(file);
-            }
-            if (*length < ChecksumLimit) {
-                // Already detected: the string detector has just listed this very file.
-                const auto detected = captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
-                const auto lastPath = detected >= 1
-                                          ? m_view.rowPath(static_cast<std::size_t>(detected))
-                                          : std::nullopt;
-                if (!lastPath || *lastPath != file.path()) {
-                    m_detectors.CEK_DENGAN_CRC(file);
-                }
+    // A file in the quarantine folder has no digest, and one whose length cannot be read (gone,
+    // or not a regular file) reaches no detector.
+    if (digest && digest->length && *digest->length < LargeFileLimit) {
+        const auto path = folder + entry.name;
+        const auto type = FileTypeName(entry.name);
+        if (type == ApplicationType || type == ScreenSaverType) {
+            m_detectors.CEK_DENGAN_STRING(path, *digest);
+        }
+        if (*digest->length < ChecksumLimit) {
+            // Already detected: the string detector has just listed this very file.
+            const auto detected = captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+            const auto lastPath =
+                detected >= 1 ? m_view.rowPath(static_cast<std::size_t>(detected)) : std::nullopt;
+            if (!lastPath || *lastPath != path) {
+                m_detectors.CEK_DENGAN_CRC(path, *digest);
             }
         }
     }

@@ -3,6 +3,8 @@
 #include "engine/AntivirusView.h"
 #include "engine/Detectors.h"
 #include "engine/ElapsedClock.h"
+#include "engine/FileDigest.h"
+#include "engine/ReadAhead.h"
 #include "engine/RunningProgramStopper.h"
 #include "platform/FileSystem.h"
 #include "signatures/SignatureDatabase.h"
@@ -19,11 +21,6 @@ enum class Kerja : std::uint8_t { Hitung, Pindai };
 
 inline constexpr std::string_view FolderPrompt = "Pilih lokasi yang akan di periksa.";
 inline constexpr std::string_view StartPercentCaption = "0 % Complete...";
-
-// Files of at least this many bytes reach no detector (4000 KiB)...
-inline constexpr std::uint64_t LargeFileLimit = 4000 * 1024;
-// ...and files of at least this many bytes are not checksummed (750 KiB).
-inline constexpr std::uint64_t ChecksumLimit = 750 * 1024;
 
 // The scan command of the main window and everything below it: the folder walk with its
 // progress, the detectors, the elapsed clock and the activity banner. It runs on the thread of
@@ -73,8 +70,8 @@ private:
     // when there are none or the walk was stopped.
     std::optional<Folder> walkFiles(const std::string& folderPath, std::uint64_t& FileCount,
                                     Kerja kerja);
-    void examine(platform::OpenFolder& opened, const std::string& folder,
-                 const platform::FolderEntry& entry, bool inQuarantine, std::int16_t& percentage);
+    void examine(const std::string& folder, const platform::FolderEntry& entry,
+                 const FileDigest* digest, std::int16_t& percentage);
     void writeOutcome();
 
     AntivirusView& m_view;
@@ -84,7 +81,8 @@ private:
     std::string m_ScanFolder;
     ElapsedClock m_clock;
     ActivityBanner m_banner;
-    platform::ByteBuffer m_content; // reused by every examined file
+    FileDigester m_digester;           // the walk's own
+    ReadAhead m_readAhead{m_digester}; // for folders that allow reads from another thread
     bool m_scanRunning = false;
     bool m_stopRequested = false;
 };

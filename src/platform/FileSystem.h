@@ -86,6 +86,9 @@ public:
     virtual std::unique_ptr<InputFile> openRegularFile(const std::string& name) = 0;
     // As FileSystem::pathInfo, for an entry of this folder.
     virtual std::optional<PathInfo> pathInfo(const std::string& name) = 0;
+    // Whether openRegularFile, pathInfo and the files they give may be used on another thread
+    // while this one lists or uses others: then a walk may read the folder's files ahead.
+    virtual bool allowsConcurrentReads() const { return false; }
 };
 
 // The file and folder services of the machine. Paths are byte strings, passed through unchanged.

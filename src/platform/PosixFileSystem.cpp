@@ -188,6 +188,8 @@ public:
         }
         return infoOf(status, name);
     }
+    // Files are opened relative to a descriptor that never changes while the folder is open.
+    bool allowsConcurrentReads() const override { return true; }
 
 private:
     DIR* m_dir;

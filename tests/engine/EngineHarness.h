@@ -79,6 +79,9 @@ public:
         if (beforeListing) {
             beforeListing(folder);
         }
+        if (!traceFileOpens) {
+            return platform::NativeFileSystem::openFolder(folder);
+        }
         return testing::ObservedFolder::observe(
             platform::NativeFileSystem::openFolder(folder), folder,
             [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
@@ -90,6 +93,9 @@ public:
     std::vector<std::string> listed;
     std::vector<std::string> opened;
     std::function<void(const std::string&)> beforeListing;
+    // False: folders are given as the system opens them, so the walk reads their files ahead on
+    // a second thread, and `opened` stays empty.
+    bool traceFileOpens = true;
 };
 
 // The window, counting how often the folder dialog was shown.

@@ -1,0 +1,313 @@
+#include "engine/ReadAhead.h"
+
+#include "EngineHarness.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace trelin::enginetest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- The read-ahead on its own, over a folder of made-up files -----------------------------
+
+class MemoryFile final : public platform::InputFile {
+public:
+    MemoryFile(std::string content, std::function<void()> onRead)
+        : m_content(std::move(content)), m_onRead(std::move(onRead)) {}
+    std::uint64_t length() const override { return m_content.size(); }
+    std::optional<std::size_t> read(std::span<std::byte> into) override {
+        m_onRead();
+        const std::size_t count = std::min(into.size(), m_content.size() - m_at);
+        std::memcpy(into.data(), m_content.data() + m_at, count);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string m_content;
+    std::function<void()> m_onRead;
+    std::size_t m_at = 0;
+};
+
+// A folder of `count` files named n000.exe, n001.exe, ... whose contents tell them apart. It
+// records which thread opened each and how far ahead of the walk it was, and lets a test slow
+// down or fail opens.
+class MadeUpFolder final : public platform::OpenFolder {
+public:
+    explicit MadeUpFolder(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "n%03zu.exe", i);
+            entries.push_back({name, platform::EntryKind::RegularFile});
+        }
+    }
+
+    static std::string contentOf(std::size_t index) {
+        std::string content(100 + index * 37, static_cast<char>('a' + index % 26));
+        if (index % 9 == 4) {
+            content.replace(10, virusRow(1 + index % 6).pattern.size(),
+                            virusRow(1 + index % 6).pattern);
+        }
+        return content;
+    }
+
+    std::optional<std::vector<platform::FolderEntry>> list(unsigned) override { return entries; }
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& name) override {
+        use();
+        const std::size_t index = indexOf(name);
+        const bool onWalk = std::this_thread::get_id() == walkThread;
+        (onWalk ? walkOpens : helperOpens).fetch_add(1);
+        {
+            const std::lock_guard lock(m_mutex);
+            const std::size_t walkAt = taking.load();
+            maxLead = std::max(maxLead, index > walkAt ? index - walkAt : 0);
+        }
+        if (!onWalk && helperOpenDelay > 0ms) {
+            std::this_thread::sleep_for(helperOpenDelay);
+        }
+        if (name == failingName) {
+            throw std::runtime_error("cannot open " + name);
+        }
+        use(); // a folder left while this open was under way would be caught here
+        return std::make_unique<MemoryFile>(contentOf(index), [this] { use(); });
+    }
+    std::optional<platform::PathInfo> pathInfo(const std::string&) override {
+        use();
+        return std::nullopt;
+    }
+    bool allowsConcurrentReads() const override { return true; }
+
+    // Marks the folder as gone: any use from then on is a fault.
+    void leave() { gone.store(true); }
+
+    std::vector<platform::FolderEntry> entries;
+    std::thread::id walkThread = std::this_thread::get_id();
+    std::atomic<std::size_t> taking{0}; // the index the walk asks for next
+    std::atomic<int> walkOpens{0};
+    std::atomic<int> helperOpens{0};
+    std::atomic<bool> gone{false};
+    std::atomic<bool> usedAfterLeaving{false};
+    std::chrono::milliseconds helperOpenDelay{0};
+    std::string failingName;
+    std::size_t maxLead = 0;
+
+private:
+    static std::size_t indexOf(const std::string& name) { return std::stoul(name.substr(1, 3)); }
+    void use() {
+        if (gone.load()) {
+            usedAfterLeaving.store(true);
+        }
+    }
+
+    std::mutex m_mutex;
+};
+
+// Waits up to 5 s for `done`; a test that needs it then fails on its own assertions.
+template <typename Condition> void waitFor(Condition done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+void expectSameDigest(const engine::FileDigest& got, const engine::FileDigest& want) {
+    EXPECT_EQ(got.length, want.length);
+    EXPECT_EQ(got.readable, want.readable);
+    EXPECT_EQ(got.virusRow, want.virusRow);
+    EXPECT_EQ(got.crc, want.crc);
+}
+
+TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
+    MadeUpFolder folder(300);
+    engine::FileDigester alone;
+    std::vector<engine::FileDigest> expected;
+    for (const auto& entry : folder.entries) {
+        expected.push_back(alone.digest(folder, entry));
+    }
+    folder.walkOpens = 0;
+    folder.maxLead = 0;
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.begin(folder, folder.entries);
+    waitFor([&] { return folder.helperOpens > 0; });
+    for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+        SCOPED_TRACE(folder.entries[i].name);
+        folder.taking = i;
+        expectSameDigest(readAhead.take(i), expected[i]);
+        std::this_thread::sleep_for(50us); // a walk slower than reading, so the helper runs ahead
+    }
+    readAhead.end();
+
+    EXPECT_GT(folder.helperOpens, 0);
+    EXPECT_EQ(folder.walkOpens + folder.helperOpens, 300);
+    EXPECT_LE(folder.maxLead, engine::ReadAhead::Lookahead);
+    EXPECT_GT(folder.maxLead, 1u);
+}
+
+TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
+    MadeUpFolder folder(100);
+    folder.helperOpenDelay = 5ms;
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.begin(folder, folder.entries);
+    waitFor([&] { return folder.helperOpens > 0; });
+    for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+        folder.taking = i;
+        EXPECT_EQ(readAhead.take(i).length, MadeUpFolder::contentOf(i).size());
+    }
+    readAhead.end();
+
+    EXPECT_GT(folder.walkOpens, 0);
+    EXPECT_GT(folder.helperOpens, 0);
+}
+
+TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
+    MadeUpFolder folder(40);
+    folder.failingName = "n010.exe";
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.begin(folder, folder.entries);
+    for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+        SCOPED_TRACE(folder.entries[i].name);
+        folder.taking = i;
+        if (i == 10) {
+            EXPECT_THROW(readAhead.take(i), std::runtime_error);
+        } else {
+            EXPECT_EQ(readAhead.take(i).length, MadeUpFolder::contentOf(i).size());
+        }
+    }
+}
+
+TEST(ReadAhead, EndWaitsUntilTheHelperNoLongerUsesTheFolder) {
+    for (int round = 0; round < 3; ++round) {
+        MadeUpFolder folder(50);
+        folder.helperOpenDelay = 20ms;
+        engine::FileDigester walk;
+        engine::ReadAhead readAhead(walk);
+        readAhead.begin(folder, folder.entries);
+        waitFor([&] { return folder.helperOpens > 0; }); // the helper is inside an open
+        readAhead.end();
+        folder.leave();
+        std::this_thread::sleep_for(40ms);
+        EXPECT_FALSE(folder.usedAfterLeaving);
+    }
+}
+
+// --- The read-ahead in a scan, over a real tree ---------------------------------------------
+
+class EngineReadAhead : public ::testing::Test, protected ScanHarness {
+protected:
+    struct Outcome {
+        std::vector<std::string> rows; // name, path, size and remark
+        std::vector<std::string> stopped;
+        std::vector<std::string> captions;
+    };
+
+    Outcome scanAndRecord(bool readAhead) {
+        files.traceFileOpens = !readAhead;
+        view.rows.clear();
+        stopper.calls.clear();
+        scan();
+        Outcome outcome;
+        for (const auto& row : view.rows) {
+            outcome.rows.push_back(row.virusName + "|" + row.path + "|" + std::to_string(row.size) +
+                                   "|" + row.remark);
+        }
+        for (const auto& call : stopper.calls) {
+            outcome.stopped.push_back(call.path);
+        }
+        for (const Control control :
+             {Control::lblJumlahVirus, Control::lblFileDiperiksa, Control::lblTotalFile,
+              Control::lblPercentComplete, Control::status}) {
+            outcome.captions.push_back(caption(control));
+        }
+        return outcome;
+    }
+};
+
+TEST_F(EngineReadAhead, ScanFindsExactlyWhatTheWalkAloneFinds) {
+    std::mt19937 random(7);
+    std::vector<DatabaseEntry> listed{{"0", "w32.Kosong"}};
+    const std::string extensions[] = {".exe", ".scr", ".dat", ".txt", ".EXE"};
+    // More files than the read-ahead may run ahead of the walk, in several folders.
+    for (std::size_t i = 0; i < 260; ++i) {
+        const std::string folder = i < 200 ? "many/" : "few/" + std::to_string(i % 3) + "/";
+        const std::string name = folder + "f" + std::to_string(i) + extensions[i % 5];
+        std::string content(random() % 20000, static_cast<char>('A' + static_cast<int>(i % 26)));
+        if (i % 11 == 0) {
+            content.clear();
+        } else if (i % 7 == 0) {
+            const auto& pattern = virusRow(1 + i % 6).pattern;
+            content.replace(random() % (content.size() - pattern.size() + 1) / 2, pattern.size(),
+                            pattern);
+        }
+        if (i % 5 == 2) {
+            listed.push_back({keyOf(content), "w32.Listed" + std::to_string(i)});
+        }
+        write(name, content);
+    }
+    // The size limits.
+    tmp.writeSparse("scan/limits/huge.exe", 5'000'000);
+    write("limits/cut.exe", contentWith(virusRow(2).pattern, 1'000'000));
+    const std::string text = contentWith("text", 700'000);
+    write("limits/listed.txt", text);
+    listed.push_back({keyOf(text), "w32.Text"});
+    write("Karantina/skipped.exe", contentWith(virusRow(1).pattern, 64));
+    quarantine = under("Karantina");
+#ifndef _WIN32
+    std::filesystem::create_symlink(under("limits/cut.exe"), under("many/zlink.exe"));
+    ASSERT_EQ(::mkfifo(under("many/pipe.exe").c_str(), 0600), 0);
+#endif
+    listInDatabase(listed);
+
+    const Outcome alone = scanAndRecord(false);
+    ASSERT_EQ(files.opened.size(), 263u); // every regular file outside the quarantine folder
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Outcome ahead = scanAndRecord(true);
+        EXPECT_EQ(ahead.rows, alone.rows);
+        EXPECT_EQ(ahead.stopped, alone.stopped);
+        EXPECT_EQ(ahead.captions, alone.captions);
+    }
+    EXPECT_GT(alone.rows.size(), 60u);
+}
+
+TEST_F(EngineReadAhead, StopInTheMiddleOfAFolderKeepsTheRowsSoFarAndTheNextScanFindsAll) {
+    for (int i = 0; i < 200; ++i) {
+        write("many/f" + std::to_string(1000 + i) + ".exe", contentWith(virusRow(1).pattern, 64));
+    }
+    files.traceFileOpens = false;
+    view.onYield = [&] {
+        if (caption(Control::lblFileDiperiksa) == "50" && caption(Control::cmdScan) == "Stop") {
+            engine().cmdScanClick();
+        }
+    };
+    scan();
+    ASSERT_EQ(view.rows.size(), 50u);
+    EXPECT_EQ(view.rows.back().path, under("many/f1049.exe"));
+    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 50 virus ditemukan.");
+
+    view.onYield = nullptr;
+    scan();
+    EXPECT_EQ(view.rows.size(), 200u);
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 200 virus ditemukan.");
+}
+
+} // namespace
+} // namespace trelin::enginetest
