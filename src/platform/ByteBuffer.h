@@ -26,6 +26,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t MinimumCapacity = 64 * 1024;
+
     std::unique_ptr<std::byte[]> m_storage;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
