@@ -32,6 +32,10 @@ std::unique_ptr<OpenFolder> FileSystem::openFolder(const std::string& folder) {
     return std::make_unique<PathOpenFolder>(*this, folder);
 }
 
+std::unique_ptr<FileWatch> FileSystem::watchFile(const std::string&) {
+    return std::make_unique<UnwatchedFile>();
+}
+
 bool readToEnd(InputFile& file, ByteBuffer& content) {
     // The content is the length the file had when it was opened; a file cut short meanwhile
     // gives what it still holds.

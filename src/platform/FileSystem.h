@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteBuffer.h"
+#include "platform/FileWatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -119,6 +120,10 @@ public:
 
     // The stamp of the file a path names, following links (as openRegularFile with Follow does).
     virtual std::optional<FileStamp> stampFollowingLinks(const std::string& path) = 0;
+
+    // A watch that tells when the file a path names may have changed, so that a reader need not
+    // ask for its stamp each time. This one answers "may have changed" every time.
+    virtual std::unique_ptr<FileWatch> watchFile(const std::string& path);
 
     // An absolute path without links, "." or "..", naming an existing folder; nothing otherwise.
     virtual std::optional<std::string> canonicalFolder(const std::string& path) = 0;

@@ -1,5 +1,6 @@
 #include "platform/PosixFileSystem.h"
 
+#include "platform/LinuxFileWatch.h"
 #include "platform/PathAt.h"
 #include "platform/Paths.h"
 
@@ -197,6 +198,10 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<FileWatch> PosixFileSystem::watchFile(const std::string& path) {
+    return watchFileWithInotify(path);
+}
 
 std::unique_ptr<OpenFolder> PosixFileSystem::openFolder(const std::string& folder) {
     DIR* dir = openDirectory(folder);

@@ -3,9 +3,13 @@
 namespace trelin::signatures {
 
 SignatureDatabase::SignatureDatabase(platform::FileSystem& files, std::string path)
-    : m_files(files), m_path(std::move(path)) {}
+    : m_files(files), m_path(std::move(path)), m_watch(m_files.watchFile(m_path)) {}
 
 const DatabaseIndex* SignatureDatabase::currentIndex() {
+    if (m_index && !m_watch->mayHaveChanged()) {
+        return &*m_index;
+    }
+    m_watch->restart(); // before the stamp: a change from here on is reported
     const auto stamp = m_files.stampFollowingLinks(m_path);
     if (!stamp) {
         m_index.reset();

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "signatures/DatabaseIndex.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,9 @@ inline constexpr std::string_view MarkedVirusName = "Permintaan User";
 //
 // Every lookup gives the answer of reading the file line by line up to the match or the end
 // line, but the file is parsed only when it changes on disk: its stamp (device, inode, length,
-// modification and change time) is checked at every lookup. A file that has vanished or can no
-// longer be opened makes the lookup fail, as reading it would.
+// modification and change time) is checked at a lookup whenever the file system's watch says
+// the file may have changed, which without a watch is every lookup. A file that has vanished or
+// can no longer be opened makes the lookup fail, as reading it would.
 class SignatureDatabase {
 public:
     SignatureDatabase(platform::FileSystem& files, std::string path);
@@ -42,6 +44,7 @@ private:
     platform::FileSystem& m_files;
     std::string m_path;
     std::string m_markedChecksum;
+    std::unique_ptr<platform::FileWatch> m_watch;
     std::optional<platform::FileStamp> m_stamp;
     std::optional<DatabaseIndex> m_index;
 };

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The machine's file system, counting how often a file is opened.
+// The machine's file system, counting how often a file is opened and how often a stamp is
+// asked for; with `watched`, it watches files as the machine's does, otherwise not at all.
 class CountingFileSystem final : public platform::FileSystem {
 public:
+    explicit CountingFileSystem(bool watched) : m_watched(watched) {}
+
     std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
                                                                  unsigned mask) override {
         return m_real.listFolder(folder, mask);
@@ -27,7 +31,11 @@ public:
         return m_real.openRegularFile(path, links);
     }
     std::optional<platform::FileStamp> stampFollowingLinks(const std::string& path) override {
+        ++m_stamps;
         return m_real.stampFollowingLinks(path);
+    }
+    std::unique_ptr<platform::FileWatch> watchFile(const std::string& path) override {
+        return m_watched ? m_real.watchFile(path) : FileSystem::watchFile(path);
     }
     std::optional<std::string> canonicalFolder(const std::string& path) override {
         return m_real.canonicalFolder(path);
@@ -46,23 +54,27 @@ public:
     }
 
     int opens() const { return m_opens; }
+    int stamps() const { return m_stamps; }
 
 private:
     platform::NativeFileSystem m_real;
+    bool m_watched;
     int m_opens = 0;
+    int m_stamps = 0;
 };
 
 constexpr std::string_view FirstVersion = "65E3:w32.Contoh\r\n1A2B:w32.A\r\nSelesai:Selesai\r\n";
 
-class DatabaseReloadTest : public ::testing::Test {
+// Each case runs with the stamp asked for at every lookup, and with the system's watch.
+class DatabaseReloadTest : public ::testing::TestWithParam<bool> {
 protected:
-    CountingFileSystem files;
+    CountingFileSystem files{GetParam()};
     trelin::testing::TempDir dir;
     const std::string path = dir.write("Trelin.db", FirstVersion);
     SignatureDatabase database{files, path};
 };
 
-TEST_F(DatabaseReloadTest, UnchangedFileIsParsedOnce) {
+TEST_P(DatabaseReloadTest, UnchangedFileIsParsedOnce) {
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
         EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.A");
@@ -71,7 +83,7 @@ TEST_F(DatabaseReloadTest, UnchangedFileIsParsedOnce) {
     EXPECT_EQ(files.opens(), 1);
 }
 
-TEST_F(DatabaseReloadTest, RewrittenFileIsReadAgain) {
+TEST_P(DatabaseReloadTest, RewrittenFileIsReadAgain) {
     ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     dir.write("Trelin.db", "65E3:w32.Renamed\r\nSelesai:Selesai\r\n");
     EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
@@ -84,7 +96,7 @@ TEST_F(DatabaseReloadTest, RewrittenFileIsReadAgain) {
     EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
 }
 
-TEST_F(DatabaseReloadTest, RewriteOfTheSameLengthIsReadAgainWhenItsTimeDiffers) {
+TEST_P(DatabaseReloadTest, RewriteOfTheSameLengthIsReadAgainWhenItsTimeDiffers) {
     ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     const std::string sameLength = "65E3:w32.Cintoh\r\n1A2B:w32.B\r\nSelesai:Selesai\r\n";
     ASSERT_EQ(sameLength.size(), FirstVersion.size());
@@ -96,7 +108,7 @@ TEST_F(DatabaseReloadTest, RewriteOfTheSameLengthIsReadAgainWhenItsTimeDiffers) 
     EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.B");
 }
 
-TEST_F(DatabaseReloadTest, FileReplacedByRenameIsReadAgain) {
+TEST_P(DatabaseReloadTest, FileReplacedByRenameIsReadAgain) {
     ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     // Written while the old file still exists, the new one is another file of the same length.
     const auto next =
@@ -107,7 +119,7 @@ TEST_F(DatabaseReloadTest, FileReplacedByRenameIsReadAgain) {
     EXPECT_EQ(files.opens(), 2);
 }
 
-TEST_F(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
+TEST_P(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
     const auto first = dir.write("first.db", FirstVersion);
     const auto second = dir.write("second.db", "65E3:w32.Second\r\nSelesai:Selesai\r\n");
     const auto link = dir / "Linked.db";
@@ -123,7 +135,7 @@ TEST_F(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
     EXPECT_EQ(linked.LookupDatabase("65E3"), "w32.Second");
 }
 
-TEST_F(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
+TEST_P(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
     database.setMarkedChecksum("ABCD");
     ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     ASSERT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
@@ -137,13 +149,74 @@ TEST_F(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
     EXPECT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
 }
 
-TEST_F(DatabaseReloadTest, FileReplacedByAFolderMakesLookupsFail) {
+TEST_P(DatabaseReloadTest, FileReplacedByAFolderMakesLookupsFail) {
     ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     fs::remove(path);
     fs::create_directory(path);
     EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
     EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
 }
+
+TEST_P(DatabaseReloadTest, FolderRenamedAwayAndReplacedIsReadAgain) {
+    // The database two folders down, so that both its folder and the one above can be swapped.
+    const auto nested = dir.write("program/bin/Trelin.db", FirstVersion);
+    SignatureDatabase deep(files, nested);
+    ASSERT_EQ(deep.LookupDatabase("65E3"), "w32.Contoh");
+
+    fs::rename(dir / "program/bin", dir / "program/bin.old");
+    dir.write("program/bin/Trelin.db", "65E3:w32.Folder\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(deep.LookupDatabase("65E3"), "w32.Folder");
+
+    fs::rename(dir / "program", dir / "program.old");
+    dir.write("program/bin/Trelin.db", "65E3:w32.Above\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(deep.LookupDatabase("65E3"), "w32.Above");
+}
+
+#ifndef _WIN32
+TEST_P(DatabaseReloadTest, ChangeByAnotherProgramIsSeenOnceItHasEnded) {
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    const std::string command =
+        "printf '65E3:w32.Other\\r\\nSelesai:Selesai\\r\\n' > '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Other");
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Stamps, DatabaseReloadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Watched" : "EveryLookup";
+                         });
+
+#ifdef __linux__
+// What the watch saves: while the file stays as it is, lookups do not ask for its stamp.
+TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("Trelin.db", FirstVersion);
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, path);
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(files.stamps(), 1);
+
+    dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+    EXPECT_EQ(files.stamps(), 2);
+}
+
+TEST(DatabaseWatch, PathThroughALinkIsAskedForItsStampAtEveryLookup) {
+    trelin::testing::TempDir dir;
+    dir.write("real/Trelin.db", FirstVersion);
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, dir / "linked/Trelin.db");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(files.stamps(), 3);
+}
+#endif
 
 } // namespace
 } // namespace trelin::signatures
