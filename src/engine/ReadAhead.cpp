@@ -4,6 +4,10 @@
 #include <system_error>
 
 namespace trelin::engine {
+namespace {
+// The walk's position while the folder is being left: nothing more is claimed.
+constexpr std::size_t Leaving = std::numeric_limits<std::size_t>::max();
+} // namespace
 
 ReadAhead::ReadAhead(FileDigester& walkDigester) : m_digester(walkDigester) {}
 
@@ -24,15 +28,18 @@ void ReadAhead::begin(platform::OpenFolder& folder,
     end();
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return !m_helperBusy; });
-    if (entries.size() > m_slotCount) {
-        m_slots = std::make_unique<Slot[]>(entries.size());
-        m_slotCount = entries.size();
-    }
+    m_files.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        m_slots[i].state.store(Pending, std::memory_order_relaxed);
+        if (entries[i].kind != platform::EntryKind::Directory) {
+            m_files.push_back(i);
+        }
+    }
+    for (auto& slot : m_slots) {
+        slot.finished.store(0, std::memory_order_relaxed);
     }
     m_folder = &folder;
     m_entries = &entries;
+    m_taken = 0;
     m_next.store(0, std::memory_order_relaxed);
     m_walkAt.store(0, std::memory_order_relaxed);
     m_stopping.store(false, std::memory_order_relaxed);
@@ -43,11 +50,11 @@ void ReadAhead::begin(platform::OpenFolder& folder,
                 try {
                     helperLoop();
                 } catch (...) {
-                    // Without its helper the walk digests every entry itself.
+                    // Without its helper the walk digests every file itself.
                 }
             });
         } catch (const std::system_error&) {
-            return; // no helper: the walk digests every entry itself
+            return; // no helper: the walk digests every file itself
         }
     }
     lock.unlock();
@@ -61,46 +68,47 @@ void ReadAhead::end() {
     std::unique_lock lock(m_mutex);
     m_stopping.store(true);
     // Wakes a helper waiting for the walk to move on.
-    m_walkAt.store(std::numeric_limits<std::size_t>::max());
+    m_walkAt.store(Leaving);
     m_walkAt.notify_all();
     m_idle.wait(lock, [this] { return !m_helperBusy; });
     m_folder = nullptr;
     m_entries = nullptr;
 }
 
-FileDigest ReadAhead::take(std::size_t index) {
-    m_walkAt.store(index, std::memory_order_release);
+FileDigest ReadAhead::takeNext() {
+    const std::size_t number = m_taken++;
+    m_walkAt.store(number, std::memory_order_release);
     m_walkAt.notify_one();
-    Slot& slot = m_slots[index];
+    Slot& slot = m_slots[number % Lookahead];
     for (;;) {
-        const auto state = slot.state.load(std::memory_order_acquire);
-        if (state == Done) {
+        const auto finished = slot.finished.load(std::memory_order_acquire);
+        if (finished == number + 1) {
+            if (slot.failed) {
+                // Digested again here, so that what failed is raised on the walk's thread.
+                return m_digester.digest(*m_folder, (*m_entries)[m_files[number]]);
+            }
             return std::move(slot.digest);
         }
-        if (state == Failed) {
-            // Digested again here, so that what failed is raised on the walk's thread.
-            return m_digester.digest(*m_folder, (*m_entries)[index]);
-        }
         // Not done: either nobody has claimed it yet, and the walk claims it now, or the helper
-        // is at it, and the walk digests a later entry meanwhile or waits.
+        // is at it, and the walk digests a later file meanwhile or waits.
         if (!digestNext(m_digester, false)) {
-            slot.state.wait(Pending, std::memory_order_acquire);
+            slot.finished.wait(finished, std::memory_order_acquire);
         }
     }
 }
 
 bool ReadAhead::digestNext(FileDigester& digester, bool helper) {
-    const std::size_t count = m_entries->size();
     for (;;) {
-        if (helper && m_stopping.load(std::memory_order_acquire)) {
-            return false;
-        }
         const std::size_t walkAt = m_walkAt.load(std::memory_order_acquire);
-        std::size_t next = m_next.load(std::memory_order_relaxed);
-        if (next >= count) {
+        if (walkAt == Leaving || (helper && m_stopping.load(std::memory_order_acquire))) {
             return false;
         }
-        if (next >= walkAt && next - walkAt >= Lookahead) {
+        std::size_t next = m_next.load(std::memory_order_relaxed);
+        if (next >= m_files.size()) {
+            return false;
+        }
+        // The slot of file `next` is free once the walk has taken file next - Lookahead.
+        if (next >= walkAt + Lookahead) {
             if (!helper) {
                 return false;
             }
@@ -110,14 +118,15 @@ bool ReadAhead::digestNext(FileDigester& digester, bool helper) {
         if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
             continue;
         }
-        Slot& slot = m_slots[next];
+        Slot& slot = m_slots[next % Lookahead];
         try {
-            slot.digest = digester.digest(*m_folder, (*m_entries)[next]);
-            slot.state.store(Done, std::memory_order_release);
+            slot.digest = digester.digest(*m_folder, (*m_entries)[m_files[next]]);
+            slot.failed = false;
         } catch (...) {
-            slot.state.store(Failed, std::memory_order_release);
+            slot.failed = true;
         }
-        slot.state.notify_one();
+        slot.finished.store(next + 1, std::memory_order_release);
+        slot.finished.notify_one();
         return true;
     }
 }

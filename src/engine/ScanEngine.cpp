@@ -152,8 +152,7 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     }
     const ReadAheadEnd readAheadEnd{readAhead ? &m_readAhead : nullptr};
     std::int16_t percentage = 0;
-    for (std::size_t index = 0; index < entries->size(); ++index) {
-        const auto& entry = (*entries)[index];
+    for (const auto& entry : *entries) {
         if (entry.kind == platform::EntryKind::Directory) {
             folder.subfolders.push_back(entry.name);
             continue;
@@ -164,7 +163,7 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
         if (kerja == Kerja::Pindai) {
             std::optional<FileDigest> digest;
             if (!inQuarantine) {
-                digest = readAhead ? m_readAhead.take(index) : m_digester.digest(*opened, entry);
+                digest = readAhead ? m_readAhead.takeNext() : m_digester.digest(*opened, entry);
             }
             examine(folder.path, entry, digest ? &*digest : nullptr, percentage);
         }

@@ -149,7 +149,7 @@ TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         SCOPED_TRACE(folder.entries[i].name);
         folder.taking = i;
-        expectSameDigest(readAhead.take(i), expected[i]);
+        expectSameDigest(readAhead.takeNext(), expected[i]);
         std::this_thread::sleep_for(50us); // a walk slower than reading, so the helper runs ahead
     }
     readAhead.end();
@@ -169,7 +169,7 @@ TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
     waitFor([&] { return folder.helperOpens > 0; });
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         folder.taking = i;
-        EXPECT_EQ(readAhead.take(i).length, MadeUpFolder::contentOf(i).size());
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
     }
     readAhead.end();
 
@@ -187,9 +187,9 @@ TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
         SCOPED_TRACE(folder.entries[i].name);
         folder.taking = i;
         if (i == 10) {
-            EXPECT_THROW(readAhead.take(i), std::runtime_error);
+            EXPECT_THROW(readAhead.takeNext(), std::runtime_error);
         } else {
-            EXPECT_EQ(readAhead.take(i).length, MadeUpFolder::contentOf(i).size());
+            EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
         }
     }
 }
@@ -247,7 +247,10 @@ TEST_F(EngineReadAhead, ScanFindsExactlyWhatTheWalkAloneFinds) {
     const std::string extensions[] = {".exe", ".scr", ".dat", ".txt", ".EXE"};
     // More files than the read-ahead may run ahead of the walk, in several folders.
     for (std::size_t i = 0; i < 260; ++i) {
-        const std::string folder = i < 200 ? "many/" : "few/" + std::to_string(i % 3) + "/";
+        // Subfolders among the files of "many" too: the read-ahead skips them.
+        const std::string folder =
+            i < 200 ? (i % 40 == 3 ? "many/f" + std::to_string(i) + "d/" : "many/")
+                    : "few/" + std::to_string(i % 3) + "/";
         const std::string name = folder + "f" + std::to_string(i) + extensions[i % 5];
         std::string content(random() % 20000, static_cast<char>('A' + static_cast<int>(i % 26)));
         if (i % 11 == 0) {
