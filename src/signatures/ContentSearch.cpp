@@ -1,21 +1,40 @@
 #include "signatures/ContentSearch.h"
 
 #include "signatures/BuiltinTables.h"
+#include "signatures/Crc32.h"
 #include "signatures/PatternSet.h"
+#include "signatures/clsCRC.h"
 
 #include <vector>
 
 namespace trelin::signatures {
 namespace {
 
-std::optional<std::string> firstNameIn(platform::FileSystem& files, const std::string& path,
-                                       const std::vector<NamedPattern>& table,
-                                       std::string_view noneName) {
+constexpr std::size_t PieceSize = 1 << 20;
+
+std::vector<std::string> patternsOf(const std::vector<NamedPattern>& table) {
     std::vector<std::string> patterns;
     for (const auto& row : table) {
         patterns.push_back(row.pattern);
     }
-    const PatternSet set(std::move(patterns));
+    return patterns;
+}
+
+// The name of the first row found, or `noneName`.
+std::string firstName(const std::vector<NamedPattern>& table, const std::vector<bool>& found,
+                      std::string_view noneName) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (found[i]) {
+            return table[i].name;
+        }
+    }
+    return std::string(noneName);
+}
+
+std::optional<std::string> firstNameIn(platform::FileSystem& files, const std::string& path,
+                                       const std::vector<NamedPattern>& table,
+                                       std::string_view noneName) {
+    const PatternSet set(patternsOf(table));
     const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);
     if (!file) {
         return std::nullopt;
@@ -24,12 +43,7 @@ std::optional<std::string> firstNameIn(platform::FileSystem& files, const std::s
     if (!found) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if ((*found)[i]) {
-            return table[i].name;
-        }
-    }
-    return std::string(noneName);
+    return firstName(table, *found, noneName);
 }
 
 } // namespace
@@ -47,6 +61,41 @@ std::optional<std::string> PackerName(platform::FileSystem& files, const std::st
 
 std::optional<std::string> CompilerName(platform::FileSystem& files, const std::string& path) {
     return firstNameIn(files, path, compilerSignatures(), NoCompilerName);
+}
+
+std::optional<ContentNames> InspectContent(platform::FileSystem& files, const std::string& path) {
+    const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);
+    if (!file) {
+        return std::nullopt;
+    }
+    const PatternSet packers(patternsOf(packerSignatures()));
+    const PatternSet compilers(patternsOf(compilerSignatures()));
+    PatternStream packerStream(packers);
+    PatternStream compilerStream(compilers);
+    std::uint32_t crc = 0;
+    std::uint64_t total = 0;
+    std::vector<std::byte> piece(PieceSize);
+    for (;;) {
+        const auto got = file->read(piece);
+        if (!got) {
+            return std::nullopt;
+        }
+        if (*got == 0) {
+            break;
+        }
+        const auto bytes = std::span(piece).first(*got);
+        crc = crc32(bytes, crc);
+        packerStream.feed(bytes);
+        compilerStream.feed(bytes);
+        total += *got;
+    }
+    ContentNames names;
+    if (total > 0) {
+        names.checksum = asSigned(crc);
+    }
+    names.packer = firstName(packerSignatures(), packerStream.found(), NoPackerName);
+    names.compiler = firstName(compilerSignatures(), compilerStream.found(), NoCompilerName);
+    return names;
 }
 
 } // namespace trelin::signatures

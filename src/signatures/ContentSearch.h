@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,16 @@ std::optional<std::string> FindInFile(platform::FileSystem& files, const std::st
 // "Tiada" ("Tak Diketahui") when none does; nothing when the file cannot be read.
 std::optional<std::string> PackerName(platform::FileSystem& files, const std::string& path);
 std::optional<std::string> CompilerName(platform::FileSystem& files, const std::string& path);
+
+// What clsCRC::CalculateFile, PackerName and CompilerName give for one file, from one read of
+// it in pieces: the file is read once instead of three times, and all three answers describe
+// the same content.
+struct ContentNames {
+    std::optional<std::int32_t> checksum; // nothing for an empty file
+    std::string packer;
+    std::string compiler;
+};
+// Nothing when the file cannot be opened or read.
+std::optional<ContentNames> InspectContent(platform::FileSystem& files, const std::string& path);
 
 } // namespace trelin::signatures

@@ -127,30 +127,37 @@ std::optional<std::size_t> PatternSet::firstMatch(std::span<const std::byte> con
 }
 
 std::optional<std::vector<bool>> PatternSet::occurrencesIn(platform::InputFile& file) const {
-    std::vector<bool> found(m_patterns.size(), false);
-    // Each window holds the tail of the previous piece, so a match across two pieces is seen.
-    const std::size_t carry = m_longest > 0 ? m_longest - 1 : 0;
-    std::vector<std::byte> window(carry + StreamPieceSize);
-    std::size_t held = 0;
+    PatternStream stream(*this);
+    std::vector<std::byte> piece(StreamPieceSize);
     for (;;) {
-        const auto got = file.read(std::span(window).subspan(held));
+        const auto got = file.read(piece);
         if (!got) {
             return std::nullopt;
         }
         if (*got == 0) {
-            return found;
+            return stream.found();
         }
-        held += *got;
-        const std::string_view text(reinterpret_cast<const char*>(window.data()), held);
-        for (std::size_t i = 0; i < m_patterns.size(); ++i) {
-            if (!found[i]) {
-                found[i] = occursIn(i, text);
-            }
+        stream.feed(std::span(piece).first(*got));
+    }
+}
+
+PatternStream::PatternStream(const PatternSet& set)
+    : m_set(set), m_found(set.m_patterns.size(), false) {}
+
+void PatternStream::feed(std::span<const std::byte> piece) {
+    if (piece.empty()) {
+        return; // nothing new, and an empty content holds no pattern
+    }
+    m_window.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    for (std::size_t i = 0; i < m_found.size(); ++i) {
+        if (!m_found[i]) {
+            m_found[i] = m_set.occursIn(i, m_window);
         }
-        const std::size_t keep = std::min(carry, held);
-        std::copy(window.begin() + static_cast<std::ptrdiff_t>(held - keep),
-                  window.begin() + static_cast<std::ptrdiff_t>(held), window.begin());
-        held = keep;
+    }
+    // The next window starts with the bytes a pattern begun here could still need.
+    const std::size_t carry = m_set.m_longest > 0 ? m_set.m_longest - 1 : 0;
+    if (m_window.size() > carry) {
+        m_window.erase(0, m_window.size() - carry);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     std::size_t size() const { return m_patterns.size(); }
 
 private:
+    friend class PatternStream;
+
     bool occursIn(std::size_t index, std::string_view content) const;
 
     std::vector<std::string> m_patterns;
@@ -42,6 +44,22 @@ private:
     // where the build and the processor have one; the searchers above answer otherwise.
     struct Accelerator;
     std::unique_ptr<Accelerator> m_accelerator;
+};
+
+// Which patterns of a set occur in a content that comes piece after piece: a match across two
+// pieces is seen too, and every piece is searched once, whatever its size.
+class PatternStream {
+public:
+    explicit PatternStream(const PatternSet& set);
+
+    void feed(std::span<const std::byte> piece);
+    // For every pattern of the set whether it occurred in what was fed so far.
+    const std::vector<bool>& found() const { return m_found; }
+
+private:
+    const PatternSet& m_set;
+    std::vector<bool> m_found;
+    std::string m_window; // the tail of what came before, then the newest piece
 };
 
 } // namespace trelin::signatures

@@ -3,28 +3,22 @@
 #include "engine/FileTypeName.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/ContentSearch.h"
-#include "signatures/clsCRC.h"
 
 namespace trelin::windows {
 
 std::optional<FileFacts> inspectFile(platform::FileSystem& files, const std::string& path) {
-    FileFacts facts;
-    signatures::clsCRC crc(files);
-    facts.checksumText = signatures::ChecksumText(crc.CalculateFile(path));
-    auto packer = signatures::PackerName(files, path);
-    if (!packer) {
+    auto names = signatures::InspectContent(files, path);
+    if (!names) {
         return std::nullopt;
     }
-    facts.packer = std::move(*packer);
-    auto compiler = signatures::CompilerName(files, path);
-    if (!compiler) {
-        return std::nullopt;
-    }
-    facts.compiler = std::move(*compiler);
     const auto stamp = files.stampFollowingLinks(path);
     if (!stamp) {
         return std::nullopt;
     }
+    FileFacts facts;
+    facts.checksumText = signatures::ChecksumText(names->checksum);
+    facts.packer = std::move(names->packer);
+    facts.compiler = std::move(names->compiler);
     facts.length = stamp->length;
     facts.type = engine::FileTypeName(path);
     return facts;

@@ -22,9 +22,9 @@ struct FileFacts {
 inline constexpr std::uint64_t MarkLimitKb = 750;
 
 // Inspects the file a path names, following links: its length, the checksum text of its
-// whole content, the packer and compiler found in it, and the type named by the path. Every
-// read streams the file in pieces, so a file of any size can be inspected. Nothing when the
-// length, the packer or the compiler cannot be found out.
+// whole content, the packer and compiler found in it, and the type named by the path. The
+// content is read once, in pieces, so a file of any size can be inspected. Nothing when the
+// file cannot be read or its length cannot be found out.
 std::optional<FileFacts> inspectFile(platform::FileSystem& files, const std::string& path);
 
 // Whether the file's checksum may be marked as a virus: a checksum to mark ("" and "0" are

@@ -2,7 +2,9 @@
 
 #include "TestBytes.h"
 #include "platform/NativeServices.h"
+#include "signatures/Crc32.h"
 #include "signatures/PatternSet.h"
+#include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -66,6 +68,12 @@ TEST_F(ContentSearchTest, PackerAndCompilerNamesOfFileContents) {
         const auto path = dir.write("sample.exe", row.content);
         EXPECT_EQ(PackerName(files, path), std::optional<std::string>(row.packer));
         EXPECT_EQ(CompilerName(files, path), std::optional<std::string>(row.compiler));
+        // The one-read inspection gives the same names and the checksum of the whole file.
+        const auto names = InspectContent(files, path);
+        ASSERT_TRUE(names.has_value());
+        EXPECT_EQ(names->packer, row.packer);
+        EXPECT_EQ(names->compiler, row.compiler);
+        EXPECT_EQ(names->checksum, clsCRC(files).CalculateFile(path));
     }
 }
 
@@ -75,7 +83,34 @@ TEST_F(ContentSearchTest, UnreadablePathsGiveNoName) {
         EXPECT_EQ(PackerName(files, path), std::nullopt);
         EXPECT_EQ(CompilerName(files, path), std::nullopt);
         EXPECT_EQ(FindInFile(files, path, "abc", "name"), std::nullopt);
+        EXPECT_FALSE(InspectContent(files, path).has_value());
     }
+}
+
+// The file system of the machine, counting the files opened.
+class CountingFileSystem : public platform::NativeFileSystem {
+public:
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
+                                                         platform::LinkPolicy links) override {
+        ++opens;
+        return platform::NativeFileSystem::openRegularFile(path, links);
+    }
+    int opens = 0;
+};
+
+TEST_F(ContentSearchTest, InspectionReadsALargeFileOnceAndAgreesWithTheSeparateReads) {
+    // Three MiB and a little, with a packer across the first boundary and a compiler at the end.
+    std::string content = filler(3 * MiB + 100);
+    content.replace(MiB - 3, Upx.size(), Upx);
+    content.replace(content.size() - VisualCpp.size(), VisualCpp.size(), VisualCpp);
+    const auto path = dir.write("large.exe", content);
+    CountingFileSystem counting;
+    const auto names = InspectContent(counting, path);
+    EXPECT_EQ(counting.opens, 1);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->packer, "UPX");
+    EXPECT_EQ(names->compiler, "MS Visual C++");
+    EXPECT_EQ(names->checksum, asSigned(crc32(testing::bytesOf(content))));
 }
 
 TEST_F(ContentSearchTest, FindInFileGivesTheNameOrTheEmptyText) {

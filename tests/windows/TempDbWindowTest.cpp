@@ -82,9 +82,9 @@ private:
     std::size_t& m_largestRead;
 };
 
-// The real file system, except that a named path fails at one step of an inspection: its Nth
-// opening (1 checksum, 2 packer, 3 compiler) or, with failAtOpen 4, its length. Reads of every
-// file are measured.
+// The real file system, except that a named path fails at one step of an inspection: its
+// opening for the one read of its content (failAtOpen 1) or, with failAtOpen 4, its length.
+// Reads of every file are measured.
 class FailingFileSystem final : public platform::PosixFileSystem {
 public:
     std::size_t largestRead = 0;
@@ -462,9 +462,7 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
     };
     const Case cases[] = {
         {"FIFO", fifo, 0},
-        {"checksum read fails", fileB, 1},
-        {"packer read fails", fileB, 2},
-        {"compiler read fails", fileB, 3},
+        {"content read fails", fileB, 1},
         {"length fails", fileB, 4},
     };
     for (const Case& c : cases) {
@@ -477,16 +475,10 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
 
         browse(c.path);
 
-        if (c.failAtOpen == 1) {
-            // Only the checksum is missing: every other fact is shown, with checksum "0".
-            EXPECT_EQ(text("lblChecksum"), QStringLiteral("0"));
-            EXPECT_EQ(text("lblPacker"), QStringLiteral("Tiada"));
-        } else {
-            EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
-            for (const char* field :
-                 {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
-                EXPECT_EQ(text(field), QString()) << field;
-            }
+        EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
+        for (const char* field :
+             {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
+            EXPECT_EQ(text(field), QString()) << field;
         }
         EXPECT_FALSE(check()->isEnabled());
         EXPECT_TRUE(check()->isChecked()); // the tick is the user's
