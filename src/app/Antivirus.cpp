@@ -2,6 +2,7 @@
 
 #include "controls/Addresses.h"
 #include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
 #include "engine/Captions.h"
 #include "platform/Paths.h"
 #include "windows/frmAbout.h"
@@ -23,6 +24,8 @@
 
 namespace trelin::app {
 
+using controls::displayText;
+
 std::size_t controlIndex(engine::Control control) {
     return static_cast<std::size_t>(control);
 }
@@ -33,11 +36,6 @@ void endProgramAtOnce() {
 }
 
 namespace {
-
-QString displayText(std::string_view bytes) {
-    // Paths are bytes; the window shows them decoded for the user's locale.
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 bool isButton(engine::Control control) {
     using engine::Control;

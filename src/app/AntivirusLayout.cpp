@@ -4,6 +4,7 @@
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/LayoutLine.h"
 #include "controls/Twips.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ namespace {
 
 using controls::arial;
 using controls::bannerPicture;
+using controls::LayoutLine;
 using controls::pixels;
 using controls::pointingHandCursor;
 using controls::programIcon;
@@ -45,20 +47,6 @@ protected:
 
 private:
     QPixmap m_banner;
-};
-
-// Line1: a straight line four pixels wide.
-class LayoutLine final : public QWidget {
-public:
-    LayoutLine(QWidget* parent, QColor colour) : QWidget(parent), m_colour(colour) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
-
-private:
-    QColor m_colour;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "controls/Addresses.h"
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
 #include "controls/Fonts.h"
 #include "controls/Twips.h"
 #include "platform/Paths.h"
@@ -11,16 +12,9 @@
 
 namespace trelin::windows {
 
+using controls::displayText;
 using controls::pixels;
 using controls::twipsRect;
-
-namespace {
-
-QString displayText(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
 
 frmExtTool::frmExtTool(QWidget* owner, platform::Shell& shell, platform::FileSystem& files,
                        std::string programFolder, controls::UserDialogs& dialogs)

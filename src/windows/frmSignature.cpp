@@ -1,6 +1,7 @@
 #include "windows/frmSignature.h"
 
 #include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
 #include "controls/Fonts.h"
 #include "controls/Twips.h"
 #include "windows/SignatureListing.h"
@@ -12,6 +13,7 @@
 
 namespace trelin::windows {
 
+using controls::displayText;
 using controls::pixels;
 using controls::tahoma;
 using controls::twipsRect;
@@ -20,10 +22,6 @@ namespace {
 
 // The count label is one line high; with the note it takes a second line below.
 constexpr int CountLabelHeightWithNote = 480;
-
-QString displayText(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 } // namespace
 

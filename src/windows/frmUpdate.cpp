@@ -2,15 +2,16 @@
 
 #include "controls/Addresses.h"
 #include "controls/DMSXpButton.h"
+#include "controls/LayoutLine.h"
 #include "controls/Twips.h"
 #include "windows/ToolWindowLook.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QShowEvent>
 
 namespace trelin::windows {
 
+using controls::LayoutLine;
 using controls::pixels;
 using controls::twipsRect;
 
@@ -18,20 +19,6 @@ namespace {
 
 const QColor Background(0, 0, 192);
 const QColor TextGreen(0, 255, 0);
-
-// Line1: a straight line one pixel thick.
-class LayoutLine final : public QWidget {
-public:
-    LayoutLine(QWidget* parent, QColor colour) : QWidget(parent), m_colour(colour) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
-
-private:
-    QColor m_colour;
-};
 
 } // namespace
 
