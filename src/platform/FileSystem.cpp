@@ -55,4 +55,18 @@ bool readToEnd(InputFile& file, ByteBuffer& content) {
     return true;
 }
 
+bool readInPieces(InputFile& file, const std::function<void(std::span<const std::byte>)>& take) {
+    std::vector<std::byte> piece(ReadPieceSize);
+    for (;;) {
+        const auto got = file.read(piece);
+        if (!got) {
+            return false;
+        }
+        if (*got == 0) {
+            return true;
+        }
+        take(std::span<const std::byte>(piece).first(*got));
+    }
+}
+
 } // namespace trelin::platform

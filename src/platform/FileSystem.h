@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -157,5 +158,13 @@ public:
 // Reads the rest of an open file into `content`, which then holds what was read. False on a
 // read error.
 bool readToEnd(InputFile& file, ByteBuffer& content);
+
+// The size of the pieces readInPieces hands on.
+inline constexpr std::size_t ReadPieceSize = std::size_t{1} << 20;
+
+// Reads the rest of an open file piece by piece, handing each non-empty piece (at most
+// ReadPieceSize bytes) to `take`, so a file of any size is read in bounded memory. False on a
+// read error.
+bool readInPieces(InputFile& file, const std::function<void(std::span<const std::byte>)>& take);
 
 } // namespace trelin::platform

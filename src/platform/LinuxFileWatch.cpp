@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>

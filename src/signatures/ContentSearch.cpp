@@ -10,8 +10,6 @@
 namespace trelin::signatures {
 namespace {
 
-constexpr std::size_t PieceSize = 1 << 20;
-
 std::vector<std::string> patternsOf(const std::vector<NamedPattern>& table) {
     std::vector<std::string> patterns;
     for (const auto& row : table) {
@@ -74,20 +72,14 @@ std::optional<ContentNames> InspectContent(platform::FileSystem& files, const st
     PatternStream compilerStream(compilers);
     std::uint32_t crc = 0;
     std::uint64_t total = 0;
-    std::vector<std::byte> piece(PieceSize);
-    for (;;) {
-        const auto got = file->read(piece);
-        if (!got) {
-            return std::nullopt;
-        }
-        if (*got == 0) {
-            break;
-        }
-        const auto bytes = std::span(piece).first(*got);
-        crc = crc32(bytes, crc);
-        packerStream.feed(bytes);
-        compilerStream.feed(bytes);
-        total += *got;
+    const bool read = platform::readInPieces(*file, [&](std::span<const std::byte> piece) {
+        crc = crc32(piece, crc);
+        packerStream.feed(piece);
+        compilerStream.feed(piece);
+        total += piece.size();
+    });
+    if (!read) {
+        return std::nullopt;
     }
     ContentNames names;
     if (total > 0) {

@@ -9,9 +9,6 @@
 #endif
 
 namespace trelin::signatures {
-namespace {
-constexpr std::size_t StreamPieceSize = 1 << 20;
-}
 
 #ifdef TRELIN_HAVE_HYPERSCAN
 // The patterns compiled as literals (they hold NUL bytes), each reported once. Matches come
@@ -128,17 +125,11 @@ std::optional<std::size_t> PatternSet::firstMatch(std::span<const std::byte> con
 
 std::optional<std::vector<bool>> PatternSet::occurrencesIn(platform::InputFile& file) const {
     PatternStream stream(*this);
-    std::vector<std::byte> piece(StreamPieceSize);
-    for (;;) {
-        const auto got = file.read(piece);
-        if (!got) {
-            return std::nullopt;
-        }
-        if (*got == 0) {
-            return stream.found();
-        }
-        stream.feed(std::span(piece).first(*got));
+    if (!platform::readInPieces(file,
+                                [&](std::span<const std::byte> piece) { stream.feed(piece); })) {
+        return std::nullopt;
     }
+    return stream.found();
 }
 
 PatternStream::PatternStream(const PatternSet& set)

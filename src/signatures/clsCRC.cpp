@@ -7,7 +7,6 @@
 namespace trelin::signatures {
 namespace {
 constexpr std::uint32_t ReflectedPolynomial = 0xEDB88320u;
-constexpr std::size_t FilePieceSize = 1 << 20;
 
 // Entry n of the table: n run through eight steps of the reflected polynomial.
 std::uint32_t tableValue(std::uint32_t n) {
@@ -89,17 +88,10 @@ std::optional<std::int32_t> clsCRC::CalculateFile(const std::string& Filename) {
     if (!file || file->length() == 0) {
         return std::nullopt;
     }
-    std::vector<std::byte> piece(FilePieceSize);
     std::uint32_t checksum = 0;
-    for (;;) {
-        const auto got = file->read(piece);
-        if (!got) {
-            return std::nullopt;
-        }
-        if (*got == 0) {
-            break;
-        }
-        checksum = crc32(std::span(piece).first(*got), checksum);
+    if (!platform::readInPieces(
+            *file, [&](std::span<const std::byte> piece) { checksum = crc32(piece, checksum); })) {
+        return std::nullopt;
     }
     m_register = ~checksum;
     return asSigned(checksum);

@@ -1,5 +1,6 @@
 #include "signatures/ContentSearch.h"
 
+#include "CountingFileSystem.h"
 #include "TestBytes.h"
 #include "platform/NativeServices.h"
 #include "signatures/Crc32.h"
@@ -87,17 +88,6 @@ TEST_F(ContentSearchTest, UnreadablePathsGiveNoName) {
     }
 }
 
-// The file system of the machine, counting the files opened.
-class CountingFileSystem : public platform::NativeFileSystem {
-public:
-    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
-                                                         platform::LinkPolicy links) override {
-        ++opens;
-        return platform::NativeFileSystem::openRegularFile(path, links);
-    }
-    int opens = 0;
-};
-
 TEST_F(ContentSearchTest, InspectionReadsALargeFileOnceAndAgreesWithTheSeparateReads) {
     // Three MiB and a little, with a packer across the first boundary and a compiler at the end.
     std::string content = filler(3 * MiB + 100);
@@ -106,7 +96,7 @@ TEST_F(ContentSearchTest, InspectionReadsALargeFileOnceAndAgreesWithTheSeparateR
     const auto path = dir.write("large.exe", content);
     CountingFileSystem counting;
     const auto names = InspectContent(counting, path);
-    EXPECT_EQ(counting.opens, 1);
+    EXPECT_EQ(counting.opens(), 1);
     ASSERT_TRUE(names.has_value());
     EXPECT_EQ(names->packer, "UPX");
     EXPECT_EQ(names->compiler, "MS Visual C++");

@@ -1,4 +1,4 @@
-#include "platform/NativeServices.h"
+#include "CountingFileSystem.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/TempDir.h"
 
@@ -11,57 +11,6 @@ namespace trelin::signatures {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The machine's file system, counting how often a file is opened and how often a stamp is
-// asked for; with `watched`, it watches files as the machine's does, otherwise not at all.
-class CountingFileSystem final : public platform::FileSystem {
-public:
-    explicit CountingFileSystem(bool watched) : m_watched(watched) {}
-
-    std::optional<std::vector<platform::FolderEntry>> listFolder(const std::string& folder,
-                                                                 unsigned mask) override {
-        return m_real.listFolder(folder, mask);
-    }
-    std::optional<platform::PathInfo> pathInfo(const std::string& path) override {
-        return m_real.pathInfo(path);
-    }
-    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
-                                                         platform::LinkPolicy links) override {
-        ++m_opens;
-        return m_real.openRegularFile(path, links);
-    }
-    std::optional<platform::FileStamp> stampFollowingLinks(const std::string& path) override {
-        ++m_stamps;
-        return m_real.stampFollowingLinks(path);
-    }
-    std::unique_ptr<platform::FileWatch> watchFile(const std::string& path) override {
-        return m_watched ? m_real.watchFile(path) : FileSystem::watchFile(path);
-    }
-    std::optional<std::string> canonicalFolder(const std::string& path) override {
-        return m_real.canonicalFolder(path);
-    }
-    std::string programFolder() override { return m_real.programFolder(); }
-    platform::Change makeFolder(const std::string& path, unsigned mode) override {
-        return m_real.makeFolder(path, mode);
-    }
-    bool resetAttributes(const std::string& path) override { return m_real.resetAttributes(path); }
-    platform::Change deleteFile(const std::string& path) override {
-        return m_real.deleteFile(path);
-    }
-    platform::Change moveFile(const std::string& source, const std::string& destination,
-                              unsigned mode) override {
-        return m_real.moveFile(source, destination, mode);
-    }
-
-    int opens() const { return m_opens; }
-    int stamps() const { return m_stamps; }
-
-private:
-    platform::NativeFileSystem m_real;
-    bool m_watched;
-    int m_opens = 0;
-    int m_stamps = 0;
-};
 
 constexpr std::string_view FirstVersion = "65E3:w32.Contoh\r\n1A2B:w32.A\r\nSelesai:Selesai\r\n";
 
