@@ -69,7 +69,7 @@ void ReadAhead::end() {
     m_stopping.store(true);
     // Wakes a helper waiting for the walk to move on.
     m_walkAt.store(Leaving);
-    m_walkAt.notify_all();
+    m_walkMoved.ring();
     m_idle.wait(lock, [this] { return !m_helperBusy; });
     m_folder = nullptr;
     m_entries = nullptr;
@@ -78,7 +78,7 @@ void ReadAhead::end() {
 FileDigest ReadAhead::takeNext() {
     const std::size_t number = m_taken++;
     m_walkAt.store(number, std::memory_order_release);
-    m_walkAt.notify_one();
+    m_walkMoved.ring();
     Slot& slot = m_slots[number % Lookahead];
     for (;;) {
         const auto finished = slot.finished.load(std::memory_order_acquire);
@@ -92,7 +92,8 @@ FileDigest ReadAhead::takeNext() {
         // Not done: either nobody has claimed it yet, and the walk claims it now, or the helper
         // is at it, and the walk digests a later file meanwhile or waits.
         if (!digestNext(m_digester, false)) {
-            slot.finished.wait(finished, std::memory_order_acquire);
+            m_slotFinished.waitUntil(
+                [&] { return slot.finished.load(std::memory_order_acquire) != finished; });
         }
     }
 }
@@ -112,7 +113,8 @@ bool ReadAhead::digestNext(FileDigester& digester, bool helper) {
             if (!helper) {
                 return false;
             }
-            m_walkAt.wait(walkAt, std::memory_order_acquire);
+            m_walkMoved.waitUntil(
+                [&] { return m_walkAt.load(std::memory_order_acquire) != walkAt; });
             continue;
         }
         if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
@@ -126,7 +128,7 @@ bool ReadAhead::digestNext(FileDigester& digester, bool helper) {
             slot.failed = true;
         }
         slot.finished.store(next + 1, std::memory_order_release);
-        slot.finished.notify_one();
+        m_slotFinished.ring();
         return true;
     }
 }

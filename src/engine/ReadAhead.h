@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Doorbell.h"
 #include "engine/FileDigest.h"
 #include "platform/FileSystem.h"
 
@@ -66,6 +67,8 @@ private:
     std::atomic<std::size_t> m_next{0};   // the next file to claim
     std::atomic<std::size_t> m_walkAt{0}; // the file the walk takes next
     std::atomic<bool> m_stopping{false};  // the folder is being left
+    Doorbell m_slotFinished;              // the walk waits here for the helper's file
+    Doorbell m_walkMoved;                 // the helper waits here for the walk to move on
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
