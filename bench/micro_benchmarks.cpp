@@ -215,11 +215,7 @@ BENCHMARK(SignatureDatabaseLookupMiss)->Arg(100'000)->Arg(1'000'000);
 // The content search: the six built-in virus patterns over 4 MiB that hold none of them.
 
 std::vector<std::string> virusPatterns() {
-    std::vector<std::string> patterns;
-    for (const auto& row : signatures::virusSignatures()) {
-        patterns.push_back(row.pattern);
-    }
-    return patterns;
+    return signatures::patternsOf(signatures::virusSignatures());
 }
 
 const std::vector<std::byte>& contentWithoutMatch() {

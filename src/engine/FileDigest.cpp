@@ -4,23 +4,10 @@
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
 
-#include <string>
-#include <vector>
-
 namespace trelin::engine {
-namespace {
 
-std::vector<std::string> virusPatterns() {
-    std::vector<std::string> patterns;
-    for (const auto& row : signatures::virusSignatures()) {
-        patterns.push_back(row.pattern);
-    }
-    return patterns;
-}
-
-} // namespace
-
-FileDigester::FileDigester() : m_virusPatterns(virusPatterns()) {}
+FileDigester::FileDigester()
+    : m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
 
 FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::FolderEntry& entry) {
     FileDigest digest;

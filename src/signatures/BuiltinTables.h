@@ -41,4 +41,14 @@ const std::vector<VirusSignature>& virusSignatures();
 const std::vector<NamedPattern>& packerSignatures();
 const std::vector<NamedPattern>& compilerSignatures();
 
+// The patterns of a table's rows, in table order: what a PatternSet over the table is made of.
+template <typename Row> std::vector<std::string> patternsOf(const std::vector<Row>& table) {
+    std::vector<std::string> patterns;
+    patterns.reserve(table.size());
+    for (const auto& row : table) {
+        patterns.push_back(row.pattern);
+    }
+    return patterns;
+}
+
 } // namespace trelin::signatures

@@ -10,14 +10,6 @@
 namespace trelin::signatures {
 namespace {
 
-std::vector<std::string> patternsOf(const std::vector<NamedPattern>& table) {
-    std::vector<std::string> patterns;
-    for (const auto& row : table) {
-        patterns.push_back(row.pattern);
-    }
-    return patterns;
-}
-
 // The name of the first row found, or `noneName`.
 std::string firstName(const std::vector<NamedPattern>& table, const std::vector<bool>& found,
                       std::string_view noneName) {

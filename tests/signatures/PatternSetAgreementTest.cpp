@@ -26,10 +26,7 @@ std::optional<std::size_t> searchEachInTurn(const std::vector<std::string>& patt
 // Whatever matcher the build selected must answer as the plain search does: the multi-pattern
 // matcher reports matches by where they end, the table wants the first row that occurs.
 TEST(PatternSetAgreement, FirstMatchEqualsSearchingEachPatternInTurn) {
-    std::vector<std::string> virusRows;
-    for (const auto& row : virusSignatures()) {
-        virusRows.push_back(row.pattern);
-    }
+    const auto virusRows = patternsOf(virusSignatures());
     Random random(20261213);
     const std::vector<std::vector<std::string>> lists = {
         virusRows,

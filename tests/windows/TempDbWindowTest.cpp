@@ -82,22 +82,23 @@ private:
     std::size_t& m_largestRead;
 };
 
+// The step of an inspection at which FailingFileSystem fails.
+enum class FailingStep { None, Open, Length };
+
 // The real file system, except that a named path fails at one step of an inspection: its
-// opening for the one read of its content (failAtOpen 1) or, with failAtOpen 4, its length.
-// Reads of every file are measured.
+// opening for the read of its content, or its length. Reads of every file are measured.
 class FailingFileSystem final : public platform::PosixFileSystem {
 public:
     std::size_t largestRead = 0;
 
-    void failAt(std::string path, int step) {
-        failingPath = std::move(path);
-        failAtOpen = step;
-        m_opens = 0;
+    void failAt(std::string path, FailingStep step) {
+        m_failingPath = std::move(path);
+        m_step = step;
     }
 
     std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
                                                          platform::LinkPolicy links) override {
-        if (path == failingPath && ++m_opens == failAtOpen) {
+        if (fails(path, FailingStep::Open)) {
             return nullptr;
         }
         auto file = PosixFileSystem::openRegularFile(path, links);
@@ -107,16 +108,19 @@ public:
         return std::make_unique<MeasuredInput>(std::move(file), largestRead);
     }
     std::optional<platform::FileStamp> stampFollowingLinks(const std::string& path) override {
-        if (path == failingPath && failAtOpen == 4) {
+        if (fails(path, FailingStep::Length)) {
             return std::nullopt;
         }
         return PosixFileSystem::stampFollowingLinks(path);
     }
 
 private:
-    std::string failingPath;
-    int failAtOpen = 0;
-    int m_opens = 0;
+    bool fails(const std::string& path, FailingStep step) const {
+        return m_step == step && path == m_failingPath;
+    }
+
+    std::string m_failingPath;
+    FailingStep m_step = FailingStep::None;
 };
 
 class OwnerWindow : public QWidget {
@@ -458,12 +462,12 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
     struct Case {
         const char* name;
         std::string path;
-        int failAtOpen;
+        FailingStep step;
     };
     const Case cases[] = {
-        {"FIFO", fifo, 0},
-        {"content read fails", fileB, 1},
-        {"length fails", fileB, 4},
+        {"FIFO", fifo, FailingStep::None},
+        {"content read fails", fileB, FailingStep::Open},
+        {"length fails", fileB, FailingStep::Length},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,7 +475,7 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
         database.setMarkedChecksum("ABC");
         browse(fileA);
         tick();
-        files.failAt(c.path, c.failAtOpen);
+        files.failAt(c.path, c.step);
 
         browse(c.path);
 
@@ -484,7 +488,7 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
         EXPECT_TRUE(check()->isChecked()); // the tick is the user's
         closeBy(CloseWay::CloseCall);
         EXPECT_EQ(database.MarkedChecksum(), "ABC");
-        files.failAt("", 0);
+        files.failAt("", FailingStep::None);
     }
 }
 
