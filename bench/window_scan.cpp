@@ -4,8 +4,8 @@
 //
 //     window_scan PROGRAM_FOLDER FOLDER
 //
-// PROGRAM_FOLDER holds the Trelin.db to scan with. Prints one line per listed row (virus name,
-// path, size and remark, separated by one TAB), then the counters and the outcome, like
+// PROGRAM_FOLDER holds the signature database to scan with. Prints one line per listed row (virus
+// name, path, size and remark, separated by one TAB), then the counters and the outcome, like
 // trelin-scan; the time of the scan itself goes to stderr. Exit code 1 when something was
 // found, 0 when nothing was, 2 on an error.
 
@@ -15,10 +15,10 @@
 #include "platform/QuarantineFolder.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "view/ReportLines.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +57,6 @@ public:
     bool runScript(const std::string&) override { return false; }
 };
 
-void printLine(const QByteArray& text) {
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-    std::fputc('\n', stdout);
-}
-
 void printLine(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
@@ -90,7 +85,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     if (ended) {
-        std::fprintf(stderr, "window_scan: no readable Trelin.db in %s\n", argv[1]);
+        std::fprintf(stderr, "window_scan: no readable %s\n", window.databasePath().c_str());
         return 2;
     }
 
@@ -98,23 +93,14 @@ int main(int argc, char** argv) {
     window.scanEngine().cmdScanClick();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
-    const auto* list = window.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-    if (list == nullptr) {
-        std::fprintf(stderr, "window_scan: the window has no result list\n");
-        return 2;
+    // The rows and the summary exactly as trelin-scan writes them.
+    for (const auto& row : window.rows().all()) {
+        printLine(view::formatRow(row));
     }
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        const auto* item = list->topLevelItem(row);
-        printLine(item->text(0).toLocal8Bit() + '\t' + QFile::encodeName(item->text(1)) + '\t' +
-                  item->text(2).toLocal8Bit() + '\t' + item->text(3).toLocal8Bit());
+    for (const auto& line : view::summaryLines(window)) {
+        printLine(line);
     }
-    using engine::Control;
-    printLine("File Diperiksa : " + window.caption(Control::lblFileDiperiksa));
-    printLine("Total File : " + window.caption(Control::lblTotalFile));
-    printLine("Virus Ditemukan : " + window.caption(Control::lblJumlahVirus));
-    printLine(window.caption(Control::Label1));
-    printLine(window.caption(Control::status));
     std::fflush(stdout);
     std::fprintf(stderr, "window_scan: the scan took %.3f s\n", took.count());
-    return list->topLevelItemCount() > 0 ? 1 : 0;
+    return window.rowCount() > 0 ? 1 : 0;
 }

@@ -1,15 +1,15 @@
 #include "app/Antivirus.h"
 
-#include "controls/Addresses.h"
+#include "auxwindows/frmAbout.h"
+#include "auxwindows/frmExtTool.h"
+#include "auxwindows/frmSignature.h"
+#include "auxwindows/frmTempDb.h"
+#include "auxwindows/frmUpdate.h"
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
-#include "engine/Captions.h"
 #include "platform/Paths.h"
-#include "windows/frmAbout.h"
-#include "windows/frmExtTool.h"
-#include "windows/frmSignature.h"
-#include "windows/frmTempDb.h"
-#include "windows/frmUpdate.h"
+#include "view/Captions.h"
+#include "view/WebAddresses.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,10 +26,6 @@ namespace trelin::app {
 
 using controls::displayText;
 
-std::size_t controlIndex(engine::Control control) {
-    return static_cast<std::size_t>(control);
-}
-
 void endProgramAtOnce() {
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);
@@ -37,8 +33,8 @@ void endProgramAtOnce() {
 
 namespace {
 
-bool isButton(engine::Control control) {
-    using engine::Control;
+bool isButton(view::Control control) {
+    using view::Control;
     return control == Control::cmdScan || control == Control::cmdHapus ||
            control == Control::cmdKarantina || control == Control::cmdMenu;
 }
@@ -47,36 +43,28 @@ bool isButton(engine::Control control) {
 
 Antivirus::Antivirus(Services services)
     : m_services(std::move(services)),
-      m_databasePath(platform::withTrailingSeparator(m_services.programFolder) + DatabaseFileName),
-      m_database(m_services.files, m_databasePath), m_processes(m_services.processes) {
-    for (std::size_t i = 0; i < m_captions.size(); ++i) {
-        m_captions[i] = engine::initialCaption(static_cast<engine::Control>(i));
-    }
-    m_engine = std::make_unique<engine::ScanEngine>(*this, m_services.files, m_database,
-                                                    m_processes, m_services.quarantineFolder);
-    m_actions = std::make_unique<response::ResultListActions>(*this, m_services.files, m_processes,
-                                                              m_services.quarantineFolder);
+      m_session(*this, {m_services.files, m_services.processes,
+                        signatures::DatabaseLocation::inProgramFolder(m_services.programFolder),
+                        m_services.quarantineFolder}) {
     buildLayout();
 }
 
 Antivirus::~Antivirus() = default;
 
-std::string Antivirus::caption(engine::Control control) const {
-    return m_captions[controlIndex(control)];
+std::string Antivirus::caption(view::Control control) const {
+    return m_captions.get(control);
 }
 
-void Antivirus::setCaption(engine::Control control, std::string_view text) {
-    auto& held = m_captions[controlIndex(control)];
-    if (held == text) {
+void Antivirus::setCaption(view::Control control, std::string_view text) {
+    if (!m_captions.set(control, text)) {
         return;
     }
-    held.assign(text);
     if (isButton(control)) {
         static_cast<controls::DMSXpButton*>(widgetOf(control))->setCaption(displayText(text));
         return;
     }
-    m_stale[controlIndex(control)] = true;
-    if (!m_engine->scanRunning()) {
+    m_stale[view::CaptionStore::indexOf(control)] = true;
+    if (!m_session.scanRunning()) {
         showCaptions();
     }
 }
@@ -88,7 +76,7 @@ void Antivirus::showCaptions() {
         }
         m_stale[i] = false;
         if (auto* label = qobject_cast<QLabel*>(m_widgets[i])) {
-            label->setText(displayText(m_captions[i]));
+            label->setText(displayText(m_captions.get(static_cast<view::Control>(i))));
         }
     }
     if (m_ProgressBar1->value() != m_progress) {
@@ -97,14 +85,14 @@ void Antivirus::showCaptions() {
     m_sinceShown.restart();
 }
 
-void Antivirus::setEnabled(engine::Control control, bool enabled) {
+void Antivirus::setEnabled(view::Control control, bool enabled) {
     if (QWidget* widget = widgetOf(control)) {
         widget->setEnabled(enabled);
     }
 }
 
-QWidget* Antivirus::widgetOf(engine::Control control) const {
-    return m_widgets[controlIndex(control)];
+QWidget* Antivirus::widgetOf(view::Control control) const {
+    return m_widgets[view::CaptionStore::indexOf(control)];
 }
 
 void Antivirus::clearRows() {
@@ -112,7 +100,7 @@ void Antivirus::clearRows() {
     m_ListView1->clear();
 }
 
-void Antivirus::appendRow(engine::DetectionRow row) {
+void Antivirus::appendRow(view::DetectionRow row) {
     auto* item = new QTreeWidgetItem(m_ListView1);
     item->setText(0, displayText(row.virusName));
     item->setText(1, displayText(row.path));
@@ -132,13 +120,13 @@ bool Antivirus::removeRow(std::size_t position) {
 
 void Antivirus::setProgress(int value) {
     m_progress = value;
-    if (!m_engine->scanRunning()) {
+    if (!m_session.scanRunning()) {
         showCaptions();
     }
 }
 
-void Antivirus::setTimerEnabled(engine::Timer timer, bool enabled) {
-    QTimer* which = timer == engine::Timer::Timer1 ? m_Timer1 : m_Timer2;
+void Antivirus::setTimerEnabled(view::Timer timer, bool enabled) {
+    QTimer* which = timer == view::Timer::Timer1 ? m_Timer1 : m_Timer2;
     if (enabled && !which->isActive()) {
         which->start();
     } else if (!enabled) {
@@ -152,7 +140,7 @@ void Antivirus::yield() {
     if (m_sinceShown.hasExpired(DisplayRefreshMs)) {
         showCaptions();
     }
-    if (m_engine->scanRunning() && m_sinceEvents.isValid() &&
+    if (m_session.scanRunning() && m_sinceEvents.isValid() &&
         m_sinceEvents.nsecsElapsed() < EventPollNs) {
         return;
     }
@@ -216,13 +204,11 @@ void Antivirus::showEvent(QShowEvent* event) {
     }
 }
 
-bool Antivirus::databaseIsUsable() const {
-    // A hidden file, or anything but a plain file, counts as missing; so does a database that
-    // exists but cannot be read, which would make every scan look clean.
-    const auto info = m_services.files.pathInfo(m_databasePath);
-    return info && info->kind == platform::EntryKind::RegularFile && !info->hidden &&
-           m_services.files.openRegularFile(m_databasePath, platform::LinkPolicy::Refuse) !=
-               nullptr;
+bool Antivirus::databaseIsUsable() {
+    // A damaged database still serves the entries it reaches.
+    const auto problem = m_session.checkDatabase();
+    return problem == signatures::DatabaseProblem::None ||
+           problem == signatures::DatabaseProblem::Damaged;
 }
 
 void Antivirus::runActivationSteps() {
@@ -231,21 +217,19 @@ void Antivirus::runActivationSteps() {
         m_services.dialogs.message(this, QMessageBox::Warning, QStringLiteral("Peringatan"),
                                    QStringLiteral("ANTIVIRUS TRELIN BUATAN ANAK INDONESIA.\r\n"
                                                   "download yang baru dari ") +
-                                       QString::fromLatin1(DownloadPageAddress),
+                                       QString::fromLatin1(view::DownloadPageAddress),
                                    QMessageBox::Ok);
     }
     if (!databaseIsUsable()) {
         m_services.dialogs.message(this, QMessageBox::NoIcon, QStringLiteral("Trelin Project"),
                                    QStringLiteral("Maaf...\r\nFile ''") +
-                                       displayText(m_services.programFolder) +
-                                       QChar(platform::PathSeparator) +
-                                       QString::fromLatin1(DatabaseFileName) + QStringLiteral("''"),
+                                       displayText(databasePath()) + QStringLiteral("''"),
                                    QMessageBox::Ok);
         m_services.endProgram();
         return;
     }
-    setCaption(engine::Control::status, StartStatus);
-    m_processes.SnapshotProcesses();
+    setCaption(view::Control::status, StartStatus);
+    processTable().SnapshotProcesses();
 }
 
 template <class Window, class Make>
@@ -259,36 +243,36 @@ void Antivirus::showSingle(std::unique_ptr<Window>& slot, Make make) {
 
 void Antivirus::showTemporaryDatabase() {
     showSingle(m_frmTempDb, [this] {
-        return std::make_unique<windows::frmTempDb>(this, m_services.files, m_database,
-                                                    m_services.dialogs);
+        return std::make_unique<auxwindows::frmTempDb>(this, m_services.files, database(),
+                                                       m_services.dialogs);
     });
 }
 
 void Antivirus::showExternalTool() {
     showSingle(m_frmExtTool, [this] {
-        return std::make_unique<windows::frmExtTool>(this, m_services.shell, m_services.files,
-                                                     m_services.programFolder, m_services.dialogs);
+        return std::make_unique<auxwindows::frmExtTool>(
+            this, m_services.shell, m_services.files, m_services.programFolder, m_services.dialogs);
     });
 }
 
 void Antivirus::showSignatureList() {
     showSingle(m_frmSignature, [this] {
-        return std::make_unique<windows::frmSignature>(this, m_services.files, m_databasePath);
+        return std::make_unique<auxwindows::frmSignature>(this, m_services.files, databasePath());
     });
 }
 
 void Antivirus::showAbout() {
     showSingle(m_frmAbout,
-               [this] { return std::make_unique<windows::frmAbout>(this, m_services.shell); });
+               [this] { return std::make_unique<auxwindows::frmAbout>(this, m_services.shell); });
 }
 
 void Antivirus::showUpdateReminder() {
     showSingle(m_frmUpdate,
-               [this] { return std::make_unique<windows::frmUpdate>(this, m_services.shell); });
+               [this] { return std::make_unique<auxwindows::frmUpdate>(this, m_services.shell); });
 }
 
 bool Antivirus::exitSteps() {
-    if (caption(engine::Control::cmdScan) == engine::StopCaption) {
+    if (caption(view::Control::cmdScan) == view::StopCaption) {
         const auto answer = m_services.dialogs.message(
             this, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
             QStringLiteral("Anda yakin akan keluar saat pemeriksaan file sedang berlangsung?"),

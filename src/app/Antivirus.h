@@ -1,16 +1,14 @@
 #pragma once
 
 #include "controls/UserDialogs.h"
-#include "engine/AntivirusView.h"
-#include "engine/DetectionRows.h"
-#include "engine/ScanEngine.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
 #include "platform/Shell.h"
-#include "response/ProcessTable.h"
-#include "response/Tindakan.h"
-#include "signatures/SignatureDatabase.h"
+#include "session/ScanSession.h"
+#include "view/AntivirusView.h"
+#include "view/CaptionStore.h"
+#include "view/DetectionRows.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -32,19 +30,15 @@ namespace trelin::controls {
 class DMSXpButton;
 }
 
-namespace trelin::windows {
+namespace trelin::auxwindows {
 class frmAbout;
 class frmExtTool;
 class frmSignature;
 class frmTempDb;
 class frmUpdate;
-} // namespace trelin::windows
+} // namespace trelin::auxwindows
 
 namespace trelin::app {
-
-inline constexpr const char* DatabaseFileName = "Trelin.db";
-
-std::size_t controlIndex(engine::Control control);
 
 // Ends the process at once, as the exit steps want: no window closes, no scan goes on.
 [[noreturn]] void endProgramAtOnce();
@@ -59,7 +53,7 @@ inline constexpr qint64 EventPollNs = 2'000'000;
 // through which the scan engine reads and changes them. Every time the user comes back to it
 // from another window of the program it runs its activation steps; closing it asks for
 // confirmation only while a scan runs.
-class Antivirus final : public QWidget, public engine::AntivirusView {
+class Antivirus final : public QWidget, public view::AntivirusView {
     Q_OBJECT
 
 public:
@@ -78,19 +72,19 @@ public:
     explicit Antivirus(Services services);
     ~Antivirus() override;
 
-    // engine::AntivirusView
-    std::string caption(engine::Control control) const override;
-    void setCaption(engine::Control control, std::string_view text) override;
-    void setEnabled(engine::Control control, bool enabled) override;
+    // view::AntivirusView
+    std::string caption(view::Control control) const override;
+    void setCaption(view::Control control, std::string_view text) override;
+    void setEnabled(view::Control control, bool enabled) override;
     void clearRows() override;
-    void appendRow(engine::DetectionRow row) override;
+    void appendRow(view::DetectionRow row) override;
     std::size_t rowCount() const override { return m_rows.size(); }
     std::optional<std::string_view> rowPath(std::size_t position) const override {
         return m_rows.pathAt(position);
     }
     bool removeRow(std::size_t position) override;
     void setProgress(int value) override;
-    void setTimerEnabled(engine::Timer timer, bool enabled) override;
+    void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
     void beep() override;
     std::optional<std::string> chooseFolder(std::string_view prompt) override;
@@ -115,10 +109,13 @@ public:
     void showAbout();
     void showUpdateReminder();
 
-    const std::string& databasePath() const { return m_databasePath; }
-    engine::ScanEngine& scanEngine() { return *m_engine; }
-    signatures::SignatureDatabase& database() { return m_database; }
-    response::ProcessTable& processTable() { return m_processes; }
+    const std::string& databasePath() const { return m_session.databasePath(); }
+    session::ScanSession& session() { return m_session; }
+    engine::ScanEngine& scanEngine() { return m_session.engine(); }
+    signatures::SignatureDatabase& database() { return m_session.database(); }
+    response::ProcessTable& processTable() { return m_session.processTable(); }
+    // The result list as the engine wrote it, exact path bytes included.
+    const view::DetectionRows& rows() const { return m_rows; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,25 +130,20 @@ private:
                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
     controls::DMSXpButton* addButton(const char* name, int top, const QString& caption,
                                      const QString& toolTip);
-    QWidget* widgetOf(engine::Control control) const;
-    bool databaseIsUsable() const;
+    QWidget* widgetOf(view::Control control) const;
+    bool databaseIsUsable();
     // Shows the one window of its kind, making it on first use.
     template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
 
     Services m_services;
-    std::string m_databasePath;
-    signatures::SignatureDatabase m_database;
-    response::ProcessTable m_processes;
-    std::unique_ptr<engine::ScanEngine> m_engine;
-    std::unique_ptr<response::ResultListActions> m_actions;
-
-    std::array<std::string, engine::ControlCount> m_captions;
-    std::array<QWidget*, engine::ControlCount> m_widgets{};
-    engine::DetectionRows m_rows;
-    std::array<bool, engine::ControlCount> m_stale{}; // written, not yet on screen
+    view::CaptionStore m_captions;
+    std::array<QWidget*, view::ControlCount> m_widgets{};
+    view::DetectionRows m_rows;
+    std::array<bool, view::ControlCount> m_stale{}; // written, not yet on screen
     int m_progress = 0;
+    session::ScanSession m_session; // after the captions and rows it reads through this view
     QElapsedTimer m_sinceShown;
     QElapsedTimer m_sinceEvents;
 
@@ -165,11 +157,11 @@ private:
     QTimer* m_Timer2 = nullptr;
     QMenu* m_mnu = nullptr;
 
-    std::unique_ptr<windows::frmTempDb> m_frmTempDb;
-    std::unique_ptr<windows::frmExtTool> m_frmExtTool;
-    std::unique_ptr<windows::frmSignature> m_frmSignature;
-    std::unique_ptr<windows::frmAbout> m_frmAbout;
-    std::unique_ptr<windows::frmUpdate> m_frmUpdate;
+    std::unique_ptr<auxwindows::frmTempDb> m_frmTempDb;
+    std::unique_ptr<auxwindows::frmExtTool> m_frmExtTool;
+    std::unique_ptr<auxwindows::frmSignature> m_frmSignature;
+    std::unique_ptr<auxwindows::frmAbout> m_frmAbout;
+    std::unique_ptr<auxwindows::frmUpdate> m_frmUpdate;
     std::vector<QPointer<QWidget>> m_auxiliaryWindows;
     bool m_firstShowDone = false;
     bool m_returnPending = false; // the user was last in one of the program's own windows

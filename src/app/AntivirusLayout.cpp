@@ -79,7 +79,7 @@ controls::DMSXpButton* Antivirus::addButton(const char* name, int top, const QSt
 }
 
 void Antivirus::buildLayout() {
-    using engine::Control;
+    using view::Control;
     setObjectName(QStringLiteral("Antivirus"));
     setWindowTitle(QStringLiteral("Trelin Antivirus"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -104,23 +104,23 @@ void Antivirus::buildLayout() {
     addLabel("jumlah_file", twipsRect(360, 1800, 1095, 255), QStringLiteral("File Diperiksa "),
              small);
     addLabel("Label2", twipsRect(1680, 1800, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[controlIndex(Control::lblFileDiperiksa)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::lblFileDiperiksa)] = addLabel(
         "lblFileDiperiksa", twipsRect(1920, 1800, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[controlIndex(Control::status)] =
+    m_widgets[view::CaptionStore::indexOf(Control::status)] =
         addLabel("status", twipsRect(3360, 1800, 6135, 255), QString(), small);
     addLabel("persen", twipsRect(360, 2040, 975, 255), QStringLiteral("Total File  "), small);
     addLabel("Label4", twipsRect(1680, 2040, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[controlIndex(Control::lblTotalFile)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::lblTotalFile)] = addLabel(
         "lblTotalFile", twipsRect(1920, 2040, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[controlIndex(Control::lblPercentComplete)] =
+    m_widgets[view::CaptionStore::indexOf(Control::lblPercentComplete)] =
         addLabel("lblPercentComplete", twipsRect(7080, 2040, 2535, 255),
                  QStringLiteral("0 % Complete..."), small, right);
     addLabel("Virus_Ditemukan", twipsRect(360, 2280, 1215, 255), QStringLiteral("Virus Ditemukan "),
              small);
     addLabel("Label3", twipsRect(1680, 2280, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[controlIndex(Control::lblJumlahVirus)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::lblJumlahVirus)] = addLabel(
         "lblJumlahVirus", twipsRect(1920, 2280, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[controlIndex(Control::Label1)] =
+    m_widgets[view::CaptionStore::indexOf(Control::Label1)] =
         addLabel("Label1", twipsRect(360, 5340, 1815, 255), QStringLiteral("Elapsed : 00:00:00"),
                  tahoma(9, true));
 
@@ -161,17 +161,17 @@ void Antivirus::buildLayout() {
     m_cmdUpdate = addButton("cmdUpdate", 5160, QStringLiteral("Update"),
                             QStringLiteral("Update Antivirus disini"));
     m_cmdUpdate->setForeHover(QColor(0, 0, 0));
-    m_widgets[controlIndex(Control::cmdScan)] = m_cmdScan;
-    m_widgets[controlIndex(Control::cmdHapus)] = cmdHapus;
-    m_widgets[controlIndex(Control::cmdKarantina)] = cmdKarantina;
-    m_widgets[controlIndex(Control::cmdMenu)] = m_cmdMenu;
+    m_widgets[view::CaptionStore::indexOf(Control::cmdScan)] = m_cmdScan;
+    m_widgets[view::CaptionStore::indexOf(Control::cmdHapus)] = cmdHapus;
+    m_widgets[view::CaptionStore::indexOf(Control::cmdKarantina)] = cmdKarantina;
+    m_widgets[view::CaptionStore::indexOf(Control::cmdMenu)] = m_cmdMenu;
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
-    m_Timer1->setInterval(engine::Timer1IntervalMs);
+    m_Timer1->setInterval(view::Timer1IntervalMs);
     m_Timer2 = new QTimer(this);
     m_Timer2->setObjectName(QStringLiteral("Timer2"));
-    m_Timer2->setInterval(engine::Timer2IntervalMs);
+    m_Timer2->setInterval(view::Timer2IntervalMs);
 
     m_sinceShown.start();
 
@@ -197,18 +197,18 @@ void Antivirus::buildLayout() {
 
     connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
         m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
-        m_engine->cmdScanClick();
+        m_session.scanClick();
         showCaptions(); // the outcome, written as the scan ended
     });
     connect(cmdHapus, &controls::DMSXpButton::Click, this,
-            [this] { m_actions->tindakan(response::Aksi::hapus); });
+            [this] { m_session.act(response::Aksi::hapus); });
     connect(cmdKarantina, &controls::DMSXpButton::Click, this,
-            [this] { m_actions->tindakan(response::Aksi::karantina); });
+            [this] { m_session.act(response::Aksi::karantina); });
     connect(m_cmdMenu, &controls::DMSXpButton::Click, this,
             [this] { m_mnu->popup(QCursor::pos()); });
     connect(m_cmdKeluar, &controls::DMSXpButton::Click, this, [this] { exitSteps(); });
-    connect(m_Timer1, &QTimer::timeout, this, [this] { m_engine->Timer1Tick(); });
-    connect(m_Timer2, &QTimer::timeout, this, [this] { m_engine->Timer2Tick(); });
+    connect(m_Timer1, &QTimer::timeout, this, [this] { m_session.timer1Tick(); });
+    connect(m_Timer2, &QTimer::timeout, this, [this] { m_session.timer2Tick(); });
 }
 
 void Antivirus::placeCentred() {

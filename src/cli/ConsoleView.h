@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AntivirusView.h"
-#include "engine/DetectionRows.h"
-#include "engine/PolledTimers.h"
+#include "view/AntivirusView.h"
+#include "view/CaptionStore.h"
+#include "view/DetectionRows.h"
+#include "view/PolledTimers.h"
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -17,7 +17,7 @@ namespace trelin::cli {
 // percentage, the counters and the status line are drawn on one line of stderr when it is a
 // terminal. Each yield serves the stop request (a Ctrl-C caught by platform::catchInterrupt) and
 // the ticks of the two timers.
-class ConsoleView : public engine::AntivirusView {
+class ConsoleView : public view::AntivirusView {
 public:
     struct Handlers {
         std::function<void()> stopRequest; // a press of cmdScan
@@ -25,23 +25,24 @@ public:
         std::function<void()> timer2Tick;
     };
 
-    ConsoleView(std::string folder, std::FILE* rowsOut, std::FILE* progressOut,
-                bool progressIsTerminal);
+    ConsoleView(std::FILE* rowsOut, std::FILE* progressOut, bool progressIsTerminal);
 
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+    // The folder the folder dialog answers with.
+    void setFolder(std::string folder) { m_folder = std::move(folder); }
 
-    std::string caption(engine::Control control) const override;
-    void setCaption(engine::Control control, std::string_view text) override;
-    void setEnabled(engine::Control, bool) override {}
+    std::string caption(view::Control control) const override;
+    void setCaption(view::Control control, std::string_view text) override;
+    void setEnabled(view::Control, bool) override {}
     void clearRows() override { m_rows.clear(); }
-    void appendRow(engine::DetectionRow row) override;
+    void appendRow(view::DetectionRow row) override;
     std::size_t rowCount() const override { return m_rows.size(); }
     std::optional<std::string_view> rowPath(std::size_t position) const override {
         return m_rows.pathAt(position);
     }
     bool removeRow(std::size_t position) override { return m_rows.removeAt(position); }
     void setProgress(int value) override { m_progress = value; }
-    void setTimerEnabled(engine::Timer timer, bool enabled) override;
+    void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
     void beep() override {} // a console front end keeps quiet
     std::optional<std::string> chooseFolder(std::string_view prompt) override;
@@ -57,17 +58,12 @@ private:
     std::FILE* m_progressOut;
     bool m_progressIsTerminal;
     Handlers m_handlers;
-    std::array<std::string, engine::ControlCount> m_captions;
-    engine::DetectionRows m_rows;
+    view::CaptionStore m_captions;
+    view::DetectionRows m_rows;
     int m_progress = 0;
-    engine::PolledTimers m_timers;
+    view::PolledTimers m_timers;
     std::chrono::steady_clock::time_point m_lastDrawn{};
     bool m_progressShown = false;
 };
-
-// A row as one line: name, path, size and remark separated by TABs. In the path a TAB, CR, LF
-// and backslash are written \t, \r, \n and \\, so that every row stays one line; on Windows,
-// where the backslash is the separator, it stays as it is.
-std::string formatRow(const engine::DetectionRow& row);
 
 } // namespace trelin::cli

@@ -9,10 +9,13 @@ namespace trelin::cli {
 namespace {
 
 constexpr const char* ProgramName = "trelin-scan";
-constexpr const char* DatabaseFileName = "Trelin.db";
+
+void printError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
+}
 
 EarlyExit fail(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
+    printError(message);
     return EarlyExit{ExitError};
 }
 
@@ -20,15 +23,20 @@ EarlyExit fail(const std::string& message) {
 
 std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
                                                       platform::FileSystem& files) {
-    CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
-                 "signature Trelin.db dan signature bawaan.\n\n"
-                 "Kode keluar: 0 tak ada virus, 1 virus ditemukan (dan semua berhasil ditangani), "
-                 "2 kesalahan sebelum pemeriksaan, 3 sebagian file gagal dihapus atau dipindahkan.",
-                 ProgramName};
+    const std::string databaseName(signatures::DatabaseFileName);
+    CLI::App app{
+        "Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
+        "signature " +
+            databaseName +
+            " dan signature bawaan.\n\n"
+            "Kode keluar: 0 tak ada virus, 1 virus ditemukan (dan semua berhasil ditangani), "
+            "2 kesalahan sebelum pemeriksaan, 3 sebagian file gagal dihapus atau "
+            "dipindahkan.",
+        ProgramName};
     std::string database;
     std::string folder;
     app.add_option("--database", database,
-                   "File database signature (bawaan: Trelin.db di folder program)")
+                   "File database signature (bawaan: " + databaseName + " di folder program)")
         ->option_text("FILE");
     bool deleteFound = false;
     bool quarantineFound = false;
@@ -55,35 +63,54 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
         return fail(std::string(error.what()) + " (lihat --help)");
     }
 
-    if (database.empty()) {
-        database = platform::withTrailingSeparator(files.programFolder()) + DatabaseFileName;
-    }
-    // A missing or unreadable database would make every lookup fail and every scan look clean.
-    if (!files.pathInfo(database) && !files.stampFollowingLinks(database)) {
-        return fail("database tidak ditemukan: " + database);
-    }
-    if (!files.openRegularFile(database, platform::LinkPolicy::Follow)) {
-        return fail("database tidak dapat dibaca: " + database);
-    }
-
-    const auto info = files.pathInfo(folder);
-    if (!info) {
-        return fail("folder tidak ditemukan: " + folder);
-    }
-    const auto canonical = files.canonicalFolder(folder);
-    if (!canonical) {
-        return fail("bukan sebuah folder: " + folder);
-    }
-    if (!files.listFolder(*canonical, platform::attr::AllEntries)) {
-        return fail("folder tidak dapat dibaca: " + folder);
-    }
     std::optional<response::Aksi> action;
     if (deleteFound) {
         action = response::Aksi::hapus;
     } else if (quarantineFound) {
         action = response::Aksi::karantina;
     }
-    return ScanRequest{database, *canonical, action};
+    auto location = database.empty() ? signatures::DatabaseLocation::besideProgram(files)
+                                     : signatures::DatabaseLocation::named(database);
+    return ScanRequest{std::move(location), folder, action};
+}
+
+bool acceptDatabase(signatures::DatabaseProblem problem, const std::string& path) {
+    using signatures::DatabaseProblem;
+    switch (problem) {
+    case DatabaseProblem::None:
+        return true;
+    case DatabaseProblem::Missing:
+    case DatabaseProblem::Hidden:
+        printError("database tidak ditemukan: " + path);
+        return false;
+    case DatabaseProblem::Unreadable:
+        // Every lookup would fail and every scan would look clean.
+        printError("database tidak dapat dibaca: " + path);
+        return false;
+    case DatabaseProblem::Damaged:
+        printError("peringatan: " + path +
+                   " rusak atau tidak lengkap (baris \"Selesai:Selesai\" tidak tercapai); file "
+                   "yang tidak tercantum tidak dapat diperiksa dengan CRC.");
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> scanFolder(platform::FileSystem& files, const std::string& folder) {
+    if (!files.pathInfo(folder)) {
+        printError("folder tidak ditemukan: " + folder);
+        return std::nullopt;
+    }
+    const auto canonical = files.canonicalFolder(folder);
+    if (!canonical) {
+        printError("bukan sebuah folder: " + folder);
+        return std::nullopt;
+    }
+    if (!files.listFolder(*canonical, platform::attr::AllEntries)) {
+        printError("folder tidak dapat dibaca: " + folder);
+        return std::nullopt;
+    }
+    return canonical;
 }
 
 } // namespace trelin::cli

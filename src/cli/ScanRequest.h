@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "response/Tindakan.h"
+#include "signatures/DatabaseLocation.h"
 
 #include <optional>
 #include <string>
@@ -16,8 +17,8 @@ inline constexpr int ExitError = 2;        // nothing scanned: bad arguments, da
 inline constexpr int ExitActionFailed = 3; // something found, and the action missed some files
 
 struct ScanRequest {
-    std::string databasePath;
-    std::string folder; // absolute and without links, so it matches the paths of running programs
+    signatures::DatabaseLocation database;
+    std::string folder;                   // as given
     std::optional<response::Aksi> action; // run over the rows after the scan
 };
 
@@ -27,9 +28,17 @@ struct EarlyExit {
     int code = ExitError;
 };
 
-// Reads the command line (UTF-8, program name first) and checks, before anything is scanned,
-// that the database can be read and the folder exists and can be listed.
+// Reads the command line (UTF-8, program name first).
 std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
                                                       platform::FileSystem& files);
+
+// Whether a scan may go on with a database judged so; a refusal or a warning goes to stderr as
+// one line naming the file.
+bool acceptDatabase(signatures::DatabaseProblem problem, const std::string& path);
+
+// The folder to scan, absolute and without links so that its paths match the executables of
+// running programs; nothing, after a one-line message on stderr, when it is missing, no folder,
+// or cannot be listed.
+std::optional<std::string> scanFolder(platform::FileSystem& files, const std::string& folder);
 
 } // namespace trelin::cli

@@ -2,15 +2,12 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/ScanRequest.h"
-#include "engine/Captions.h"
-#include "engine/ScanEngine.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
-#include "response/ProcessTable.h"
-#include "response/Tindakan.h"
-#include "signatures/SignatureDatabase.h"
+#include "session/ScanSession.h"
+#include "view/ReportLines.h"
 
 #include <cstdio>
 
@@ -28,45 +25,37 @@ void printLine(const std::string& text) {
 int main(int argc, char** argv) {
     platform::prepareConsole();
     auto& files = platform::systemFileSystem();
-    const auto request = cli::parseScanRequest(platform::commandLineArguments(argc, argv), files);
+    auto request = cli::parseScanRequest(platform::commandLineArguments(argc, argv), files);
     if (const auto* exit = std::get_if<cli::EarlyExit>(&request)) {
         return exit->code;
     }
-    const auto& scan = std::get<cli::ScanRequest>(request);
+    auto& scan = std::get<cli::ScanRequest>(request);
 
-    signatures::SignatureDatabase database(files, scan.databasePath);
-    if (const auto* index = database.currentIndex();
-        index != nullptr && index->ending() != signatures::DatabaseIndex::Ending::EndLine) {
-        std::fprintf(
-            stderr,
-            "trelin-scan: peringatan: %s rusak atau tidak lengkap (baris \"Selesai:Selesai\" "
-            "tidak tercapai); file yang tidak tercantum tidak dapat diperiksa dengan CRC.\n",
-            scan.databasePath.c_str());
+    cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));
+    session::ScanSession session(view, {files, platform::systemProcesses(),
+                                        std::move(scan.database), platform::quarantineFolder()});
+    if (!cli::acceptDatabase(session.checkDatabase(), session.databasePath())) {
+        return cli::ExitError;
     }
-
-    response::ProcessTable processes(platform::systemProcesses());
-    cli::ConsoleView view(scan.folder, stdout, stderr, platform::isTerminal(stderr));
-    const std::string quarantine = platform::quarantineFolder();
-    engine::ScanEngine engine(view, files, database, processes, quarantine);
-    view.setHandlers({[&] { engine.cmdScanClick(); }, [&] { engine.Timer1Tick(); },
-                      [&] { engine.Timer2Tick(); }});
+    const auto folder = cli::scanFolder(files, scan.folder);
+    if (!folder) {
+        return cli::ExitError;
+    }
+    view.setFolder(*folder);
+    view.setHandlers({[&] { session.scanClick(); }, [&] { session.timer1Tick(); },
+                      [&] { session.timer2Tick(); }});
 
     platform::catchInterrupt();
-    engine.cmdScanClick();
+    session.scanClick();
     view.clearProgress();
-
-    using engine::Control;
-    printLine("File Diperiksa : " + view.caption(Control::lblFileDiperiksa));
-    printLine("Total File : " + view.caption(Control::lblTotalFile));
-    printLine("Virus Ditemukan : " + view.caption(Control::lblJumlahVirus));
-    printLine(view.caption(Control::Label1));
-    printLine(view.caption(Control::status));
+    for (const auto& line : view::summaryLines(view)) {
+        printLine(line);
+    }
 
     response::ActionReport acted;
     if (scan.action) {
-        response::ResultListActions actions(view, files, processes, quarantine);
-        acted = actions.tindakan(*scan.action);
-        printLine(view.caption(Control::status));
+        acted = session.act(*scan.action);
+        printLine(view.caption(view::Control::status));
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "trelin-scan: hasil tidak dapat ditulis\n");

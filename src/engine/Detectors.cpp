@@ -1,14 +1,17 @@
 #include "engine/Detectors.h"
 
-#include "engine/Captions.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
-#include "signatures/clsCRC.h"
+#include "signatures/Crc32.h"
+#include "view/Captions.h"
 
 namespace trelin::engine {
 
-Detectors::Detectors(AntivirusView& view, signatures::SignatureDatabase& database,
-                     RunningProgramStopper& stopper)
+using view::Control;
+using view::DetectionRow;
+
+Detectors::Detectors(view::AntivirusView& view, signatures::SignatureDatabase& database,
+                     view::RunningProgramStopper& stopper)
     : m_view(view), m_database(database), m_stopper(stopper) {}
 
 void Detectors::report(const std::string& path, const FileDigest& file, std::string virusName,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/AntivirusView.h"
 #include "engine/FileDigest.h"
-#include "engine/RunningProgramStopper.h"
 #include "signatures/SignatureDatabase.h"
+#include "view/AntivirusView.h"
+#include "view/RunningProgramStopper.h"
 
 #include <string>
 #include <string_view>
@@ -16,8 +16,8 @@ inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
 // the file and raises lblJumlahVirus by one.
 class Detectors {
 public:
-    Detectors(AntivirusView& view, signatures::SignatureDatabase& database,
-              RunningProgramStopper& stopper);
+    Detectors(view::AntivirusView& view, signatures::SignatureDatabase& database,
+              view::RunningProgramStopper& stopper);
 
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
@@ -32,9 +32,9 @@ private:
     void report(const std::string& path, const FileDigest& file, std::string virusName,
                 std::string_view remark);
 
-    AntivirusView& m_view;
+    view::AntivirusView& m_view;
     signatures::SignatureDatabase& m_database;
-    RunningProgramStopper& m_stopper;
+    view::RunningProgramStopper& m_stopper;
 };
 
 } // namespace trelin::engine

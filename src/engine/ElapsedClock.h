@@ -6,9 +6,6 @@
 
 namespace trelin::engine {
 
-inline constexpr int Timer1IntervalMs = 1000;
-inline constexpr int Timer2IntervalMs = 500;
-
 // The elapsed time of a scan, one second per tick of Timer1.
 class ElapsedClock {
 public:

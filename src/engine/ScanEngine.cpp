@@ -1,12 +1,20 @@
 #include "engine/ScanEngine.h"
 
-#include "engine/Captions.h"
 #include "engine/FileTypeName.h"
-#include "engine/Percentage.h"
 #include "engine/StatusText.h"
 #include "platform/Paths.h"
+#include "view/Captions.h"
+#include "view/Percentage.h"
 
 namespace trelin::engine {
+
+using view::Control;
+using view::percentCaption;
+using view::roundedPercentage;
+using view::ScanCaption;
+using view::StopCaption;
+using view::Timer;
+
 namespace {
 
 // Leaves the read-ahead of a folder however the walk of its files ends.
@@ -27,9 +35,9 @@ private:
 
 } // namespace
 
-ScanEngine::ScanEngine(AntivirusView& view, platform::FileSystem& files,
-                       signatures::SignatureDatabase& database, RunningProgramStopper& stopper,
-                       std::string quarantineFolder)
+ScanEngine::ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
+                       signatures::SignatureDatabase& database,
+                       view::RunningProgramStopper& stopper, std::string quarantineFolder)
     : m_view(view), m_files(files), m_detectors(view, database, stopper),
       m_quarantineFolder(std::move(quarantineFolder)) {}
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/AntivirusView.h"
 #include "engine/Detectors.h"
 #include "engine/ElapsedClock.h"
 #include "engine/FileDigest.h"
 #include "engine/ReadAhead.h"
-#include "engine/RunningProgramStopper.h"
 #include "platform/FileSystem.h"
 #include "signatures/SignatureDatabase.h"
+#include "view/AntivirusView.h"
+#include "view/RunningProgramStopper.h"
 
 #include <cstdint>
 #include <string>
@@ -28,8 +28,8 @@ inline constexpr std::string_view StartPercentCaption = "0 % Complete...";
 // the middle of a scan.
 class ScanEngine {
 public:
-    ScanEngine(AntivirusView& view, platform::FileSystem& files,
-               signatures::SignatureDatabase& database, RunningProgramStopper& stopper,
+    ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
+               signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper,
                std::string quarantineFolder);
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
@@ -74,7 +74,7 @@ private:
                  const FileDigest* digest, std::int16_t& percentage);
     void writeOutcome();
 
-    AntivirusView& m_view;
+    view::AntivirusView& m_view;
     platform::FileSystem& m_files;
     Detectors m_detectors;
     std::string m_quarantineFolder;

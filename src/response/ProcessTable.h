@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/RunningProgramStopper.h"
 #include "platform/ProcessService.h"
+#include "view/RunningProgramStopper.h"
 
 #include <cstddef>
 #include <string>
@@ -11,7 +11,7 @@ namespace trelin::response {
 
 // The running processes with the executable each one runs, refilled before every use, and the
 // termination of the programs whose executable is a given file. The table has no fixed size.
-class ProcessTable : public engine::RunningProgramStopper {
+class ProcessTable : public view::RunningProgramStopper {
 public:
     explicit ProcessTable(platform::ProcessService& processes);
 

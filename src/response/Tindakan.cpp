@@ -1,8 +1,8 @@
 #include "response/Tindakan.h"
 
-#include "engine/Captions.h"
-#include "engine/Percentage.h"
 #include "platform/Paths.h"
+#include "view/Captions.h"
+#include "view/Percentage.h"
 
 namespace trelin::response {
 namespace {
@@ -20,15 +20,15 @@ std::string quarantineName(std::string_view path, unsigned attempt) {
     return name.append("_vir");
 }
 
-ResultListActions::ResultListActions(engine::AntivirusView& view, platform::FileSystem& files,
+ResultListActions::ResultListActions(view::AntivirusView& view, platform::FileSystem& files,
                                      ProcessTable& processes, std::string quarantineFolder)
     : m_view(view), m_files(files), m_processes(processes),
       m_quarantineFolder(std::move(quarantineFolder)) {}
 
 ActionReport ResultListActions::tindakan(Aksi aksi) {
-    using engine::Control;
+    using view::Control;
     ActionReport report;
-    const auto total = engine::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+    const auto total = view::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
     if (total == 0) {
         m_view.setCaption(Control::status, aksi == Aksi::hapus
                                                ? "Tak ada virus yang dihapus..."
@@ -51,16 +51,16 @@ ActionReport ResultListActions::tindakan(Aksi aksi) {
                 ++report.failed;
             }
         }
-        const auto shown = engine::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+        const auto shown = view::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
         if (const auto percentage =
-                engine::roundedPercentage(static_cast<double>(pass), static_cast<double>(shown))) {
+                view::roundedPercentage(static_cast<double>(pass), static_cast<double>(shown))) {
             m_view.setProgress(*percentage);
-            m_view.setCaption(Control::lblPercentComplete, engine::percentCaption(*percentage));
+            m_view.setCaption(Control::lblPercentComplete, view::percentCaption(*percentage));
         }
     }
 
     m_view.setCaption(Control::lblFileDiperiksa, "0");
-    engine::setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
+    view::setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
     m_view.setCaption(Control::status, reportText(aksi, report));
     return report;
 }

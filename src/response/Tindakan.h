@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AntivirusView.h"
 #include "platform/FileSystem.h"
 #include "response/ProcessTable.h"
+#include "view/AntivirusView.h"
 
 #include <cstddef>
 #include <string>
@@ -31,7 +31,7 @@ inline constexpr unsigned QuarantineFolderMode = 0700;
 // path the walk found.
 class ResultListActions {
 public:
-    ResultListActions(engine::AntivirusView& view, platform::FileSystem& files,
+    ResultListActions(view::AntivirusView& view, platform::FileSystem& files,
                       ProcessTable& processes, std::string quarantineFolder);
 
     ActionReport tindakan(Aksi aksi);
@@ -43,7 +43,7 @@ private:
     platform::Change quarantine(const std::string& path);
     std::string reportText(Aksi aksi, const ActionReport& report) const;
 
-    engine::AntivirusView& m_view;
+    view::AntivirusView& m_view;
     platform::FileSystem& m_files;
     ProcessTable& m_processes;
     std::string m_quarantineFolder; // without a trailing separator

@@ -12,6 +12,9 @@ namespace trelin::signatures {
 inline constexpr std::string_view NoPackerName = "Tiada";
 inline constexpr std::string_view NoCompilerName = "Tak Diketahui";
 
+// These read a file by its path for the inspect window. The scan uses none of them: it searches
+// content it has already read with PatternSet::firstMatch (PatternSet.h).
+
 // `name` when the bytes of `pattern` occur in the file, "" when they do not; nothing when the
 // file cannot be opened or read.
 std::optional<std::string> FindInFile(platform::FileSystem& files, const std::string& path,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "signatures/Crc32.h"
 
 #include <array>
 #include <cstddef>
@@ -12,8 +13,9 @@
 namespace trelin::signatures {
 
 // The CRC-32 calculator: a table-driven register that bytes are fed into, and the checksum of
-// a whole file. The table loop is the reference every faster routine is tested against.
-// Checksums leave as signed 32-bit integers carrying the 32 bits in two's complement.
+// a whole file, for the inspect window. Checksums leave as signed 32-bit integers carrying the
+// 32 bits in two's complement. The scan does not use this class: it takes signatures::crc32
+// (Crc32.h) over content it has already read.
 class clsCRC {
 public:
     explicit clsCRC(platform::FileSystem& files);
@@ -43,13 +45,5 @@ private:
     bool m_algorithm = false;
     std::uint32_t m_register = 0xFFFFFFFFu;
 };
-
-// The table loop without an object, for builds that have no faster routine.
-std::uint32_t referenceCrc32(std::span<const std::byte> bytes, std::uint32_t previous);
-
-// The checksum as a signed 32-bit integer (CBF43926 hexadecimal is -873187034).
-inline std::int32_t asSigned(std::uint32_t checksum) {
-    return static_cast<std::int32_t>(checksum);
-}
 
 } // namespace trelin::signatures

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "support/DatabaseLinks.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,12 +84,40 @@ TEST(AntivirusActivation, AMissingHiddenOrUnreadableDatabaseEndsTheProgramAfterI
     }
 }
 
+TEST(AntivirusActivation, ADatabaseLinkServesOnlyWhenItLeadsToAReadableFile) {
+    for (const auto& link : DatabaseLinks) {
+        AppHarness harness;
+        harness.clock.date = {2011, 1, 1};
+        const TempDir dir;
+        makeDatabaseLink(dir, harness.programFolder.path(), link.target,
+                         "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+        const auto infected = harness.scanFolder.write("eicar.com", eicar());
+        harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+        harness.shownWindow();
+        if (!link.usable) {
+            ASSERT_EQ(harness.dialogs.messages.size(), 1u) << link.label;
+            EXPECT_EQ(harness.dialogs.messages.front().text,
+                      QStringLiteral("Maaf...\r\nFile ''") +
+                          QString::fromStdString(harness.programFolder / "Trelin.db") +
+                          QStringLiteral("''"))
+                << link.label;
+            EXPECT_EQ(harness.endProgramCalls, 1) << link.label;
+            continue;
+        }
+        EXPECT_TRUE(harness.dialogs.messages.empty()) << link.label;
+        EXPECT_EQ(harness.endProgramCalls, 0) << link.label;
+        harness.click("cmdScan");
+        ASSERT_EQ(harness.window().rowCount(), 1u) << link.label;
+        EXPECT_EQ(harness.window().rowPath(1), infected) << link.label;
+    }
+}
+
 TEST(AntivirusActivation, RunsAgainOnReturnFromAnOwnWindowButNotFromAMessageBox) {
     AppHarness harness;
     auto& window = harness.shownWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto afterStart = harness.dialogs.messages.size();
-    window.setCaption(engine::Control::status, "something else");
+    window.setCaption(view::Control::status, "something else");
 
     QWidget about;
     window.adoptAuxiliaryWindow(&about);
@@ -103,7 +132,7 @@ TEST(AntivirusActivation, RunsAgainOnReturnFromAnOwnWindowButNotFromAMessageBox)
     EXPECT_EQ(harness.dialogs.messages.size(), afterStart + 1) << "the notice shows again";
 
     // A window the program does not own (a message box, a dialog) brings no activation.
-    window.setCaption(engine::Control::status, "after a message box");
+    window.setCaption(view::Control::status, "after a message box");
     QWidget messageBox;
     messageBox.show();
     messageBox.activateWindow();

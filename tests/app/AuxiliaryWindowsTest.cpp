@@ -77,7 +77,7 @@ TEST(AntivirusAuxiliaryWindows, ClosingAnOwnWindowRunsTheActivationStepsAgain) {
     auto& window = harness.shownWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto noticesBefore = harness.dialogs.messages.size();
-    window.setCaption(engine::Control::status, "before About");
+    window.setCaption(view::Control::status, "before About");
 
     trigger(window, "mnuAbout");
     QWidget* about = theOtherWindow(window);

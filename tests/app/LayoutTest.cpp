@@ -89,8 +89,8 @@ TEST(AntivirusLayout, CaptionsToolTipsAndListHeadersAreTheProgramsOwn) {
 TEST(AntivirusLayout, FixedSizeLabelsHoldTheirLongestTextsWithoutClipping) {
     AppHarness harness;
     auto& window = harness.window();
-    window.setCaption(engine::Control::lblPercentComplete, "100 % Complete...");
-    window.setCaption(engine::Control::Label1, "Elapsed : 99:59:59");
+    window.setCaption(view::Control::lblPercentComplete, "100 % Complete...");
+    window.setCaption(view::Control::Label1, "Elapsed : 99:59:59");
     for (const char* name :
          {"jumlah_file", "persen", "Virus_Ditemukan", "lblPercentComplete", "Label1"}) {
         auto* label = qobject_cast<QLabel*>(harness.child(name));

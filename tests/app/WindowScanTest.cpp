@@ -52,7 +52,7 @@ TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
     harness.click("cmdScan");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
     EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("0"));
-    EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Scan");
+    EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Scan");
 }
 
 TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
@@ -68,7 +68,7 @@ TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
         disabledDuringScan = !harness.child("cmdHapus")->isEnabled() &&
                              !harness.child("cmdMenu")->isEnabled() &&
                              !harness.child("cmdKarantina")->isEnabled();
-        EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Stop");
+        EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Stop");
         harness.click("cmdScan");
     });
 
@@ -78,7 +78,7 @@ TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Proses dihentikan, tak ada virus ditemukan."));
     EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 0);
-    EXPECT_EQ(harness.window().caption(engine::Control::cmdScan), "Scan");
+    EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Scan");
 }
 
 TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {

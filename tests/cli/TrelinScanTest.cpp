@@ -4,6 +4,7 @@
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "support/ChildProcess.h"
+#include "support/DatabaseLinks.h"
 #include "support/TempDir.h"
 
 #include <climits>
@@ -253,6 +254,34 @@ TEST_F(TrelinScan, UsesTheDatabaseBesideItsOwnExecutableByDefault) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(reportOf(run).rows,
                 ElementsAre(row("EICAR-Test-File", dir / "scan/eicar.txt", 68)));
+}
+
+TEST_F(TrelinScan, ADatabaseLinkBesideTheProgramServesOnlyWhenItLeadsToAReadableFile) {
+    dir.write("scan/eicar.txt", Eicar);
+    const std::string copy = dir / "program/trelin-scan";
+    fs::create_directories(dir / "program");
+    fs::copy_file(trelin::testing::scannerPath(), copy);
+    RunOptions options;
+    options.program = copy;
+    for (const auto& link : trelin::testing::DatabaseLinks) {
+        makeDatabaseLink(dir, dir / "program", link.target,
+                         "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+        const auto run = runScan({dir / "scan"}, options);
+        if (link.usable) {
+            EXPECT_EQ(run.exitCode, 1) << link.label << ": " << run.err;
+            EXPECT_EQ(run.err, "") << link.label;
+            EXPECT_THAT(reportOf(run).rows,
+                        ElementsAre(row("EICAR-Test-File", dir / "scan/eicar.txt", 68)))
+                << link.label;
+        } else {
+            EXPECT_EQ(run.exitCode, 2) << link.label;
+            EXPECT_EQ(run.out, "") << link.label;
+            EXPECT_EQ(run.err, "trelin-scan: database tidak ditemukan: " +
+                                   (dir / "program/Trelin.db") + "\n")
+                << link.label;
+        }
+        fs::remove_all(dir / "elsewhere");
+    }
 }
 
 TEST_F(TrelinScan, FollowsALinkToTheDatabase) {

@@ -1,5 +1,4 @@
 #include "engine/ElapsedClock.h"
-#include "engine/PolledTimers.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -64,52 +63,6 @@ TEST(EngineActivityBanner, ResetRestartsWithoutDots) {
     banner.tick();
     banner.reset();
     EXPECT_EQ(banner.tick(), std::optional<std::string>("Sedang Menganalisa, Harap Tunggu"));
-}
-
-class EnginePolledTimers : public ::testing::Test {
-protected:
-    using Clock = PolledTimers::Clock;
-    static Clock::time_point at(int milliseconds) {
-        return Clock::time_point(std::chrono::milliseconds(milliseconds));
-    }
-    PolledTimers timers;
-};
-
-TEST_F(EnginePolledTimers, DisabledTimersAreNeverDue) {
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(0)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(100'000)));
-    timers.setEnabled(Timer::Timer1, true, at(0));
-    timers.setEnabled(Timer::Timer1, false, at(10));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(5'000)));
-}
-
-TEST_F(EnginePolledTimers, FallsDueOncePerPeriodFromEnabling) {
-    timers.setEnabled(Timer::Timer1, true, at(0));
-    timers.setEnabled(Timer::Timer2, true, at(0));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(999)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(499)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(500)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(500)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(1000)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(1999)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(2000)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(1000)));
-}
-
-TEST_F(EnginePolledTimers, MissedPeriodsAreServedOnceAndThePeriodRestartsThere) {
-    timers.setEnabled(Timer::Timer1, true, at(0));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(5'500)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(5'500)));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer1, at(6'499)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer1, at(6'500)));
-}
-
-TEST_F(EnginePolledTimers, EnablingAgainAfterDisablingStartsAFreshPeriod) {
-    timers.setEnabled(Timer::Timer2, true, at(0));
-    timers.setEnabled(Timer::Timer2, false, at(400));
-    timers.setEnabled(Timer::Timer2, true, at(450));
-    EXPECT_FALSE(timers.takeDue(Timer::Timer2, at(500)));
-    EXPECT_TRUE(timers.takeDue(Timer::Timer2, at(950)));
 }
 
 } // namespace

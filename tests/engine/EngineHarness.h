@@ -4,7 +4,6 @@
 // file services with a trace of what the walk opened, a recording window and a recording
 // process stopper, all wired to one ScanEngine.
 
-#include "engine/Captions.h"
 #include "engine/ScanEngine.h"
 #include "platform/NativeServices.h"
 #include "platform/Paths.h"
@@ -16,6 +15,7 @@
 #include "support/ObservedFolder.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
+#include "view/Captions.h"
 
 #include <cstddef>
 #include <functional>
@@ -27,7 +27,7 @@
 
 namespace trelin::enginetest {
 
-using engine::Control;
+using view::Control;
 
 // A folder with the platform's separator at its end.
 inline std::string withSeparator(const std::string& folder) {
@@ -110,7 +110,7 @@ public:
 };
 
 // Records each request to stop the programs running a file, with what the window showed then.
-class RecordingStopper : public engine::RunningProgramStopper {
+class RecordingStopper : public view::RunningProgramStopper {
 public:
     struct Call {
         std::string path;

@@ -18,7 +18,7 @@ class EngineScanCommand : public ::testing::Test, protected ScanHarness {
 protected:
     // Everything a scan can leave behind in the window.
     struct Snapshot {
-        std::array<std::string, engine::ControlCount> captions;
+        std::array<std::string, view::ControlCount> captions;
         std::vector<std::string> rows;
         int progress = 0;
         bool operator==(const Snapshot&) const = default;
@@ -26,7 +26,7 @@ protected:
 
     Snapshot snapshot() const {
         Snapshot shot;
-        for (std::size_t i = 0; i < engine::ControlCount; ++i) {
+        for (std::size_t i = 0; i < view::ControlCount; ++i) {
             shot.captions[i] = view.caption(static_cast<Control>(i));
         }
         shot.rows = rowPaths();

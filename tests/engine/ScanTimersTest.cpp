@@ -8,7 +8,7 @@
 namespace trelin::enginetest {
 namespace {
 
-using engine::Timer;
+using view::Timer;
 
 const std::string Banner = "Sedang Menganalisa, Harap Tunggu";
 

@@ -5,13 +5,13 @@
 
 #include "HostileChecks.h"
 #include "HostileScan.h"
-#include "engine/Captions.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/System.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
+#include "view/Captions.h"
 
 #include <atomic>
 #include <cerrno>
@@ -31,11 +31,11 @@ namespace fs = std::filesystem;
 namespace trelin::hostile {
 namespace {
 
-using engine::Control;
 using response::Aksi;
 using testing::fileMode;
 using testing::pathExists;
 using testing::readFileBytes;
+using view::Control;
 
 // A mount a test made, taken away again when it goes.
 class TestMount {
@@ -114,7 +114,7 @@ protected:
         for (const auto& path : paths) {
             view.appendRow({std::string(VirusName), path, VirusContent.size(), ""});
         }
-        engine::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
     }
 
     std::vector<std::string> listedPaths() const {
@@ -306,7 +306,7 @@ TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
 
     testing::RecordingView view;
     view.appendRow({outcome.rowNames[0], infected, VirusContent.size(), ""});
-    engine::setCaptionNumber(view, Control::lblJumlahVirus, 1);
+    view::setCaptionNumber(view, Control::lblJumlahVirus, 1);
     response::ProcessTable processes(platform::systemProcesses());
     response::ResultListActions actions(view, scan.files, processes, quarantine);
     const auto report = actions.tindakan(c.aksi);

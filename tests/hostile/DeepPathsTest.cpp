@@ -4,13 +4,13 @@
 #include "HostileChecks.h"
 #include "HostileScan.h"
 #include "HostileTree.h"
-#include "engine/Captions.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/System.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
+#include "view/Captions.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -212,7 +212,7 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
     for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
         view.appendRow({outcome.rowNames[i], outcome.rows[i], 1, ""});
     }
-    engine::setCaptionNumber(view, engine::Control::lblJumlahVirus, view.rows.size());
+    view::setCaptionNumber(view, view::Control::lblJumlahVirus, view.rows.size());
     response::ProcessTable processes(platform::systemProcesses());
     const std::string quarantine = scan.tmp / "Karantina";
     response::ResultListActions actions(view, scan.files, processes, quarantine);

@@ -38,7 +38,7 @@ private:
     std::string m_path;
 };
 
-class NoPrograms : public engine::RunningProgramStopper {
+class NoPrograms : public view::RunningProgramStopper {
 public:
     void stopProgramsRunning(const std::string&) override {}
 };
@@ -171,7 +171,7 @@ ScanOutcome HostileScan::scan() {
     view.folderToChoose = root;
     engine.cmdScanClick();
 
-    using engine::Control;
+    using view::Control;
     ScanOutcome outcome{view.caption(Control::lblFileDiperiksa),
                         view.caption(Control::lblTotalFile),
                         view.caption(Control::lblJumlahVirus),

@@ -1,12 +1,12 @@
 #include "response/Tindakan.h"
 
-#include "engine/Captions.h"
 #include "platform/System.h"
 #include "response/ProcessTable.h"
 #include "support/ChildProcess.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
+#include "view/Captions.h"
 
 #include <csignal>
 #include <filesystem>
@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using trelin::engine::Control;
 using trelin::response::Aksi;
 using trelin::testing::fileMode;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
+using trelin::view::Control;
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         for (const auto& path : paths) {
             view.appendRow({"EICAR-Test-File", path, 68, ""});
         }
-        trelin::engine::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
         view.setCaption(Control::lblFileDiperiksa, "25");
     }
 

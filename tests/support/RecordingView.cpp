@@ -1,43 +1,38 @@
 #include "support/RecordingView.h"
 
-#include "engine/Captions.h"
-
 namespace trelin::testing {
 namespace {
-std::size_t indexOf(engine::Control control) {
+std::size_t indexOf(view::Control control) {
     return static_cast<std::size_t>(control);
 }
 } // namespace
 
 RecordingView::RecordingView() {
-    for (std::size_t i = 0; i < m_captions.size(); ++i) {
-        m_captions[i] = engine::initialCaption(static_cast<engine::Control>(i));
-        m_enabled[i] = true;
-    }
+    m_enabled.fill(true);
 }
 
-std::string RecordingView::caption(engine::Control control) const {
-    return m_captions[indexOf(control)];
+std::string RecordingView::caption(view::Control control) const {
+    return m_captions.get(control);
 }
 
-void RecordingView::setCaption(engine::Control control, std::string_view text) {
-    m_captions[indexOf(control)].assign(text);
-    if (control == engine::Control::status) {
+void RecordingView::setCaption(view::Control control, std::string_view text) {
+    m_captions.set(control, text);
+    if (control == view::Control::status) {
         statusCaptions.emplace_back(text);
-    } else if (control == engine::Control::lblPercentComplete) {
+    } else if (control == view::Control::lblPercentComplete) {
         percentCaptions.emplace_back(text);
     }
 }
 
-void RecordingView::setEnabled(engine::Control control, bool enabled) {
+void RecordingView::setEnabled(view::Control control, bool enabled) {
     m_enabled[indexOf(control)] = enabled;
 }
 
-bool RecordingView::enabled(engine::Control control) const {
+bool RecordingView::enabled(view::Control control) const {
     return m_enabled[indexOf(control)];
 }
 
-void RecordingView::appendRow(engine::DetectionRow row) {
+void RecordingView::appendRow(view::DetectionRow row) {
     appendedPaths.push_back(row.path);
     rows.push_back(std::move(row));
 }
@@ -62,12 +57,12 @@ void RecordingView::setProgress(int value) {
     progressValues.push_back(value);
 }
 
-void RecordingView::setTimerEnabled(engine::Timer timer, bool enabled) {
-    m_timers[timer == engine::Timer::Timer1 ? 0 : 1] = enabled;
+void RecordingView::setTimerEnabled(view::Timer timer, bool enabled) {
+    m_timers[timer == view::Timer::Timer1 ? 0 : 1] = enabled;
 }
 
-bool RecordingView::timerEnabled(engine::Timer timer) const {
-    return m_timers[timer == engine::Timer::Timer1 ? 0 : 1];
+bool RecordingView::timerEnabled(view::Timer timer) const {
+    return m_timers[timer == view::Timer::Timer1 ? 0 : 1];
 }
 
 void RecordingView::yield() {

@@ -1,7 +1,6 @@
 // Delete and quarantine on Windows with the real services: read-only, hidden and system files,
 // same names from different folders, names outside the ANSI code page, running programs.
 
-#include "engine/Captions.h"
 #include "platform/Win32FileSystem.h"
 #include "platform/Win32ProcessService.h"
 #include "response/ProcessTable.h"
@@ -9,6 +8,7 @@
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"
+#include "view/Captions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +16,6 @@
 #include <windows.h>
 
 namespace fs = std::filesystem;
-using trelin::engine::Control;
 using trelin::response::Aksi;
 using trelin::testing::copyOfSleeper;
 using trelin::testing::nativePath;
@@ -25,6 +24,7 @@ using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 using trelin::testing::utf8Path;
 using trelin::testing::WinChild;
+using trelin::view::Control;
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         for (const auto& path : paths) {
             view.appendRow({"EICAR-Test-File", path, 68, ""});
         }
-        trelin::engine::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
     }
 
     TempDir tree;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace trelin::controls {
+class DMSXpButton;
+}
+
+namespace trelin::auxwindows {
+
+// What the small windows of the program share: a fixed tool-window frame, a plain background,
+// labels and push buttons placed by the layout.
+
+// MS Sans Serif, the font of the buttons and the default font of the windows' layouts.
+QFont msSansSerif(double points);
+
+// The desktop's button-text colour, the caption colour the layouts give the buttons.
+QColor buttonTextColour();
+
+// A fixed tool window: a thin caption bar with a close box only, not resizable, not in the
+// taskbar, with a client area of the given size in pixels and a plain background.
+void makeToolWindow(QWidget& window, const QString& caption, QSize client, QColor background);
+
+// A label of a layout: word-wrapped within its box, text at its top left, `colour` on a
+// transparent background.
+QLabel* addLayoutLabel(QWidget& parent, const char* name, const QRect& place, const QString& text,
+                       const QFont& font, QColor colour);
+
+// A push button of a layout in MS Sans Serif 8.25 with the button-text colour, which stays
+// under the pointer (the layouts give no hover colour).
+controls::DMSXpButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
+                                       const QString& caption);
+
+} // namespace trelin::auxwindows

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "auxwindows/AuxiliaryWindow.h"
+#include "platform/Shell.h"
+
+class QTextEdit;
+class QTimer;
+
+namespace trelin::controls {
+class DMSXpButton;
+}
+
+namespace trelin::auxwindows {
+
+// "Tentang Trelin": the credits rising through a white viewport, 20 twips every 50 ms, and
+// starting again from below once they have left it; "Visit" opens the download page. The owner
+// is disabled while the window is open.
+class frmAbout final : public AuxiliaryWindow {
+    Q_OBJECT
+
+public:
+    frmAbout(QWidget* owner, platform::Shell& shell);
+
+    // The credits' top inside the viewport, in twips.
+    int Text1Top() const { return m_Text1Top; }
+
+    // One step of the scroll; the timer calls it every 50 ms while the window is open.
+    void Timer1Tick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setText1Top(int twips);
+
+    platform::Shell& m_shell;
+    QWidget* m_Picture1 = nullptr;
+    QTextEdit* m_Text1 = nullptr;
+    QTimer* m_Timer1 = nullptr;
+    int m_Text1Top = 0;
+};
+
+} // namespace trelin::auxwindows

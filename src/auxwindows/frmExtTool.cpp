@@ -1,0 +1,71 @@
+#include "auxwindows/frmExtTool.h"
+
+#include "auxwindows/LinkLabel.h"
+#include "auxwindows/ToolWindowLook.h"
+#include "controls/Artwork.h"
+#include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
+#include "controls/Fonts.h"
+#include "controls/Twips.h"
+#include "platform/Paths.h"
+#include "view/WebAddresses.h"
+
+namespace trelin::auxwindows {
+
+using controls::displayText;
+using controls::pixels;
+using controls::twipsRect;
+
+frmExtTool::frmExtTool(QWidget* owner, platform::Shell& shell, platform::FileSystem& files,
+                       std::string programFolder, controls::UserDialogs& dialogs)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_shell(shell), m_files(files),
+      m_programFolder(std::move(programFolder)), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("frmExtTool"));
+    makeToolWindow(*this, QStringLiteral("Trelin External Tool"), QSize(pixels(3585), pixels(1410)),
+                   QColor(0, 0, 128));
+
+    m_Label1 = new LinkLabel(QStringLiteral("[Tampilkan Data Yang Disembunyikan Virus]"), this);
+    m_Label1->setObjectName(QStringLiteral("Label1"));
+    m_Label1->setGeometry(twipsRect(240, 360, 3255, 255));
+    QFont underlined = controls::tahoma(8.25);
+    underlined.setUnderline(true);
+    m_Label1->setFont(underlined);
+    m_Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_Label1->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette green = m_Label1->palette();
+    green.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    m_Label1->setPalette(green);
+    m_Label1->setCursor(controls::pointingHandCursor());
+    m_Label1->setToolTip(
+        QStringLiteral("Klik Disini Untuk Menampilkan Data Yang Disembunyikan Oleh Virus"));
+
+    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2280, 840, 1095, 375),
+                                 QStringLiteral("Tutup"));
+
+    connect(m_Label1, &LinkLabel::Click, this, &frmExtTool::Label1Click);
+    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+}
+
+std::string frmExtTool::scriptPath() const {
+    return m_programFolder + platform::PathSeparator + RecoveryScriptName;
+}
+
+void frmExtTool::Label1Click() {
+    const std::string path = scriptPath();
+    // Only a plain file counts: a hidden one, a link or anything else is as good as missing.
+    const auto info = m_files.pathInfo(path);
+    if (info && info->kind == platform::EntryKind::RegularFile && !info->hidden) {
+        // A script that cannot be started is not reported.
+        m_shell.runScript(path);
+        return;
+    }
+    const QString text = QStringLiteral("Maaf, file ") + displayText(m_programFolder) +
+                         QChar(platform::PathSeparator) + QString::fromLatin1(RecoveryScriptName) +
+                         QStringLiteral(" tidak ditemukan.\n"
+                                        "Trelin Antivirus tidak dapat melakukan perintah ini.\n"
+                                        "Silahkan download kembali dari ") +
+                         QString::fromLatin1(view::DownloadPageAddress);
+    m_dialogs.message(this, QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+} // namespace trelin::auxwindows

@@ -1,0 +1,101 @@
+#include "auxwindows/frmSignature.h"
+
+#include "auxwindows/ToolWindowLook.h"
+#include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
+#include "controls/Fonts.h"
+#include "controls/Twips.h"
+#include "signatures/SignatureListing.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QShowEvent>
+
+namespace trelin::auxwindows {
+
+using controls::displayText;
+using controls::pixels;
+using controls::tahoma;
+using controls::twipsRect;
+
+namespace {
+
+// The count label is one line high; with the note it takes a second line below.
+constexpr int CountLabelHeightWithNote = 480;
+
+} // namespace
+
+frmSignature::frmSignature(QWidget* owner, platform::FileSystem& files, std::string databasePath)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files),
+      m_databasePath(std::move(databasePath)) {
+    setObjectName(QStringLiteral("frmSignature"));
+    makeToolWindow(*this, QStringLiteral("Virus Signature"), QSize(pixels(4245), pixels(3555)),
+                   QColor(0, 0, 128));
+
+    addLayoutLabel(*this, "lblJudul", twipsRect(1080, 240, 2175, 255),
+                   QStringLiteral("Daftar Signature Virus :"), tahoma(8.25, true),
+                   QColor(0, 192, 0));
+
+    m_List1 = new QListWidget(this);
+    m_List1->setObjectName(QStringLiteral("List1"));
+    m_List1->setGeometry(twipsRect(240, 600, 3735, 2205));
+    m_List1->setFont(tahoma(8.25, true));
+    QPalette listPalette = m_List1->palette();
+    listPalette.setColor(QPalette::Text, QColor(64, 0, 0));
+    m_List1->setPalette(listPalette);
+    m_List1->setUniformItemSizes(true);
+
+    m_lblJumlahVirus = addLayoutLabel(*this, "lblJumlahVirus", twipsRect(240, 3000, 1935, 255),
+                                      QString(), tahoma(8.25), QColor(0, 255, 0));
+    // A count too wide for the box loses its last digits, never the whole number to a hidden
+    // second line.
+    m_lblJumlahVirus->setWordWrap(false);
+
+    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2520, 3000, 1455, 375),
+                                 QStringLiteral("Tutup"));
+    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+}
+
+QString frmSignature::incompleteNote() {
+    return QStringLiteral("(database tidak utuh)");
+}
+
+void frmSignature::showEvent(QShowEvent* event) {
+    AuxiliaryWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        fillList();
+        m_List1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmSignature::hideEvent(QHideEvent* event) {
+    AuxiliaryWindow::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_List1->clear();
+    }
+}
+
+void frmSignature::fillList() {
+    const signatures::SignatureListing listing =
+        signatures::listSignatures(m_files, m_databasePath);
+    m_List1->clear();
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(listing.names.size()));
+    int number = 1;
+    for (const auto& name : listing.names) {
+        items.push_back(QString::number(number) + QStringLiteral(". ") + displayText(name));
+        ++number;
+    }
+    m_List1->addItems(items);
+
+    QString count = QStringLiteral("Jumlah Signature : ") + QString::number(m_List1->count());
+    QRect place = twipsRect(240, 3000, 1935, 255);
+    if (!listing.databaseComplete) {
+        count += QLatin1Char('\n') + incompleteNote();
+        place.setHeight(pixels(CountLabelHeightWithNote));
+    }
+    m_lblJumlahVirus->setGeometry(place);
+    m_lblJumlahVirus->setText(count);
+}
+
+} // namespace trelin::auxwindows

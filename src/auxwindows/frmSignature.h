@@ -1,0 +1,45 @@
+#pragma once
+
+#include "auxwindows/AuxiliaryWindow.h"
+#include "platform/FileSystem.h"
+
+#include <QString>
+#include <string>
+
+class QLabel;
+class QListWidget;
+
+namespace trelin::controls {
+class DMSXpButton;
+}
+
+namespace trelin::auxwindows {
+
+// "Virus Signature": the names of every virus the scanner knows, the signature database's in
+// file order and then the built-in ones, numbered in one running sequence, with the count
+// below. The list is built from the database as it is on disk each time the window opens. The
+// owner is disabled while the window is open.
+class frmSignature final : public AuxiliaryWindow {
+    Q_OBJECT
+
+public:
+    frmSignature(QWidget* owner, platform::FileSystem& files, std::string databasePath);
+
+    // The note that follows the count when the database could not be read to its end line.
+    static QString incompleteNote();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void fillList();
+
+    platform::FileSystem& m_files;
+    std::string m_databasePath;
+    QLabel* m_lblJumlahVirus = nullptr;
+    QListWidget* m_List1 = nullptr;
+    controls::DMSXpButton* m_cmdTutup = nullptr;
+};
+
+} // namespace trelin::auxwindows

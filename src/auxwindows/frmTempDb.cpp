@@ -1,0 +1,82 @@
+#include "auxwindows/frmTempDb.h"
+
+#include "auxwindows/FileInspection.h"
+#include "controls/cCommonDialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace trelin::auxwindows {
+
+frmTempDb::frmTempDb(QWidget* owner, platform::FileSystem& files,
+                     signatures::SignatureDatabase& database, controls::UserDialogs& dialogs)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files), m_database(database),
+      m_dialogs(dialogs) {
+    buildLayout();
+    clearFields();
+}
+
+void frmTempDb::cmdBrowseClick() {
+    controls::cCommonDialog dialog(m_dialogs);
+    QString filename;
+    QString fileTitle;
+    QString filter = QStringLiteral("All (*.*)| *.*");
+    bool readOnly = false;
+    std::int32_t filterIndex = 1;
+    std::int32_t flags = 0;
+    if (!dialog.VBGetOpenFileName(filename, fileTitle, true, false, readOnly, false, filter,
+                                  filterIndex, QString(), QString(), QString(), this, flags)) {
+        return;
+    }
+    // The exact bytes of the name go to the file system; the text box only shows it.
+    const auto facts = inspectFile(m_files, QFile::encodeName(filename).toStdString());
+    if (!facts) {
+        // Nothing of an earlier file may stay beside a box that could still mark it.
+        const bool ticked = m_Check1->isChecked();
+        clearFields();
+        m_Check1->setChecked(ticked);
+        return;
+    }
+    showInspection(filename, *facts);
+}
+
+void frmTempDb::showInspection(const QString& path, const InspectedFile& facts) {
+    m_txtFileName->setText(path);
+    m_lblChecksum->setText(QString::fromStdString(facts.checksumText));
+    m_lblPacker->setText(QString::fromStdString(facts.packer));
+    m_lblCompiler->setText(QString::fromStdString(facts.compiler));
+    const std::string decimalPoint = QLocale::system().decimalPoint().toStdString();
+    m_lblUkuran->setText(QString::fromStdString(kilobytes(facts.length, decimalPoint)) +
+                         QStringLiteral(" Kb."));
+    m_lblType->setText(
+        QString::fromUtf8(facts.type.data(), static_cast<qsizetype>(facts.type.size())));
+    m_Check1->setEnabled(canBeMarked(facts.length, facts.checksumText));
+}
+
+void frmTempDb::clearFields() {
+    m_txtFileName->clear();
+    for (QLabel* field : {m_lblUkuran, m_lblChecksum, m_lblType, m_lblCompiler, m_lblPacker}) {
+        field->clear();
+    }
+    m_Check1->setChecked(false);
+    m_Check1->setEnabled(false);
+}
+
+void frmTempDb::hideEvent(QHideEvent* event) {
+    AuxiliaryWindow::hideEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    // A disabled box marks nothing, even when it stayed ticked from an earlier file.
+    const std::string checksum = m_lblChecksum->text().toStdString();
+    if (m_Check1->isChecked() && m_Check1->isEnabledTo(this) && checksum != "" && checksum != "0") {
+        m_database.setMarkedChecksum(checksum);
+    }
+    clearFields();
+}
+
+} // namespace trelin::auxwindows

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "auxwindows/AuxiliaryWindow.h"
+#include "controls/UserDialogs.h"
+#include "platform/FileSystem.h"
+#include "signatures/SignatureDatabase.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace trelin::controls {
+class DMSXpButton;
+}
+
+namespace trelin::auxwindows {
+
+struct InspectedFile;
+
+// The temporary database window: the user picks one suspicious file, sees its size, checksum,
+// type, packer and compiler, and may mark its checksum as a virus for the rest of the run.
+//
+// The mark is set when the window closes (by cmdTutup, its close box, close() or hide()) with
+// Check1 ticked and enabled: it is never set for a file whose box is disabled, so an empty,
+// unreadable or over-large file is never marked. A new opening starts with empty fields and
+// Check1 disabled and unticked; the mark outlives the window.
+class frmTempDb final : public AuxiliaryWindow {
+    Q_OBJECT
+
+public:
+    frmTempDb(QWidget* owner, platform::FileSystem& files, signatures::SignatureDatabase& database,
+              controls::UserDialogs& dialogs);
+
+    // Click on cmdBrowse: asks for a file and shows what it is. A cancel changes nothing; a
+    // file that cannot be inspected clears the fields and disables Check1.
+    void cmdBrowseClick();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildLayout();
+    QLabel* addLabel(QWidget* parent, const char* name, int left, int top, int width,
+                     const QString& caption);
+    controls::DMSXpButton* addButton(const char* name, int left, int top, int width,
+                                     const QString& caption, const QString& toolTip);
+    void showInspection(const QString& path, const InspectedFile& facts);
+    // The design values: empty fields, Check1 disabled and unticked.
+    void clearFields();
+
+    platform::FileSystem& m_files;
+    signatures::SignatureDatabase& m_database;
+    controls::UserDialogs& m_dialogs;
+
+    QLineEdit* m_txtFileName = nullptr;
+    QLabel* m_lblUkuran = nullptr;
+    QLabel* m_lblChecksum = nullptr;
+    QLabel* m_lblType = nullptr;
+    QLabel* m_lblCompiler = nullptr;
+    QLabel* m_lblPacker = nullptr;
+    QCheckBox* m_Check1 = nullptr;
+};
+
+} // namespace trelin::auxwindows

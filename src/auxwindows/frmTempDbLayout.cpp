@@ -1,0 +1,132 @@
+// The controls of the temporary database window, placed as the layout gives them in twips.
+
+#include "auxwindows/frmTempDb.h"
+#include "controls/DMSXpButton.h"
+#include "controls/Fonts.h"
+#include "controls/Twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace trelin::auxwindows {
+namespace {
+
+using controls::pixels;
+using controls::tahoma;
+using controls::twipsRect;
+
+const QColor DarkBlue(0, 0, 128);
+const QColor Green(0, 255, 0);
+const QColor LightGrey(192, 192, 192);
+
+// The buttons' font: MS Sans Serif 8.25 points, sized in pixels as the layout fonts are.
+QFont msSansSerif() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+void paintGreenOnDarkBlue(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Green);
+    palette.setColor(QPalette::Window, DarkBlue);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+QLabel* frmTempDb::addLabel(QWidget* parent, const char* name, int left, int top, int width,
+                            const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(twipsRect(left, top, width, 255));
+    label->setFont(tahoma(8.25));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    paintGreenOnDarkBlue(label);
+    return label;
+}
+
+controls::DMSXpButton* frmTempDb::addButton(const char* name, int left, int top, int width,
+                                            const QString& caption, const QString& toolTip) {
+    auto* button = new controls::DMSXpButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(twipsRect(left, top, width, 375));
+    button->setFont(msSansSerif());
+    button->setCaption(caption);
+    button->setToolTip(toolTip);
+    // The desktop's button-text colour, kept under the pointer too.
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    button->setForeColor(buttonText);
+    button->setForeHover(buttonText);
+    return button;
+}
+
+void frmTempDb::buildLayout() {
+    setObjectName(QStringLiteral("frmTempDb"));
+    setWindowTitle(QStringLiteral("Trelin Temporary Database"));
+    // A fixed tool window: a thin caption with a close box only, not in the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(pixels(4905), pixels(3630));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, DarkBlue);
+    setPalette(background);
+
+    addLabel(this, "Label4", 240, 360, 4455,
+             QStringLiteral("Browse aplikasi yang anda curigai, Jangan buat kesalahan !"));
+
+    m_txtFileName = new QLineEdit(this);
+    m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
+    m_txtFileName->setGeometry(twipsRect(240, 720, 3855, 375));
+    m_txtFileName->setFont(tahoma(8.25));
+    QPalette grey = m_txtFileName->palette();
+    grey.setColor(QPalette::Base, LightGrey);
+    m_txtFileName->setPalette(grey);
+
+    auto* cmdBrowse = addButton("cmdBrowse", 4080, 720, 735, QStringLiteral("Browse"),
+                                QStringLiteral("Klik disini untuk Browsing file."));
+
+    auto* frame = new QGroupBox(QStringLiteral("Informasi File"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(twipsRect(240, 1200, 4455, 1695));
+    frame->setFont(tahoma(8.25));
+    paintGreenOnDarkBlue(frame);
+
+    // The spaces line the colons up; they are part of the captions.
+    addLabel(frame, "Label1", 120, 240, 975, QStringLiteral("Ukuran       :"));
+    m_lblUkuran = addLabel(frame, "lblUkuran", 1200, 240, 3015, QString());
+    addLabel(frame, "Label2", 120, 480, 975, QStringLiteral("Checksum  :"));
+    m_lblChecksum = addLabel(frame, "lblChecksum", 1200, 480, 975, QString());
+    addLabel(frame, "Label3", 120, 720, 975, QStringLiteral("Type          :"));
+    m_lblType = addLabel(frame, "lblType", 1200, 720, 1815, QString());
+    addLabel(frame, "Label6", 120, 960, 975, QStringLiteral("Compiler     :"));
+    m_lblCompiler = addLabel(frame, "lblCompiler", 1200, 960, 2415, QString());
+    addLabel(frame, "Label5", 120, 1200, 975, QStringLiteral("Packer       :"));
+    m_lblPacker = addLabel(frame, "lblPacker", 1200, 1200, 2535, QString());
+
+    m_Check1 = new QCheckBox(QStringLiteral("Tandai Sebagai Virus"), this);
+    m_Check1->setObjectName(QStringLiteral("Check1"));
+    m_Check1->setGeometry(twipsRect(240, 3000, 1935, 255));
+    m_Check1->setFont(tahoma(8.25));
+    m_Check1->setToolTip(QStringLiteral("Klik checkbox ini untuk menandai virus."));
+    paintGreenOnDarkBlue(m_Check1);
+    // Disabled, its caption turns grey as the desktop's disabled texts do.
+    QPalette checkPalette = m_Check1->palette();
+    checkPalette.setColor(QPalette::Disabled, QPalette::WindowText,
+                          QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    m_Check1->setPalette(checkPalette);
+
+    auto* cmdTutup = addButton("cmdTutup", 3240, 3000, 1455, QStringLiteral("Tutup"),
+                               QStringLiteral("Jika sudah selesai klik tutup."));
+
+    connect(cmdBrowse, &controls::DMSXpButton::Click, this, [this] { cmdBrowseClick(); });
+    connect(cmdTutup, &controls::DMSXpButton::Click, this, [this] { close(); });
+}
+
+} // namespace trelin::auxwindows

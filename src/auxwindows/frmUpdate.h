@@ -1,0 +1,41 @@
+#pragma once
+
+#include "auxwindows/AuxiliaryWindow.h"
+#include "platform/Shell.h"
+
+#include <array>
+
+class QLabel;
+
+namespace trelin::controls {
+class DMSXpButton;
+}
+
+namespace trelin::auxwindows {
+
+// "Pengingat Update": reminds the user to update the signature database. "Update Sekarang"
+// opens the update site in the browser and leaves the reminder open; "Tidak" closes it the
+// moment it gets the keyboard focus, by the mouse, Tab or an arrow key. The owner stays usable
+// while it is open, so a scan can go on.
+class frmUpdate final : public AuxiliaryWindow {
+    Q_OBJECT
+
+public:
+    frmUpdate(QWidget* owner, platform::Shell& shell);
+
+    // The labels of the layout's control array, indices 0 to 3.
+    QLabel* lblvalue(int index) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void cmdUpdateClick();
+
+    platform::Shell& m_shell;
+    std::array<QLabel*, 4> m_lblvalue{};
+    controls::DMSXpButton* m_cmdUpdate = nullptr;
+    controls::DMSXpButton* m_cmdCancel = nullptr;
+};
+
+} // namespace trelin::auxwindows

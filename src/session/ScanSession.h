@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/ScanEngine.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessService.h"
+#include "response/ProcessTable.h"
+#include "response/Tindakan.h"
+#include "signatures/DatabaseLocation.h"
+#include "signatures/SignatureDatabase.h"
+#include "view/AntivirusView.h"
+
+#include <string>
+
+namespace trelin::session {
+
+// Everything a scan needs behind one view: the signature database, the process table, the scan
+// engine and the actions on the result list. The window and trelin-scan each build one over
+// their own view, so they differ only in how they show things.
+class ScanSession {
+public:
+    struct Setup {
+        platform::FileSystem& files;
+        platform::ProcessService& processes;
+        signatures::DatabaseLocation database;
+        std::string quarantineFolder; // without a trailing separator
+    };
+
+    ScanSession(view::AntivirusView& view, Setup setup);
+    ScanSession(const ScanSession&) = delete;
+    ScanSession& operator=(const ScanSession&) = delete;
+
+    // What keeps the database from serving a scan; each front end words it for its user.
+    signatures::DatabaseProblem checkDatabase();
+    const std::string& databasePath() const { return m_location.path(); }
+
+    // The click on cmdScan: asks the view for a folder and scans it, or requests the stop.
+    void scanClick() { m_engine.cmdScanClick(); }
+    void timer1Tick() { m_engine.Timer1Tick(); }
+    void timer2Tick() { m_engine.Timer2Tick(); }
+    bool scanRunning() const { return m_engine.scanRunning(); }
+
+    // Deletes or quarantines every listed file.
+    response::ActionReport act(response::Aksi aksi) { return m_actions.tindakan(aksi); }
+
+    const std::string& quarantineFolder() const { return m_actions.quarantineFolder(); }
+    engine::ScanEngine& engine() { return m_engine; }
+    signatures::SignatureDatabase& database() { return m_database; }
+    response::ProcessTable& processTable() { return m_processes; }
+
+private:
+    platform::FileSystem& m_files;
+    signatures::DatabaseLocation m_location;
+    signatures::SignatureDatabase m_database;
+    response::ProcessTable m_processes;
+    engine::ScanEngine m_engine;
+    response::ResultListActions m_actions;
+};
+
+} // namespace trelin::session

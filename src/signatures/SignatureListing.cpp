@@ -1,0 +1,52 @@
+#include "signatures/SignatureListing.h"
+
+#include "signatures/BuiltinTables.h"
+#include "signatures/TextUnits.h"
+
+#include <string_view>
+
+namespace trelin::signatures {
+namespace {
+
+constexpr std::string_view EndName = "Selesai";
+
+// The name part of a read unit: everything after its first colon, or the whole unit.
+std::string_view namePart(std::string_view unit) {
+    const auto colon = unit.find(':');
+    return colon == std::string_view::npos ? unit : unit.substr(colon + 1);
+}
+
+// Appends the database's names; true when its end was met (the end line, or a name part
+// "Selesai"), false when the file is missing, unreadable or ends too early.
+bool appendDatabaseNames(platform::FileSystem& files, const std::string& databasePath,
+                         std::vector<std::string>& names) {
+    const auto file = files.openRegularFile(databasePath, platform::LinkPolicy::Follow);
+    platform::ByteBuffer content;
+    if (!file || !platform::readToEnd(*file, content)) {
+        return false;
+    }
+    const std::string_view text = content.text();
+    TextUnitReader reader(text);
+    std::string_view unit;
+    while (reader.next(unit)) {
+        const std::string_view name = namePart(unit);
+        if (name == EndName) {
+            return true;
+        }
+        names.emplace_back(name);
+    }
+    return false;
+}
+
+} // namespace
+
+SignatureListing listSignatures(platform::FileSystem& files, const std::string& databasePath) {
+    SignatureListing listing;
+    listing.databaseComplete = appendDatabaseNames(files, databasePath, listing.names);
+    for (const auto& entry : virusSignatures()) {
+        listing.names.push_back(entry.name);
+    }
+    return listing;
+}
+
+} // namespace trelin::signatures

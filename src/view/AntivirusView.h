@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trelin::view {
+
+// The named controls of the main window that the engine reads and changes.
+enum class Control : std::uint8_t {
+    cmdScan,
+    cmdHapus,
+    cmdKarantina,
+    cmdMenu,
+    status,
+    lblFileDiperiksa,
+    lblTotalFile,
+    lblJumlahVirus,
+    lblPercentComplete,
+    Label1,
+};
+inline constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::Label1) + 1;
+
+enum class Timer : std::uint8_t { Timer1, Timer2 };
+// The periods of the two timers: the elapsed clock's and the activity banner's.
+inline constexpr int Timer1IntervalMs = 1000;
+inline constexpr int Timer2IntervalMs = 500;
+
+// One row of the result list.
+struct DetectionRow {
+    std::string virusName;
+    std::string path; // the exact bytes the walk found; every action uses these
+    std::uint64_t size = 0;
+    std::string remark;
+};
+
+// The main window as the engine sees it. The engine keeps its state here: the scan runs while
+// the caption of cmdScan reads "Stop", and the counters are the decimal captions of
+// lblTotalFile, lblFileDiperiksa and lblJumlahVirus. The window, the console front end and the
+// tests each implement it.
+class AntivirusView {
+public:
+    virtual ~AntivirusView() = default;
+
+    virtual std::string caption(Control control) const = 0;
+    virtual void setCaption(Control control, std::string_view text) = 0;
+    virtual void setEnabled(Control control, bool enabled) = 0;
+
+    // ListView1. Positions count from 1; a position that names no row gives nothing, and
+    // removing it fails without effect.
+    virtual void clearRows() = 0;
+    virtual void appendRow(DetectionRow row) = 0;
+    virtual std::size_t rowCount() const = 0;
+    virtual std::optional<std::string_view> rowPath(std::size_t position) const = 0;
+    virtual bool removeRow(std::size_t position) = 0;
+
+    // ProgressBar1, 0 to 100.
+    virtual void setProgress(int value) = 0;
+
+    virtual void setTimerEnabled(Timer timer, bool enabled) = 0;
+
+    // Serves every pending event (button presses, due timer ticks), then returns.
+    virtual void yield() = 0;
+
+    virtual void beep() = 0;
+
+    // The folder dialog, owned by the window: the chosen folder, or nothing when cancelled.
+    virtual std::optional<std::string> chooseFolder(std::string_view prompt) = 0;
+};
+
+} // namespace trelin::view

@@ -1,0 +1,543 @@
+// The temporary database window driven as the user drives it: the open-file dialog answered by
+// the test, buttons and the check box clicked, the window closed every way it can be.
+
+#include "auxwindows/frmTempDb.h"
+#include "controls/Artwork.h"
+#include "controls/DMSXpButton.h"
+#include "controls/Twips.h"
+#include "engine/ScanEngine.h"
+#include "platform/PosixFileSystem.h"
+#include "signatures/ChecksumText.h"
+#include "signatures/Crc32.h"
+#include "signatures/clsCRC.h"
+#include "support/RecordingView.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <QWindow>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace trelin::auxwindows {
+namespace {
+
+using controls::DMSXpButton;
+
+// The open-file dialog answered from a queue (empty: cancelled); any other dialog is a fault,
+// since this window shows none.
+class AnsweringDialogs final : public controls::UserDialogs {
+public:
+    std::optional<QString> chooseFolder(QWidget*, const QString&) override {
+        ADD_FAILURE() << "the folder dialog was asked for";
+        return std::nullopt;
+    }
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&,
+                                        const QString& text,
+                                        QMessageBox::StandardButtons) override {
+        ADD_FAILURE() << "a message box was shown: " << text.toStdString();
+        return QMessageBox::Ok;
+    }
+    std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
+                                          const QString& filter, const QString& folder) override {
+        asked.push_back({owner, title, filter, folder});
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    struct Request {
+        QWidget* owner;
+        QString title;
+        QString filter;
+        QString folder;
+    };
+    std::deque<std::optional<QString>> answers;
+    std::vector<Request> asked;
+};
+
+// An open file that notes the largest piece any read asks it for.
+class MeasuredInput final : public platform::InputFile {
+public:
+    MeasuredInput(std::unique_ptr<platform::InputFile> inner, std::size_t& largestRead)
+        : m_inner(std::move(inner)), m_largestRead(largestRead) {}
+    std::uint64_t length() const override { return m_inner->length(); }
+    std::optional<std::size_t> read(std::span<std::byte> into) override {
+        m_largestRead = std::max(m_largestRead, into.size());
+        return m_inner->read(into);
+    }
+
+private:
+    std::unique_ptr<platform::InputFile> m_inner;
+    std::size_t& m_largestRead;
+};
+
+// The step of an inspection at which FailingFileSystem fails.
+enum class FailingStep { None, Open, Length };
+
+// The real file system, except that a named path fails at one step of an inspection: its
+// opening for the read of its content, or its length. Reads of every file are measured.
+class FailingFileSystem final : public platform::PosixFileSystem {
+public:
+    std::size_t largestRead = 0;
+
+    void failAt(std::string path, FailingStep step) {
+        m_failingPath = std::move(path);
+        m_step = step;
+    }
+
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
+                                                         platform::LinkPolicy links) override {
+        if (fails(path, FailingStep::Open)) {
+            return nullptr;
+        }
+        auto file = PosixFileSystem::openRegularFile(path, links);
+        if (!file) {
+            return nullptr;
+        }
+        return std::make_unique<MeasuredInput>(std::move(file), largestRead);
+    }
+    std::optional<platform::FileStamp> stampFollowingLinks(const std::string& path) override {
+        if (fails(path, FailingStep::Length)) {
+            return std::nullopt;
+        }
+        return PosixFileSystem::stampFollowingLinks(path);
+    }
+
+private:
+    bool fails(const std::string& path, FailingStep step) const {
+        return m_step == step && path == m_failingPath;
+    }
+
+    std::string m_failingPath;
+    FailingStep m_step = FailingStep::None;
+};
+
+class OwnerWindow : public QWidget {
+public:
+    OwnerWindow() { setWindowIcon(controls::programIcon()); }
+};
+
+std::string keyOf(std::string_view content) {
+    const auto bytes = std::as_bytes(std::span<const char>(content.data(), content.size()));
+    return signatures::ChecksumText(signatures::asSigned(signatures::crc32(bytes)));
+}
+
+QString sizeText(const char* whole, const char* fraction = nullptr) {
+    QString text = QString::fromLatin1(whole);
+    if (fraction != nullptr) {
+        text += QLocale::system().decimalPoint() + QString::fromLatin1(fraction);
+    }
+    return text + QStringLiteral(" Kb.");
+}
+
+enum class CloseWay { CloseCall, HideCall, TutupButton, CloseBox };
+
+class TempDbWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner.show();
+        window.showAndRaise();
+    }
+
+    template <typename Widget> Widget* find(const char* name) {
+        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char* label) { return find<QLabel>(label)->text(); }
+    QCheckBox* check() { return find<QCheckBox>("Check1"); }
+
+    void click(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    void browse(const std::string& path) {
+        dialogs.answers.push_back(QString::fromStdString(path));
+        click(find<DMSXpButton>("cmdBrowse"));
+    }
+    void tick() {
+        ASSERT_TRUE(check()->isEnabled());
+        if (!check()->isChecked()) {
+            click(check());
+        }
+        ASSERT_TRUE(check()->isChecked());
+    }
+    void browseAndTick(const std::string& path) {
+        browse(path);
+        tick();
+    }
+    void closeBy(CloseWay way) {
+        switch (way) {
+        case CloseWay::CloseCall:
+            window.close();
+            break;
+        case CloseWay::HideCall:
+            window.hide();
+            break;
+        case CloseWay::TutupButton:
+            click(find<DMSXpButton>("cmdTutup"));
+            break;
+        case CloseWay::CloseBox:
+            // What the window manager's close box sends.
+            ASSERT_NE(window.windowHandle(), nullptr);
+            window.windowHandle()->close();
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    void expectDesignValues() {
+        EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
+        for (const char* field :
+             {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
+            EXPECT_EQ(text(field), QString()) << field;
+        }
+        EXPECT_FALSE(check()->isEnabled());
+        EXPECT_FALSE(check()->isChecked());
+    }
+
+    testing::TempDir tmp;
+    FailingFileSystem files;
+    std::string databasePath = tmp.write("program/Trelin.db", "Selesai:Selesai\r\n");
+    signatures::SignatureDatabase database{files, databasePath};
+    AnsweringDialogs dialogs;
+    OwnerWindow owner;
+    frmTempDb window{&owner, files, database, dialogs};
+
+    const std::string fileA = tmp.write("files/check.exe", "123456789");
+    const std::string fileB = tmp.write("files/other.scr", "another suspicious program");
+    const std::string empty = tmp.write("files/empty.exe", "");
+    const std::string large = tmp.writeSparse("files/large.exe", 768001, "MZ");
+};
+
+TEST_F(TempDbWindowTest, WindowIsTheDarkBlueToolWindowOfTheLayout) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Trelin Temporary Database"));
+    EXPECT_EQ(window.size(), QSize(controls::pixels(4905), controls::pixels(3630)));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_EQ(window.windowIcon().cacheKey(), owner.windowIcon().cacheKey());
+}
+
+TEST_F(TempDbWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePointerToo) {
+    const QPalette before = QApplication::palette();
+    QPalette desktop = before;
+    desktop.setColor(QPalette::ButtonText, QColor(10, 20, 30));
+    QApplication::setPalette(desktop);
+    frmTempDb another(&owner, files, database, dialogs);
+    QApplication::setPalette(before);
+    for (const char* name : {"cmdBrowse", "cmdTutup"}) {
+        SCOPED_TRACE(name);
+        const auto* button = another.findChild<DMSXpButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->ForeColor(), QColor(10, 20, 30));
+        EXPECT_EQ(button->ForeHover(), QColor(10, 20, 30));
+    }
+}
+
+TEST_F(TempDbWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
+    struct Row {
+        const char* name;
+        QRect twips; // inside Frame1 for the labels of the frame
+        const char* text;
+        const char* toolTip;
+        bool inFrame = false;
+    };
+    const Row rows[] = {
+        {"Label4",
+         {240, 360, 4455, 255},
+         "Browse aplikasi yang anda curigai, Jangan buat kesalahan !",
+         ""},
+        {"txtFileName", {240, 720, 3855, 375}, "", ""},
+        {"cmdBrowse", {4080, 720, 735, 375}, "Browse", "Klik disini untuk Browsing file."},
+        {"Frame1", {240, 1200, 4455, 1695}, "Informasi File", ""},
+        {"Label1", {120, 240, 975, 255}, "Ukuran       :", "", true},
+        {"lblUkuran", {1200, 240, 3015, 255}, "", "", true},
+        {"Label2", {120, 480, 975, 255}, "Checksum  :", "", true},
+        {"lblChecksum", {1200, 480, 975, 255}, "", "", true},
+        {"Label3", {120, 720, 975, 255}, "Type          :", "", true},
+        {"lblType", {1200, 720, 1815, 255}, "", "", true},
+        {"Label6", {120, 960, 975, 255}, "Compiler     :", "", true},
+        {"lblCompiler", {1200, 960, 2415, 255}, "", "", true},
+        {"Label5", {120, 1200, 975, 255}, "Packer       :", "", true},
+        {"lblPacker", {1200, 1200, 2535, 255}, "", "", true},
+        {"Check1",
+         {240, 3000, 1935, 255},
+         "Tandai Sebagai Virus",
+         "Klik checkbox ini untuk menandai virus."},
+        {"cmdTutup", {3240, 3000, 1455, 375}, "Tutup", "Jika sudah selesai klik tutup."},
+    };
+    const QWidget* frame = find<QGroupBox>("Frame1");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QWidget* widget = find<QWidget>(row.name);
+        ASSERT_NE(widget, nullptr);
+        const QRect& t = row.twips;
+        EXPECT_EQ(widget->geometry(), controls::twipsRect(t.x(), t.y(), t.width(), t.height()));
+        EXPECT_EQ(widget->parentWidget(), row.inFrame ? frame : &window);
+        QString shown;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            shown = label->text();
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+            EXPECT_EQ(label->font().family(), QStringLiteral("Tahoma"));
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            shown = edit->text();
+            EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(192, 192, 192));
+        } else if (const auto* button = qobject_cast<const DMSXpButton*>(widget)) {
+            shown = button->Caption();
+            EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
+        } else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
+            shown = box->title();
+        } else if (const auto* tick = qobject_cast<const QCheckBox*>(widget)) {
+            shown = tick->text();
+            EXPECT_EQ(tick->palette().color(QPalette::Active, QPalette::WindowText),
+                      QColor(0, 255, 0));
+        }
+        EXPECT_EQ(shown, QString::fromUtf8(row.text));
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
+    }
+}
+
+TEST_F(TempDbWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) {
+    const std::pair<CloseWay, const char*> ways[] = {{CloseWay::CloseCall, "close()"},
+                                                     {CloseWay::HideCall, "hide()"},
+                                                     {CloseWay::TutupButton, "cmdTutup"},
+                                                     {CloseWay::CloseBox, "close box"}};
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        window.showAndRaise();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(owner.isEnabled());
+        expectDesignValues();
+        database.setMarkedChecksum("");
+
+        browse(fileA);
+        tick();
+        closeBy(way);
+
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_EQ(database.MarkedChecksum(), "CBF43926");
+    }
+    // Reopened, it starts from the design values and leaves the mark alone.
+    window.showAndRaise();
+    EXPECT_FALSE(owner.isEnabled());
+    expectDesignValues();
+    closeBy(CloseWay::CloseCall);
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(database.MarkedChecksum(), "CBF43926");
+}
+
+TEST_F(TempDbWindowTest, BrowseShowsTheChosenFile) {
+    browse(fileA);
+
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].owner, &window);
+    EXPECT_EQ(dialogs.asked[0].title, QString());
+    EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("All (*)"));
+    EXPECT_EQ(dialogs.asked[0].folder, QString());
+    EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString::fromStdString(fileA));
+    EXPECT_EQ(text("lblChecksum"), QStringLiteral("CBF43926"));
+    EXPECT_EQ(text("lblUkuran"), sizeText("0", "01")); // 9 bytes
+    EXPECT_EQ(text("lblType"), QStringLiteral("Application"));
+    EXPECT_EQ(text("lblPacker"), QStringLiteral("Tiada"));
+    EXPECT_EQ(text("lblCompiler"), QStringLiteral("Tak Diketahui"));
+    EXPECT_TRUE(check()->isEnabled());
+    EXPECT_FALSE(check()->isChecked());
+}
+
+TEST_F(TempDbWindowTest, CancelledBrowseChangesNothing) {
+    browse(fileA);
+    tick();
+    const QString checksum = text("lblChecksum");
+
+    click(find<DMSXpButton>("cmdBrowse")); // no answer queued: cancelled
+
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString::fromStdString(fileA));
+    EXPECT_EQ(text("lblChecksum"), checksum);
+    EXPECT_TRUE(check()->isEnabled());
+    EXPECT_TRUE(check()->isChecked());
+}
+
+TEST_F(TempDbWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+        QString size;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"empty.bin", 0, sizeText("0"), false},
+        {"one.bin", 1, sizeText("0"), true},
+        {"below.bin", 767999, sizeText("750"), true},
+        {"limit.bin", 768000, sizeText("750"), true},
+        {"above.bin", 768001, sizeText("750"), false},
+        {"large.bin", 2'000'000, sizeText("1953", "12"), false}, // 1953.125: half, to even
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            tmp.writeSparse(std::string("sizes/") + c.name, c.length, c.length > 0 ? "MZ" : "");
+        browse(path);
+        EXPECT_EQ(text("lblUkuran"), c.size);
+        EXPECT_EQ(text("lblChecksum") == QStringLiteral("0"), c.length == 0);
+        EXPECT_EQ(check()->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(TempDbWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void()> steps;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"ticked", "", [&] { browseAndTick(fileA); }, keyOf("123456789")},
+        {"never ticked keeps the earlier mark", "ABC", [&] { browse(fileA); }, "ABC"},
+        {"ticked then cleared", "ABC",
+         [&] {
+             browseAndTick(fileA);
+             click(check());
+         },
+         "ABC"},
+        {"second file browsed with the box ticked", "",
+         [&] {
+             browseAndTick(fileA);
+             browse(fileB);
+         },
+         keyOf("another suspicious program")},
+        // The box stays ticked but is disabled for the file shown: nothing is marked.
+        {"over-large second file", "ABC",
+         [&] {
+             browseAndTick(fileA);
+             browse(large);
+         },
+         "ABC"},
+        {"empty second file", "ABC",
+         [&] {
+             browseAndTick(fileA);
+             browse(empty);
+         },
+         "ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.showAndRaise();
+        database.setMarkedChecksum(c.before);
+        c.steps();
+        closeBy(CloseWay::TutupButton);
+        EXPECT_EQ(database.MarkedChecksum(), c.after);
+    }
+}
+
+TEST_F(TempDbWindowTest, TwoMarksInARowLeaveTheLastInForce) {
+    browse(fileA);
+    tick();
+    closeBy(CloseWay::TutupButton);
+    window.showAndRaise();
+    browse(fileB);
+    tick();
+    closeBy(CloseWay::TutupButton);
+    EXPECT_EQ(database.MarkedChecksum(), keyOf("another suspicious program"));
+}
+
+TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
+    const std::string fifo = tmp / "files/pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        FailingStep step;
+    };
+    const Case cases[] = {
+        {"FIFO", fifo, FailingStep::None},
+        {"content read fails", fileB, FailingStep::Open},
+        {"length fails", fileB, FailingStep::Length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.showAndRaise();
+        database.setMarkedChecksum("ABC");
+        browse(fileA);
+        tick();
+        files.failAt(c.path, c.step);
+
+        browse(c.path);
+
+        EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
+        for (const char* field :
+             {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
+            EXPECT_EQ(text(field), QString()) << field;
+        }
+        EXPECT_FALSE(check()->isEnabled());
+        EXPECT_TRUE(check()->isChecked()); // the tick is the user's
+        closeBy(CloseWay::CloseCall);
+        EXPECT_EQ(database.MarkedChecksum(), "ABC");
+        files.failAt("", FailingStep::None);
+    }
+}
+
+TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
+    // Whatever name the database gives the checksum, the mark names it.
+    tmp.write("program/Trelin.db", keyOf("123456789") + ":Some.Virus\r\nSelesai:Selesai\r\n");
+    browse(fileA);
+    tick();
+    closeBy(CloseWay::TutupButton);
+
+    EXPECT_EQ(database.LookupDatabase(keyOf("123456789")), "Permintaan User");
+
+    struct NoStopper final : view::RunningProgramStopper {
+        void stopProgramsRunning(const std::string&) override {}
+    } stopper;
+    const std::string copy = tmp.write("scan/renamed copy.txt", "123456789");
+    tmp.write("scan/clean.txt", "nothing to see");
+    testing::RecordingView view;
+    engine::ScanEngine engine(view, files, database, stopper, tmp / "Karantina");
+    view.folderToChoose = tmp / "scan";
+    engine.cmdScanClick();
+
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].virusName, "Permintaan User");
+    EXPECT_EQ(view.rows[0].path, copy);
+}
+
+// A file far larger than any piece the inspection reads: it is streamed, never loaded whole, so
+// a file of many gigabytes can be inspected the same way (its size text is checked with the
+// other sizes).
+TEST_F(TempDbWindowTest, ALargeFileIsInspectedInPiecesNeverLoadedWhole) {
+    constexpr std::uint64_t length = 40ull << 20;
+    const std::string head = "MZ sparse program";
+    const std::string path = tmp.writeSparse("files/huge.exe", length, head);
+    std::uint32_t expected =
+        signatures::crc32(std::as_bytes(std::span<const char>(head.data(), head.size())));
+    const std::vector<std::byte> zeros(length - head.size());
+    expected = signatures::crc32(zeros, expected);
+    files.largestRead = 0;
+
+    browse(path);
+
+    EXPECT_EQ(text("lblChecksum").toStdString(),
+              signatures::ChecksumText(signatures::asSigned(expected)));
+    EXPECT_EQ(text("lblUkuran"), sizeText("40960"));
+    EXPECT_FALSE(check()->isEnabled());
+    EXPECT_GT(files.largestRead, 0u);
+    EXPECT_LE(files.largestRead, std::size_t{4} << 20) << "a read asked for the file whole";
+}
+
+} // namespace
+} // namespace trelin::auxwindows

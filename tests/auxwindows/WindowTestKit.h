@@ -1,0 +1,72 @@
+#pragma once
+
+#include "auxwindows/AuxiliaryWindow.h"
+#include "platform/Shell.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What the tests of the signature list, update reminder, external tool and About windows share.
+namespace trelin::auxwindows::testing {
+
+// A shell that opens nothing: it records every address and script it is handed.
+class RecordingShell final : public platform::Shell {
+public:
+    bool openAddress(const std::string& address) override {
+        addresses.push_back(address);
+        return succeeds;
+    }
+    bool runScript(const std::string& path) override {
+        scripts.push_back(path);
+        return succeeds;
+    }
+
+    std::vector<std::string> addresses;
+    std::vector<std::string> scripts;
+    bool succeeds = true;
+};
+
+// The window standing for the main window: shown, with the program's icon.
+class OwnerWindow final : public QWidget {
+public:
+    OwnerWindow();
+};
+
+// Opens the window as the main window does and waits until it is the active window.
+void openWindow(AuxiliaryWindow& window);
+
+// The ways the user closes a window: its Tutup button (or "Tidak"), or the caption bar's close
+// box, which makes the window system ask the window to close.
+enum class CloseWay { Button, CloseBox };
+const char* nameOf(CloseWay way);
+void PrintTo(CloseWay way, std::ostream* out);
+void closeBy(QWidget& window, CloseWay way, const char* buttonName);
+
+// A left click at the widget's centre.
+void click(QWidget& widget);
+
+// The child of that object name and type; a failure of the test when there is none.
+template <typename Widget> Widget& child(QWidget& window, const char* name) {
+    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+        ADD_FAILURE() << "no control named " << name;
+        throw std::runtime_error(name);
+    }
+    return *widget;
+}
+
+// A control of a layout: its name and its place in twips.
+struct LayoutPlace {
+    const char* name;
+    QRect twips;
+};
+// Checks every control of the table is where the layout puts it (at 15 twips to a pixel).
+void expectPlaces(QWidget& window, std::initializer_list<LayoutPlace> places);
+
+} // namespace trelin::auxwindows::testing

@@ -1,0 +1,202 @@
+// The About window: the credits and their scroll driven tick by tick, "Visit", and the main
+// window disabled while the window is open.
+
+#include "auxwindows/frmAbout.h"
+
+#include "WindowTestKit.h"
+#include "auxwindows/AboutCredits.h"
+#include "controls/DMSXpButton.h"
+#include "view/WebAddresses.h"
+
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace trelin::auxwindows {
+namespace {
+
+using namespace testing;
+
+TEST(AboutCreditsTest, SixteenLinesEachEndedByCarriageReturnAndLineFeed) {
+    const QString credits = aboutCredits();
+    ASSERT_TRUE(credits.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = credits.chopped(2).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(credits.count(QLatin1Char('\n')), 16);
+    EXPECT_EQ(credits.count(QLatin1Char('\r')), 16);
+
+    EXPECT_EQ(lines[0], QStringLiteral("Trelin Antivirus"));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("2011"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QString(33, QLatin1Char('-')));
+    EXPECT_EQ(lines[3], QString());
+    EXPECT_EQ(lines[5], QStringLiteral("Tim Trelin Antivirus"));
+    EXPECT_EQ(lines[7], QString());
+    EXPECT_EQ(lines[9], QStringLiteral("Tim Trelin Antivirus"));
+    EXPECT_TRUE((lines[11] + QLatin1Char(' ') + lines[12] + QLatin1Char(' ') + lines[13])
+                    .contains(QStringLiteral("antivirus terbaik di Indonesia")));
+    EXPECT_EQ(lines[15], QString::fromLatin1(view::DownloadPageAddress));
+    // No person and no e-mail address is named.
+    EXPECT_FALSE(credits.contains(QLatin1Char('@')));
+}
+
+// The tops in twips after each tick, from the opening: 2000, 1980, ... down to -5800, then 2090
+// in the tick that would go below -5800, then on from there.
+TEST(AboutCreditsTest, TheScrollRisesTwentyTwipsAndStartsAgainBelowMinus5800) {
+    std::vector<int> expected;
+    for (int top = 1980; top >= -5800; top -= 20) {
+        expected.push_back(top);
+    }
+    expected.push_back(2090);
+    expected.push_back(2070);
+    expected.push_back(2050);
+
+    std::vector<int> seen;
+    int top = CreditsFirstTop;
+    EXPECT_EQ(top, 2000);
+    for (std::size_t tick = 0; tick < expected.size(); ++tick) {
+        top = nextCreditsTop(top);
+        seen.push_back(top);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+class frmAboutTest : public ::testing::Test {
+protected:
+    QWidget& text1() { return child<QTextEdit>(window, "Text1"); }
+    QTimer& timer() { return child<QTimer>(window, "Timer1"); }
+
+    RecordingShell shell;
+    OwnerWindow owner;
+    frmAbout window{&owner, shell};
+};
+
+TEST_F(frmAboutTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
+    openWindow(window);
+    ASSERT_EQ(window.Text1Top(), 2000);
+    EXPECT_EQ(text1().y(), 133);
+
+    std::vector<int> tops;
+    for (int tick = 0; tick < 392; ++tick) {
+        window.Timer1Tick();
+        tops.push_back(window.Text1Top());
+        // The text box sits where its top says, in whole pixels rounded down.
+        ASSERT_TRUE(text1().y() * 15 <= window.Text1Top() &&
+                    window.Text1Top() < text1().y() * 15 + 15)
+            << "top " << window.Text1Top() << " shown at " << text1().y();
+    }
+    EXPECT_EQ(tops[0], 1980);
+    EXPECT_EQ(tops[389], -5800);
+    EXPECT_EQ(tops[390], 2090);
+    EXPECT_EQ(tops[391], 2070);
+
+    // From 2090 a whole cycle takes 395 ticks.
+    for (int tick = 0; tick < 394; ++tick) {
+        window.Timer1Tick();
+    }
+    EXPECT_EQ(window.Text1Top(), 2090);
+}
+
+TEST_F(frmAboutTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
+    EXPECT_FALSE(timer().isActive());
+    openWindow(window);
+    EXPECT_TRUE(timer().isActive());
+    EXPECT_EQ(timer().interval(), 50);
+    window.close();
+    EXPECT_FALSE(timer().isActive());
+}
+
+TEST_F(frmAboutTest, OpeningAgainStartsTheCreditsFrom2000) {
+    openWindow(window);
+    for (int tick = 0; tick < 57; ++tick) {
+        window.Timer1Tick();
+    }
+    ASSERT_EQ(window.Text1Top(), 2000 - 57 * 20);
+    window.close();
+
+    openWindow(window);
+    EXPECT_EQ(window.Text1Top(), 2000);
+    EXPECT_EQ(text1().y(), 133);
+}
+
+TEST_F(frmAboutTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
+    openWindow(window);
+    for (int press = 1; press <= 2; ++press) {
+        click(child<QWidget>(window, "cmdVisitMe"));
+        EXPECT_TRUE(window.isVisible());
+    }
+    EXPECT_EQ(shell.addresses, std::vector<std::string>(2, view::DownloadPageAddress));
+    EXPECT_FALSE(owner.isEnabled());
+}
+
+class frmAboutOwnerTest : public frmAboutTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(frmAboutOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        openWindow(window);
+        EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
+        closeBy(window, GetParam(), "cmd_tutup");
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(owner.isEnabled()) << "opening " << opening;
+        EXPECT_FALSE(timer().isActive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, frmAboutOwnerTest,
+                         ::testing::Values(CloseWay::Button, CloseWay::CloseBox),
+                         [](const auto& named) {
+                             return named.param == CloseWay::Button ? "Tutup" : "CloseBox";
+                         });
+
+TEST_F(frmAboutTest, LooksAsLaidOut) {
+    openWindow(window);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tentang Trelin"));
+    EXPECT_EQ(window.size(), QSize(316, 211));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
+    expectPlaces(window, {{"Picture1", {240, 240, 4215, 2175}},
+                          {"cmdVisitMe", {1680, 2640, 1335, 375}},
+                          {"cmd_tutup", {3120, 2640, 1335, 375}}});
+    EXPECT_EQ(child<QWidget>(window, "Picture1").palette().color(QPalette::Window),
+              QColor(255, 255, 255));
+
+    auto& text = child<QTextEdit>(window, "Text1");
+    EXPECT_EQ(text.parentWidget(), &child<QWidget>(window, "Picture1"));
+    EXPECT_EQ(text.size(), QSize(281, 433));
+    EXPECT_EQ(text.toPlainText().split(QLatin1Char('\n')).size(), 17);
+    EXPECT_EQ(text.toPlainText(),
+              aboutCredits().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(text.isReadOnly());
+    EXPECT_EQ(text.frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(text.palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(text.palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_TRUE(text.font().bold());
+    EXPECT_EQ(text.document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    // Every credits line fits the box's width, so none wraps onto a second line.
+    const QFontMetrics metrics(text.font());
+    for (const QString& line : aboutCredits().split(QStringLiteral("\r\n"))) {
+        EXPECT_LT(metrics.horizontalAdvance(line), text.width() - 4) << line.toStdString();
+    }
+    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmdVisitMe").Caption(),
+              QStringLiteral("Visit"));
+    // The tab order of the layout: the viewport, the credits, Visit, Tutup.
+    QWidget* focused = &child<QWidget>(window, "Picture1");
+    EXPECT_TRUE(focused->hasFocus());
+    for (const char* next : {"Text1", "cmdVisitMe", "cmd_tutup", "Picture1"}) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = &child<QWidget>(window, next);
+        EXPECT_TRUE(focused->hasFocus()) << next;
+    }
+    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmd_tutup").Caption(), QStringLiteral("Tutup"));
+}
+
+TEST_F(frmAboutTest, TakesTheMainWindowsIconWhenItOpens) {
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    owner.setWindowIcon(QIcon(red));
+    openWindow(window);
+    EXPECT_EQ(window.windowIcon().cacheKey(), owner.windowIcon().cacheKey());
+}
+
+} // namespace
+} // namespace trelin::auxwindows

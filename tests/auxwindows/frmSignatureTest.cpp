@@ -1,0 +1,272 @@
+// The signature list window over real database files: what it lists, how it numbers and counts,
+// what it does with a database that is damaged or missing, and the main window disabled while
+// it is open.
+
+#include "auxwindows/frmSignature.h"
+
+#include "WindowTestKit.h"
+#include "controls/DMSXpButton.h"
+#include "controls/Twips.h"
+#include "platform/PosixFileSystem.h"
+#include "signatures/BuiltinTables.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelin::auxwindows {
+namespace {
+
+using namespace testing;
+
+// The built-in names straight from the table's text: between the first and second colon of
+// each row up to the end row.
+std::vector<std::string> builtinNames() {
+    std::vector<std::string> names;
+    for (int i = 1; signatures::VirusSignatureAt(i) != signatures::VirusTableEndRow; ++i) {
+        const std::string row(signatures::VirusSignatureAt(i));
+        const auto first = row.find(':');
+        const auto second = row.find(':', first + 1);
+        names.push_back(row.substr(first + 1, second - first - 1));
+    }
+    return names;
+}
+
+// The items the list should show: the database names and then the built-in ones, numbered.
+QStringList numbered(std::vector<std::string> databaseNames) {
+    for (const auto& name : builtinNames()) {
+        databaseNames.push_back(name);
+    }
+    QStringList items;
+    int number = 1;
+    for (const auto& name : databaseNames) {
+        items.push_back(QString::number(number++) + QStringLiteral(". ") +
+                        QString::fromStdString(name));
+    }
+    return items;
+}
+
+QString countText(qsizetype count, bool complete) {
+    QString text = QStringLiteral("Jumlah Signature : ") + QString::number(count);
+    return complete ? text : text + QStringLiteral("\n") + frmSignature::incompleteNote();
+}
+
+class frmSignatureTest : public ::testing::Test {
+protected:
+    std::string databasePath() const { return folder / "Trelin.db"; }
+
+    // Opens the window over the database as it is now; what the list shows.
+    QStringList openAndList() {
+        openWindow(window);
+        QStringList items;
+        auto& list = child<QListWidget>(window, "List1");
+        for (int row = 0; row < list.count(); ++row) {
+            items.push_back(list.item(row)->text());
+        }
+        return items;
+    }
+    QString countLabel() { return child<QLabel>(window, "lblJumlahVirus").text(); }
+
+    trelin::testing::TempDir folder;
+    platform::PosixFileSystem files;
+    OwnerWindow owner;
+    frmSignature window{&owner, files, databasePath()};
+};
+
+TEST_F(frmSignatureTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
+    EXPECT_EQ(builtinNames().size(), 6u);
+}
+
+struct DatabaseCase {
+    const char* name;
+    const char* content;
+    std::vector<std::string> listedNames;
+};
+
+void PrintTo(const DatabaseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class frmSignatureDatabaseTest : public frmSignatureTest,
+                                 public ::testing::WithParamInterface<DatabaseCase> {};
+
+TEST_P(frmSignatureDatabaseTest, ListsTheDatabaseNamesInFileOrderThenTheBuiltInOnes) {
+    const auto& param = GetParam();
+    folder.write("Trelin.db", param.content);
+
+    const QStringList expected = numbered(param.listedNames);
+    EXPECT_EQ(openAndList(), expected);
+    EXPECT_EQ(countLabel(), countText(expected.size(), true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, frmSignatureDatabaseTest,
+    ::testing::Values(
+        DatabaseCase{"OnlyTheEndLine", "Selesai:Selesai\r\n", {}},
+        DatabaseCase{"ThreeEntries",
+                     "65E3:W32.Contoh\r\n1A2B:VBS.Kedua\r\nFFFF0001:Trojan.Ketiga\r\n"
+                     "Selesai:Selesai\r\n",
+                     {"W32.Contoh", "VBS.Kedua", "Trojan.Ketiga"}},
+        DatabaseCase{
+            "NameWithAFurtherColon", "1A2B:w32.A:varian\r\nSelesai:Selesai\r\n", {"w32.A:varian"}},
+        DatabaseCase{"UnitWithoutColonIsListedWhole",
+                     "65E3:W32.Contoh\r\nTanpaTitikDua\r\nSelesai:Selesai\r\n",
+                     {"W32.Contoh", "TanpaTitikDua"}},
+        DatabaseCase{"CommaSplitsALineIntoTwoUnits",
+                     "1A2B:w32.A,varian\r\nSelesai:Selesai\r\n",
+                     {"w32.A", "varian"}},
+        DatabaseCase{"QuotedUnitLosesItsQuotes",
+                     "\"1A2B:w32.Kutip,Koma\"\r\nSelesai:Selesai\r\n",
+                     {"w32.Kutip,Koma"}},
+        DatabaseCase{"NameSelesaiEndsTheDatabasePart",
+                     "AAAA:Satu\r\nBBBB:Selesai\r\nCCCC:Tiga\r\nSelesai:Selesai\r\n",
+                     {"Satu"}},
+        DatabaseCase{"LinesAfterTheEndLineAreNotListed",
+                     "AAAA:Satu\r\nSelesai:Selesai\r\nBBBB:Sesudah\r\n",
+                     {"Satu"}},
+        DatabaseCase{"LoneLineFeedsAndBlankLines",
+                     "AAAA:Satu\n\n\nBBBB:Dua\r\n\r\nSelesai:Selesai\n",
+                     {"Satu", "Dua"}},
+        DatabaseCase{"EndLineWithoutLineBreak", "AAAA:Satu\r\nSelesai:Selesai", {"Satu"}}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(frmSignatureTest, HasNoLimitOfTwoThousandEntries) {
+    std::string content;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 2500; ++i) {
+        names.push_back("W32.Nomor" + std::to_string(i));
+        content += std::to_string(i) + ":" + names.back() + "\r\n";
+    }
+    folder.write("Trelin.db", content + "Selesai:Selesai\r\n");
+
+    const QStringList items = openAndList();
+    EXPECT_EQ(items, numbered(names));
+    EXPECT_EQ(countLabel(), QStringLiteral("Jumlah Signature : 2506"));
+}
+
+struct DamagedCase {
+    const char* name;
+    // The database's content; nothing: no file at all.
+    std::optional<const char*> content;
+    std::vector<std::string> listedNames;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class frmSignatureDamagedTest : public frmSignatureTest,
+                                public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(frmSignatureDamagedTest, StillListsTheBuiltInNamesNumberedOnAndSaysSo) {
+    const auto& param = GetParam();
+    if (param.content) {
+        folder.write("Trelin.db", *param.content);
+    }
+
+    const QStringList expected = numbered(param.listedNames);
+    EXPECT_EQ(openAndList(), expected);
+    EXPECT_EQ(countLabel(), countText(expected.size(), false));
+    // The note needs a second line; the label grows to show it.
+    auto& label = child<QLabel>(window, "lblJumlahVirus");
+    EXPECT_GE(label.height(), 2 * label.fontMetrics().lineSpacing());
+    EXPECT_LE(label.geometry().bottom(), window.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, frmSignatureDamagedTest,
+    ::testing::Values(
+        DamagedCase{"Missing", std::nullopt, {}}, DamagedCase{"Empty", "", {}},
+        DamagedCase{"EndsWithoutTheEndLine", "AAAA:Satu\r\nBBBB:Dua\r\n", {"Satu", "Dua"}},
+        DamagedCase{"EndLineInLowerCase", "AAAA:Satu\r\nselesai:selesai\r\n", {"Satu", "selesai"}}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(frmSignatureTest, ADatabaseThatIsNotAFileIsUnreadable) {
+    folder.makeFolder("Trelin.db");
+
+    EXPECT_EQ(openAndList(), numbered({}));
+    EXPECT_EQ(countLabel(), countText(6, false));
+}
+
+TEST_F(frmSignatureTest, EveryOpeningReadsTheDatabaseAgain) {
+    folder.write("Trelin.db", "AAAA:Satu\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(openAndList(), numbered({"Satu"}));
+    window.close();
+
+    folder.write("Trelin.db", "BBBB:Dua\r\nCCCC:Tiga\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(openAndList(), numbered({"Dua", "Tiga"}));
+    EXPECT_EQ(countLabel(), countText(8, true));
+}
+
+TEST_F(frmSignatureTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole) {
+    EXPECT_EQ(openAndList(), numbered({}));
+    EXPECT_EQ(countLabel(), countText(6, false));
+    window.close();
+
+    folder.write("Trelin.db", "Selesai:Selesai\r\n");
+    openAndList();
+    EXPECT_EQ(countLabel(), countText(6, true));
+    EXPECT_EQ(child<QLabel>(window, "lblJumlahVirus").geometry(),
+              controls::twipsRect(240, 3000, 1935, 255));
+}
+
+class frmSignatureOwnerTest : public frmSignatureTest,
+                              public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(frmSignatureOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
+    folder.write("Trelin.db", "Selesai:Selesai\r\n");
+    for (int opening = 1; opening <= 2; ++opening) {
+        openAndList();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
+
+        closeBy(window, GetParam(), "cmdTutup");
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(owner.isEnabled()) << "opening " << opening;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, frmSignatureOwnerTest,
+                         ::testing::Values(CloseWay::Button, CloseWay::CloseBox),
+                         [](const auto& named) {
+                             return named.param == CloseWay::Button ? "Tutup" : "CloseBox";
+                         });
+
+TEST_F(frmSignatureTest, LooksAsLaidOut) {
+    folder.write("Trelin.db", "Selesai:Selesai\r\n");
+    openAndList();
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Virus Signature"));
+    EXPECT_EQ(window.size(), QSize(283, 237));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
+    expectPlaces(window, {{"lblJudul", {1080, 240, 2175, 255}},
+                          {"List1", {240, 600, 3735, 2205}},
+                          {"lblJumlahVirus", {240, 3000, 1935, 255}},
+                          {"cmdTutup", {2520, 3000, 1455, 375}}});
+
+    auto& lblJudul = child<QLabel>(window, "lblJudul");
+    EXPECT_EQ(lblJudul.text(), QStringLiteral("Daftar Signature Virus :"));
+    EXPECT_EQ(lblJudul.palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    EXPECT_TRUE(lblJudul.font().bold());
+    auto& list = child<QListWidget>(window, "List1");
+    EXPECT_EQ(list.palette().color(QPalette::Text), QColor(64, 0, 0));
+    EXPECT_TRUE(list.font().bold());
+    EXPECT_EQ(child<QLabel>(window, "lblJumlahVirus").palette().color(QPalette::WindowText),
+              QColor(0, 255, 0));
+    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmdTutup").Caption(), QStringLiteral("Tutup"));
+    // The list comes first in the tab order and holds the focus when the window opens.
+    EXPECT_TRUE(list.hasFocus());
+    QTest::keyClick(&list, Qt::Key_Tab);
+    EXPECT_TRUE(child<QWidget>(window, "cmdTutup").hasFocus());
+}
+
+} // namespace
+} // namespace trelin::auxwindows

@@ -1,0 +1,168 @@
+// The update reminder: the update site opened on request, the reminder closed the moment
+// "Tidak" gets the focus however it gets it, and the main window usable all the while.
+
+#include "auxwindows/frmUpdate.h"
+
+#include "WindowTestKit.h"
+#include "controls/DMSXpButton.h"
+#include "view/WebAddresses.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace trelin::auxwindows {
+namespace {
+
+using namespace testing;
+using controls::DMSXpButton;
+
+class frmUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override { openWindow(window); }
+
+    DMSXpButton& cmdUpdate() { return child<DMSXpButton>(window, "cmdUpdate"); }
+    DMSXpButton& cmdCancel() { return child<DMSXpButton>(window, "cmdCancel"); }
+
+    RecordingShell shell;
+    OwnerWindow owner;
+    frmUpdate window{&owner, shell};
+};
+
+TEST_F(frmUpdateTest, UpdateSekarangOpensTheUpdateSiteEveryTimeAndLeavesTheReminderOpen) {
+    for (int press = 1; press <= 3; ++press) {
+        click(cmdUpdate());
+        EXPECT_TRUE(window.isVisible()) << "press " << press;
+    }
+    EXPECT_EQ(shell.addresses, std::vector<std::string>(3, view::UpdateSiteAddress));
+    EXPECT_TRUE(shell.scripts.empty());
+}
+
+TEST_F(frmUpdateTest, ABrowserThatCannotStartChangesNothing) {
+    shell.succeeds = false;
+    click(cmdUpdate());
+    EXPECT_EQ(shell.addresses.size(), 1u);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(cmdUpdate().hasFocus());
+}
+
+TEST_F(frmUpdateTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
+    EXPECT_TRUE(owner.isEnabled());
+    click(cmdUpdate());
+    EXPECT_TRUE(owner.isEnabled());
+    closeBy(window, CloseWay::CloseBox, "cmdCancel");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(frmUpdateTest, UpdateSekarangHoldsTheFocusWhenTheReminderOpens) {
+    EXPECT_TRUE(cmdUpdate().hasFocus());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// How the focus reaches "Tidak": each of these closes the reminder at once, without a click.
+struct FocusWay {
+    const char* name;
+    void (*reach)(DMSXpButton& cmdUpdate, DMSXpButton& cmdCancel);
+};
+
+void PrintTo(const FocusWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class frmUpdateCancelTest : public frmUpdateTest, public ::testing::WithParamInterface<FocusWay> {};
+
+TEST_P(frmUpdateCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFocus) {
+    ASSERT_TRUE(cmdUpdate().hasFocus());
+    GetParam().reach(cmdUpdate(), cmdCancel());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(shell.addresses.empty());
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_P(frmUpdateCancelTest, TheReminderOpensAgainWithUpdateSekarangFocusedAndStaysOpen) {
+    GetParam().reach(cmdUpdate(), cmdCancel());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isVisible());
+
+    openWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(cmdUpdate().hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, frmUpdateCancelTest,
+    ::testing::Values(
+        FocusWay{"Tab",
+                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Tab); }},
+        FocusWay{"ShiftTab",
+                 [](DMSXpButton& from, DMSXpButton&) {
+                     QTest::keyClick(&from, Qt::Key_Backtab, Qt::ShiftModifier);
+                 }},
+        FocusWay{"Right",
+                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Right); }},
+        FocusWay{"Left",
+                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Left); }},
+        FocusWay{"Up", [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Up); }},
+        FocusWay{"Down",
+                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Down); }},
+        FocusWay{"MousePress",
+                 [](DMSXpButton&, DMSXpButton& to) {
+                     QTest::mousePress(&to, Qt::LeftButton, Qt::NoModifier, to.rect().center());
+                 }}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(frmUpdateTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereItIs) {
+    const QPoint placed = window.pos() + QPoint(30, 20);
+    window.move(placed);
+    openWindow(window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), placed);
+    EXPECT_TRUE(cmdUpdate().hasFocus());
+}
+
+TEST_F(frmUpdateTest, LooksAsLaidOut) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pengingat Update"));
+    EXPECT_EQ(window.size(), QSize(367, 162));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 192));
+    EXPECT_EQ(window.windowIcon().cacheKey(), owner.windowIcon().cacheKey());
+    expectPlaces(window, {{"lblvalue(3)", {480, 0, 4815, 255}},
+                          {"lblvalue(0)", {600, 360, 4455, 615}},
+                          {"lblvalue(2)", {600, 1080, 3255, 375}},
+                          {"lblvalue(1)", {960, 1560, 4455, 255}},
+                          {"cmdUpdate", {1800, 1920, 1695, 375}},
+                          {"cmdCancel", {3600, 1920, 1815, 375}}});
+    EXPECT_EQ(child<QWidget>(window, "Line1").geometry(), QRect(40, 64, 305, 1));
+
+    const QString texts[] = {QStringLiteral("Update database virus disini"),
+                             QStringLiteral("Update database virus terbaru di ") +
+                                 QString::fromLatin1(view::UpdateSiteAddress),
+                             QStringLiteral("Pengingat Update!"), QString()};
+    for (int index = 0; index < 4; ++index) {
+        QLabel* label = window.lblvalue(index);
+        EXPECT_EQ(label->text(), texts[index]) << index;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << index;
+        EXPECT_EQ(label->autoFillBackground(), index == 1) << index;
+    }
+    // What shows behind the labels' text is the window's blue, the opaque label's included.
+    const QImage shown = window.grab().toImage();
+    for (int index = 0; index < 4; ++index) {
+        // Just above the bottom row, which Line1 crosses under lblvalue(0).
+        const QPoint blank = window.lblvalue(index)->geometry().bottomLeft() - QPoint(0, 1);
+        EXPECT_EQ(shown.pixelColor(blank).name().toStdString(), "#0000c0") << index;
+    }
+    EXPECT_EQ(cmdUpdate().Caption(), QStringLiteral("Update Sekarang"));
+    EXPECT_EQ(cmdCancel().Caption(), QStringLiteral("Tidak"));
+    for (DMSXpButton* button : {&cmdUpdate(), &cmdCancel()}) {
+        EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
+        EXPECT_EQ(button->ForeHover(), button->ForeColor());
+    }
+}
+
+} // namespace
+} // namespace trelin::auxwindows

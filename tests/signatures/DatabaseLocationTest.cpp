@@ -1,0 +1,89 @@
+// How the signature database beside the program, or one the user names, is judged.
+
+#include "signatures/DatabaseLocation.h"
+
+#include "platform/NativeServices.h"
+#include "signatures/SignatureDatabase.h"
+#include "support/DatabaseLinks.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace trelin::signatures {
+namespace {
+
+using testing::TempDir;
+
+constexpr std::string_view Sound = "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n";
+
+// Opening fails for the one path it names, as for a file the user may not read.
+class UnreadableFile : public platform::NativeFileSystem {
+public:
+    std::string path;
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& at,
+                                                         platform::LinkPolicy links) override {
+        return at == path ? nullptr : platform::NativeFileSystem::openRegularFile(at, links);
+    }
+};
+
+DatabaseProblem judged(platform::FileSystem& files, const DatabaseLocation& location) {
+    SignatureDatabase database(files, location.path());
+    return location.judge(files, database);
+}
+
+TEST(DatabaseLocation, LinksBesideTheProgramServeOnlyWhenTheyLeadToAReadableFile) {
+    for (const auto& link : testing::DatabaseLinks) {
+        const TempDir dir;
+        const std::string program = dir.makeFolder("program");
+        testing::makeDatabaseLink(dir, program, link.target, Sound);
+        platform::NativeFileSystem files;
+        EXPECT_EQ(judged(files, DatabaseLocation::inProgramFolder(program)),
+                  link.usable ? DatabaseProblem::None : DatabaseProblem::Missing)
+            << link.label;
+    }
+}
+
+TEST(DatabaseLocation, NamesWhatKeepsAFileFromServing) {
+    struct Case {
+        const char* label;
+        const char* content; // nothing: no file at all
+        bool folder;
+        bool unreadable;
+        DatabaseProblem problem;
+    };
+    const Case cases[] = {
+        {"sound", "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", false, false,
+         DatabaseProblem::None},
+        {"nothing there", nullptr, false, false, DatabaseProblem::Missing},
+        {"a folder", nullptr, true, false, DatabaseProblem::Missing},
+        {"cannot be opened", "Selesai:Selesai\r\n", false, true, DatabaseProblem::Unreadable},
+        {"no end line", "6851CF3C:EICAR-Test-File\r\n", false, false, DatabaseProblem::Damaged},
+        {"empty", "", false, false, DatabaseProblem::Damaged},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        const std::string program = dir.makeFolder("program");
+        const std::string path = dir / "program/Trelin.db";
+        if (c.content != nullptr) {
+            dir.write("program/Trelin.db", c.content);
+        } else if (c.folder) {
+            dir.makeFolder("program/Trelin.db");
+        }
+        UnreadableFile files;
+        if (c.unreadable) {
+            files.path = path;
+        }
+        EXPECT_EQ(judged(files, DatabaseLocation::inProgramFolder(program)), c.problem) << c.label;
+        EXPECT_EQ(judged(files, DatabaseLocation::named(path)), c.problem) << c.label;
+    }
+}
+
+TEST(DatabaseLocation, ADatabaseTheUserNamesMayBeHidden) {
+    const TempDir dir;
+    const std::string path = dir.write(".signatures", Sound);
+    platform::NativeFileSystem files;
+    EXPECT_EQ(judged(files, DatabaseLocation::named(path)), DatabaseProblem::None);
+}
+
+} // namespace
+} // namespace trelin::signatures
