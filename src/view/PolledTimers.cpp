@@ -1,7 +1,5 @@
 #include "view/PolledTimers.h"
 
-#include "engine/ElapsedClock.h"
-
 namespace trelin::view {
 namespace {
 
