@@ -13,7 +13,8 @@ namespace trelin::signatures {
 // The name the lookup gives the checksum the user marked as a virus.
 inline constexpr std::string_view MarkedVirusName = "Permintaan User";
 
-// The signature database file `Trelin.db` and the one checksum the user marked as a virus.
+// The signature database file (DatabaseLocation.h says where it is) and the one checksum the user
+// marked as a virus.
 //
 // Every lookup gives the answer of reading the file line by line up to the match or the end
 // line, but the file is parsed only when it changes on disk: its stamp (device, inode, length,
