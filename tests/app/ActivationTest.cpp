@@ -89,8 +89,8 @@ TEST(AntivirusActivation, ADatabaseLinkServesOnlyWhenItLeadsToAReadableFile) {
         AppHarness harness;
         harness.clock.date = {2011, 1, 1};
         const TempDir dir;
-        makeDatabaseLink(dir, harness.programFolder.path(), link.target,
-                         "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+        ASSERT_FALSE(makeDatabaseLink(dir, harness.programFolder.path(), link.target,
+                                      "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n"));
         const auto infected = harness.scanFolder.write("eicar.com", eicar());
         harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
         harness.shownWindow();

@@ -264,8 +264,8 @@ TEST_F(TrelinScan, ADatabaseLinkBesideTheProgramServesOnlyWhenItLeadsToAReadable
     RunOptions options;
     options.program = copy;
     for (const auto& link : trelin::testing::DatabaseLinks) {
-        makeDatabaseLink(dir, dir / "program", link.target,
-                         "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+        ASSERT_FALSE(makeDatabaseLink(dir, dir / "program", link.target,
+                                      "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n"));
         const auto run = runScan({dir / "scan"}, options);
         if (link.usable) {
             EXPECT_EQ(run.exitCode, 1) << link.label << ": " << run.err;

@@ -35,7 +35,9 @@ TEST(DatabaseLocation, LinksBesideTheProgramServeOnlyWhenTheyLeadToAReadableFile
     for (const auto& link : testing::DatabaseLinks) {
         const TempDir dir;
         const std::string program = dir.makeFolder("program");
-        testing::makeDatabaseLink(dir, program, link.target, Sound);
+        if (const auto error = testing::makeDatabaseLink(dir, program, link.target, Sound)) {
+            GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+        }
         platform::NativeFileSystem files;
         EXPECT_EQ(judged(files, DatabaseLocation::inProgramFolder(program)),
                   link.usable ? DatabaseProblem::None : DatabaseProblem::Missing)

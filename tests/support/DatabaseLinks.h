@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace trelin::testing {
 
@@ -23,9 +24,11 @@ inline constexpr DatabaseLink DatabaseLinks[] = {
 };
 
 // Makes `programFolder/Trelin.db` a symbolic link to the case's target, which lies in
-// `dir/elsewhere`: a copy of `databaseText`, a name that does not exist, or a folder.
-inline void makeDatabaseLink(const TempDir& dir, const std::string& programFolder,
-                             DatabaseLink::Target target, std::string_view databaseText) {
+// `dir/elsewhere`: a copy of `databaseText`, a name that does not exist, or a folder. The error
+// of a system that makes no symbolic links (wine) is returned, for the test to skip.
+inline std::error_code makeDatabaseLink(const TempDir& dir, const std::string& programFolder,
+                                        DatabaseLink::Target target,
+                                        std::string_view databaseText) {
     std::string targetPath = dir / "elsewhere/Trelin.db";
     switch (target) {
     case DatabaseLink::Target::ReadableFile:
@@ -40,7 +43,9 @@ inline void makeDatabaseLink(const TempDir& dir, const std::string& programFolde
     }
     const auto link = nativePath(programFolder) / "Trelin.db";
     std::filesystem::remove(link);
-    std::filesystem::create_symlink(nativePath(targetPath), link);
+    std::error_code error;
+    std::filesystem::create_symlink(nativePath(targetPath), link, error);
+    return error;
 }
 
 } // namespace trelin::testing
