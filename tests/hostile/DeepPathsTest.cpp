@@ -5,8 +5,8 @@
 #include "HostileScan.h"
 #include "HostileTree.h"
 #include "engine/Captions.h"
-#include "platform/PosixFileSystem.h"
 #include "platform/System.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
@@ -47,7 +47,7 @@ protected:
     testing::TempDir tmp;
     TreeFolder top{tmp.path()};
     TreeFolder bottom = deepChain(top);
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
 };
 
 TEST_F(DeepPaths, ListsDescribesAndOpensEntries) {

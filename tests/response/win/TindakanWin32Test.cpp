@@ -2,8 +2,8 @@
 // same names from different folders, names outside the ANSI code page, running programs.
 
 #include "engine/Captions.h"
-#include "platform/Win32FileSystem.h"
-#include "platform/Win32ProcessService.h"
+#include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32ProcessService.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"

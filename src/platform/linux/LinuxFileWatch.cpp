@@ -1,11 +1,11 @@
-#include "platform/LinuxFileWatch.h"
+#include "platform/linux/LinuxFileWatch.h"
+
+#include "platform/linux/ResolvedPath.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -49,15 +49,15 @@ bool isPlainPath(const std::string& path) {
     if (name == "." || name == "..") {
         return false;
     }
-    char resolved[PATH_MAX];
-    if (::realpath(folder.c_str(), resolved) == nullptr || folder != resolved) {
+    if (resolvedPath(folder) != folder) {
         return false;
     }
     // A missing file is fine: the folder's watch reports its arrival.
-    if (::realpath(path.c_str(), resolved) == nullptr) {
+    const auto resolved = resolvedPath(path);
+    if (!resolved) {
         return errno == ENOENT;
     }
-    return path == resolved;
+    return path == *resolved;
 }
 
 class InotifyWatch final : public FileWatch {
