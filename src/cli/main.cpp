@@ -5,6 +5,7 @@
 #include "engine/Captions.h"
 #include "engine/ScanEngine.h"
 #include "platform/Console.h"
+#include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
                       [&] { engine.Timer2Tick(); }});
 
     platform::catchInterrupt();
+    platform::enableFileChangeSignals();
     engine.cmdScanClick();
     view.clearProgress();
 

@@ -17,7 +17,8 @@ public:
     std::optional<PathInfo> pathInfo(const std::string& path) override;
     std::unique_ptr<InputFile> openRegularFile(const std::string& path, LinkPolicy links) override;
     std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
-    // Kept by the kernel (inotify) for a path without links; see LinuxFileWatch.h.
+    // Kept by the kernel (inotify) for a path without links once the program has called
+    // enableFileChangeSignals(); see LinuxFileWatch.h.
     std::unique_ptr<FileWatch> watchFile(const std::string& path) override;
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;

@@ -22,6 +22,9 @@ void countSignal(int) {
     signalsSeen.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Set once enableFileChangeSignals() has installed the SIGIO handler.
+std::atomic<bool> sigioOwned{false};
+
 // Installs the SIGIO handler once; false when SIGIO already belongs to someone else.
 bool ownSigio() {
     static const bool owned = [] {
@@ -76,6 +79,9 @@ public:
         m_armed = false;
         m_seen = signalsSeen.load(std::memory_order_relaxed);
         m_thread = std::this_thread::get_id();
+        if (!sigioOwned.load(std::memory_order_acquire)) {
+            return; // no signal would report a change
+        }
         // A new descriptor drops the watches of files that have since been replaced.
         closeWatch();
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -134,8 +140,12 @@ private:
 
 } // namespace
 
+void enableFileChangeSignals() {
+    sigioOwned.store(ownSigio(), std::memory_order_release);
+}
+
 std::unique_ptr<FileWatch> watchFileWithInotify(const std::string& path) {
-    if (!isPlainPath(path) || !ownSigio()) {
+    if (!isPlainPath(path)) {
         return std::make_unique<UnwatchedFile>();
     }
     return std::make_unique<InotifyWatch>(path);
