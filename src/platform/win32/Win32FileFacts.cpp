@@ -112,20 +112,14 @@ bool forEachEntry(HANDLE folder, const std::function<void(const ListedEntry&)>& 
     }
 }
 
-std::optional<FileFacts> factsFromListing(const std::string& path) {
-    const auto separator = path.find_last_of("\\/");
-    const auto wide = wideFromUtf8(lastComponent(path));
-    if (separator == std::string::npos || !wide || wide->empty()) {
-        return std::nullopt;
-    }
-    std::string parent = path.substr(0, separator + 1);
-    const Handle folder = openExisting(parent, FILE_LIST_DIRECTORY, 0);
-    if (!folder.valid()) {
+std::optional<FileFacts> factsFromListing(HANDLE folder, std::string_view name) {
+    const auto wide = wideFromUtf8(name);
+    if (!wide || wide->empty()) {
         return std::nullopt;
     }
     // The system's names do not tell letter case apart.
     std::optional<FileFacts> facts;
-    forEachEntry(folder.get(), [&](const ListedEntry& entry) {
+    forEachEntry(folder, [&](const ListedEntry& entry) {
         if (!facts && CompareStringOrdinal(entry.name.data(), static_cast<int>(entry.name.size()),
                                            wide->data(), static_cast<int>(wide->size()),
                                            TRUE) == CSTR_EQUAL) {
@@ -133,6 +127,18 @@ std::optional<FileFacts> factsFromListing(const std::string& path) {
         }
     });
     return facts;
+}
+
+std::optional<FileFacts> factsFromListing(const std::string& path) {
+    const auto separator = path.find_last_of("\\/");
+    if (separator == std::string::npos) {
+        return std::nullopt;
+    }
+    const Handle folder = openExisting(path.substr(0, separator + 1), FILE_LIST_DIRECTORY, 0);
+    if (!folder.valid()) {
+        return std::nullopt;
+    }
+    return factsFromListing(folder.get(), lastComponent(path));
 }
 
 } // namespace trelin::platform

@@ -53,8 +53,10 @@ struct ListedEntry {
 // end. The one way the Windows services list a folder.
 bool forEachEntry(HANDLE folder, const std::function<void(const ListedEntry&)>& take);
 
-// The facts of a path from its folder's listing, for a file that cannot be opened even to read
-// its attributes (one held open without sharing, such as the page file).
+// The facts of an entry from its folder's listing, for a file that cannot be opened even to read
+// its attributes (one held open without sharing, such as the page file): the entry `name` of
+// the folder held by `folder`, or the one a path names.
+std::optional<FileFacts> factsFromListing(HANDLE folder, std::string_view name);
 std::optional<FileFacts> factsFromListing(const std::string& path);
 
 // Nanoseconds since 1970 of a FILETIME count (100 ns steps since 1601).

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <winternl.h>
 
@@ -165,16 +163,10 @@ public:
         } else if (isNotThere(GetLastError()) || !isEntryName(name)) {
             return std::nullopt;
         }
-        // A file that cannot be opened even to read its attributes (one held open without
-        // sharing, such as the page file): what the folder's listing tells of it.
-        const auto wide = wideFromUtf8(name);
-        std::optional<PathInfo> info;
-        forEachEntry(m_folder.get(), [&](const ListedEntry& entry) {
-            if (!info && wide && entry.name == *wide) {
-                info = infoOf(entry.facts);
-            }
-        });
-        return info;
+        if (const auto facts = factsFromListing(m_folder.get(), name)) {
+            return infoOf(*facts);
+        }
+        return std::nullopt;
     }
 
 private:

@@ -263,6 +263,26 @@ TEST_F(Win32FileSystemTest, AnOpenFolderListsAndOpensOnlyItsOwnEntries) {
     }
 }
 
+TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutSharingIsDescribedButNotRead) {
+    const std::string path = dir.write("scan/Locked.dat", "0123456789");
+    const HANDLE locked = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    const auto byPath = files.pathInfo(path);
+    const auto byName = folder->pathInfo("Locked.dat");
+    const auto otherCase = folder->pathInfo("LOCKED.DAT");
+    EXPECT_EQ(folder->openRegularFile("Locked.dat"), nullptr) << "held without sharing";
+    CloseHandle(locked);
+    for (const auto& info : {byPath, byName, otherCase}) {
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->kind, EntryKind::RegularFile);
+        EXPECT_EQ(info->length, 10u);
+    }
+    EXPECT_FALSE(folder->pathInfo("missing.dat"));
+}
+
 TEST_F(Win32FileSystemTest, AnOpenFolderKeepsToTheFolderItOpenedWhenItsPathIsSwapped) {
     struct Swap {
         const char* label;
