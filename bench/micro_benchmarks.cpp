@@ -4,6 +4,7 @@
 //
 //     micro_benchmarks [--benchmark_filter=REGEX] [any other Google Benchmark flag]
 
+#include "platform/FileWatch.h"
 #include "platform/System.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
@@ -316,6 +317,7 @@ void printRatios(const std::map<std::string, double>& seconds) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    platform::enableFileChangeSignals(); // as the programs do: the lookups trust the watch
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return EXIT_FAILURE;
     }

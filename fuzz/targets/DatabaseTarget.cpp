@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 #include "ReferenceLookup.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "signatures/SignatureDatabase.h"
 #include "signatures/TextUnits.h"
 
@@ -121,7 +121,7 @@ void checkLookups(signatures::SignatureDatabase& database, std::string_view text
 
 void databaseTarget(Input input) {
     static ScratchFile file;
-    static platform::PosixFileSystem files;
+    static platform::LinuxFileSystem files;
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
     checkUnits(text);
 

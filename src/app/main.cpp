@@ -3,12 +3,14 @@
 #include "app/Antivirus.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
+#include "platform/FileWatch.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    trelin::platform::enableFileChangeSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trelin Antivirus"));
     trelin::controls::loadLayoutFonts();

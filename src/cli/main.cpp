@@ -3,6 +3,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/ScanRequest.h"
 #include "platform/Console.h"
+#include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
                       [&] { session.timer2Tick(); }});
 
     platform::catchInterrupt();
+    platform::enableFileChangeSignals();
     session.scanClick();
     view.clearProgress();
     for (const auto& line : view::summaryLines(view)) {

@@ -16,6 +16,14 @@ public:
     virtual void restart() = 0;
 };
 
+// Lets the system report changes to the watches of this process by a signal the process takes for
+// itself (SIGIO on Linux, aimed at the thread that restarts a watch); nothing on Windows. Each
+// program's main calls it once, beside catchInterrupt(), since a signal handler belongs to the
+// whole process. Until it has been called, and when the signal already belongs to someone else,
+// every watch of the system answers "may have changed" every time, so a reader checks the file
+// each time it looks.
+void enableFileChangeSignals();
+
 // The watch of a system that reports no changes: every question is answered "may have changed".
 class UnwatchedFile final : public FileWatch {
 public:

@@ -6,13 +6,13 @@
 #include "platform/LocalClock.h"
 
 #ifdef _WIN32
-#include "platform/Win32FileSystem.h"
-#include "platform/Win32ProcessService.h"
-#include "platform/Win32Shell.h"
+#include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32ProcessService.h"
+#include "platform/win32/Win32Shell.h"
 #else
-#include "platform/LinuxProcessService.h"
-#include "platform/PosixFileSystem.h"
-#include "platform/PosixShell.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxProcessService.h"
+#include "platform/linux/LinuxShell.h"
 #endif
 
 namespace trelin::platform {
@@ -22,9 +22,9 @@ using NativeFileSystem = Win32FileSystem;
 using NativeProcessService = Win32ProcessService;
 using NativeShell = Win32Shell;
 #else
-using NativeFileSystem = PosixFileSystem;
+using NativeFileSystem = LinuxFileSystem;
 using NativeProcessService = LinuxProcessService;
-using NativeShell = PosixShell;
+using NativeShell = LinuxShell;
 #endif
 
 } // namespace trelin::platform

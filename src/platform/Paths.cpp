@@ -41,6 +41,13 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
+std::string_view withoutTrailingSeparators(std::string_view path) {
+    while (path.size() > 1 && isSeparator(path.back())) {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
 std::string_view lastComponent(std::string_view path) {
     const auto at = path.find_last_of(Separators);
     return at == std::string_view::npos ? path : path.substr(at + 1);
@@ -52,9 +59,7 @@ bool isEntryName(std::string_view name) {
 }
 
 bool isSameOrBelow(std::string_view path, std::string_view folder) {
-    while (folder.size() > 1 && isSeparator(folder.back())) {
-        folder.remove_suffix(1);
-    }
+    folder = withoutTrailingSeparators(folder);
     if (folder.empty() || !startsWithFolder(path, folder)) {
         return false;
     }

@@ -16,6 +16,10 @@ inline constexpr char PathSeparator = '/';
 // The folder with one separator at its end (a root such as "/" keeps its only one).
 std::string withTrailingSeparator(std::string folder);
 
+// The path without the separators at its end ("\\" or "/" on Windows); its first character
+// always stays, so the root "/" keeps its only one. A drive root "C:\" becomes "C:".
+std::string_view withoutTrailingSeparators(std::string_view path);
+
 // The last component of a path: what follows its last separator ("\\" or "/" on Windows).
 std::string_view lastComponent(std::string_view path);
 

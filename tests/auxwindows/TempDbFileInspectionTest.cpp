@@ -1,7 +1,7 @@
 // What the temporary database window finds out about a file, without the window.
 
 #include "auxwindows/FileInspection.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "signatures/BuiltinTables.h"
 #include "support/TempDir.h"
 
@@ -69,7 +69,7 @@ TEST(TempDbCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
 class TempDbInspectionTest : public ::testing::Test {
 protected:
     testing::TempDir tmp;
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
 };
 
 TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {

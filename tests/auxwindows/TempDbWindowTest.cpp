@@ -6,7 +6,7 @@
 #include "controls/DMSXpButton.h"
 #include "controls/Twips.h"
 #include "engine/ScanEngine.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
@@ -87,7 +87,7 @@ enum class FailingStep { None, Open, Length };
 
 // The real file system, except that a named path fails at one step of an inspection: its
 // opening for the read of its content, or its length. Reads of every file are measured.
-class FailingFileSystem final : public platform::PosixFileSystem {
+class FailingFileSystem final : public platform::LinuxFileSystem {
 public:
     std::size_t largestRead = 0;
 
@@ -101,7 +101,7 @@ public:
         if (fails(path, FailingStep::Open)) {
             return nullptr;
         }
-        auto file = PosixFileSystem::openRegularFile(path, links);
+        auto file = LinuxFileSystem::openRegularFile(path, links);
         if (!file) {
             return nullptr;
         }
@@ -111,7 +111,7 @@ public:
         if (fails(path, FailingStep::Length)) {
             return std::nullopt;
         }
-        return PosixFileSystem::stampFollowingLinks(path);
+        return LinuxFileSystem::stampFollowingLinks(path);
     }
 
 private:

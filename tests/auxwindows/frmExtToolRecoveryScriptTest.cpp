@@ -3,7 +3,7 @@
 // tells what it did in a notification and in a log in the home folder.
 
 #include "RecoveryScriptKit.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ std::string withoutHiddenAndSystem(std::string letters) {
 }
 
 std::string shippedScript() {
-    return platform::PosixFileSystem().programFolder() + "/FileRecover.sh";
+    return platform::LinuxFileSystem().programFolder() + "/FileRecover.sh";
 }
 
 std::string userId() {

@@ -7,7 +7,7 @@
 #include "WindowTestKit.h"
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "support/TempDir.h"
 #include "view/WebAddresses.h"
 
@@ -55,10 +55,10 @@ public:
 
 // The real file system, except that the paths a test names are reported hidden, as a file with
 // the hidden attribute is on a system that has one.
-class HidingFileSystem final : public platform::PosixFileSystem {
+class HidingFileSystem final : public platform::LinuxFileSystem {
 public:
     std::optional<platform::PathInfo> pathInfo(const std::string& path) override {
-        auto info = platform::PosixFileSystem::pathInfo(path);
+        auto info = platform::LinuxFileSystem::pathInfo(path);
         if (info && hidden.contains(path)) {
             info->hidden = true;
         }
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& named) { return std::string(named.param.name); });
 
 TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt) {
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
     const std::string folder = files.programFolder();
     const std::string script = folder + "/FileRecover.sh";
     struct stat status {};

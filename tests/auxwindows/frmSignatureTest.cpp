@@ -7,7 +7,7 @@
 #include "WindowTestKit.h"
 #include "controls/DMSXpButton.h"
 #include "controls/Twips.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "signatures/BuiltinTables.h"
 #include "support/TempDir.h"
 
@@ -73,7 +73,7 @@ protected:
     QString countLabel() { return child<QLabel>(window, "lblJumlahVirus").text(); }
 
     trelin::testing::TempDir folder;
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
     OwnerWindow owner;
     frmSignature window{&owner, files, databasePath()};
 };

@@ -5,8 +5,9 @@
 
 #include "HostileChecks.h"
 #include "HostileScan.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/System.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
@@ -134,7 +135,7 @@ protected:
     testing::TempDir tree;
     std::string quarantine = home / "Karantina";
     testing::RecordingView view;
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
     response::ProcessTable processes;
 };
 

@@ -4,8 +4,9 @@
 #include "HostileChecks.h"
 #include "HostileScan.h"
 #include "HostileTree.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/System.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
@@ -47,7 +48,7 @@ protected:
     testing::TempDir tmp;
     TreeFolder top{tmp.path()};
     TreeFolder bottom = deepChain(top);
-    platform::PosixFileSystem files;
+    platform::LinuxFileSystem files;
 };
 
 TEST_F(DeepPaths, ListsDescribesAndOpensEntries) {

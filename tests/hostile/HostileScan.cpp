@@ -77,7 +77,7 @@ WatchingFileSystem::listFolder(const std::string& folder, unsigned mask) {
     if (beforeListing) {
         beforeListing(folder);
     }
-    return PosixFileSystem::listFolder(folder, mask);
+    return LinuxFileSystem::listFolder(folder, mask);
 }
 
 std::unique_ptr<platform::OpenFolder> WatchingFileSystem::openFolder(const std::string& folder) {
@@ -86,7 +86,7 @@ std::unique_ptr<platform::OpenFolder> WatchingFileSystem::openFolder(const std::
         beforeListing(folder);
     }
     return testing::ObservedFolder::observe(
-        PosixFileSystem::openFolder(folder), folder,
+        LinuxFileSystem::openFolder(folder), folder,
         [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
             return watchOpen(path, open);
         });
@@ -109,9 +109,9 @@ WatchingFileSystem::watchOpen(const std::string& path,
 std::unique_ptr<platform::InputFile>
 WatchingFileSystem::openRegularFile(const std::string& path, platform::LinkPolicy links) {
     if (links != platform::LinkPolicy::Refuse) {
-        return PosixFileSystem::openRegularFile(path, links);
+        return LinuxFileSystem::openRegularFile(path, links);
     }
-    return watchOpen(path, [&] { return PosixFileSystem::openRegularFile(path, links); });
+    return watchOpen(path, [&] { return LinuxFileSystem::openRegularFile(path, links); });
 }
 
 std::string ScanOutcome::encode() const {

@@ -3,7 +3,7 @@
 // The engine wired for hostile trees: the POSIX file services with a record of what the walk
 // listed, opened and read, a recording window, and a database that knows the test viruses.
 
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "support/ObservedFolder.h"
 #include "support/TempDir.h"
 
@@ -43,7 +43,7 @@ std::string databaseText(const std::vector<DatabaseEntry>& entries);
 
 // The POSIX file services, recording what the walk asks for. A test can change the tree just
 // before a folder is listed or a file is opened.
-class WatchingFileSystem : public platform::PosixFileSystem {
+class WatchingFileSystem : public platform::LinuxFileSystem {
 public:
     // The walk lists and opens through the folders it holds open.
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override;

@@ -1,4 +1,4 @@
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace {
 class FileChangesTest : public ::testing::Test {
 protected:
     TempDir dir;
-    trelin::platform::PosixFileSystem files;
+    trelin::platform::LinuxFileSystem files;
 };
 
 TEST_F(FileChangesTest, MoveNeverReplacesAnExistingFile) {

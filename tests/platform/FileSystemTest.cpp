@@ -1,7 +1,7 @@
-// PosixFileSystem on real temporary trees: listings and their masks, path information, what may
+// LinuxFileSystem on real temporary trees: listings and their masks, path information, what may
 // be opened, whole-file reads and canonical folders.
 
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using trelin::platform::EntryKind;
 using trelin::platform::FolderEntry;
 using trelin::platform::LinkPolicy;
-using trelin::platform::PosixFileSystem;
+using trelin::platform::LinuxFileSystem;
 using trelin::testing::TempDir;
 namespace attr = trelin::platform::attr;
 
@@ -75,7 +75,7 @@ TEST(ListFolder, SortsNamesByTheirBytesAndLeavesOutDotEntries) {
     for (const auto& name : created) {
         dir.write(name, "x");
     }
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto entries = files.listFolder(dir.path(), attr::AllEntries);
     ASSERT_TRUE(entries.has_value());
     EXPECT_THAT(namesOf(*entries), ::testing::ElementsAre("10", "9", "B", "Z", "_x", "a", "a b",
@@ -85,7 +85,7 @@ TEST(ListFolder, SortsNamesByTheirBytesAndLeavesOutDotEntries) {
 TEST(ListFolder, AcceptsAFolderWithOrWithoutTrailingSeparator) {
     TempDir dir;
     dir.write("sub/one", "1");
-    PosixFileSystem files;
+    LinuxFileSystem files;
     for (const auto& folder : {dir / "sub", dir / "sub/"}) {
         const auto entries = files.listFolder(folder, attr::AllEntries);
         ASSERT_TRUE(entries.has_value()) << folder;
@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_P(ListFolderMask, ListsExactlyTheEntriesWhoseBitsTheMaskCarries) {
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto entries = files.listFolder(dir.path(), GetParam().mask);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(namesOf(*entries), GetParam().listed);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ListFolderMask, GivesEachEntryItsKindAndNeverCallsALinkAFolder) {
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto entries = files.listFolder(dir.path(), attr::AllEntries);
     ASSERT_TRUE(entries.has_value());
     std::vector<std::pair<std::string, EntryKind>> kinds;
@@ -177,7 +177,7 @@ TEST(ListFolder, AnEmptyFolderIsAnEmptyListingButWhatIsNoFolderIsNone) {
     dir.write("file", "x");
     makeFifo(dir / "fifo"); // a FIFO without a writer: the listing must not wait for one
     fs::create_symlink("nowhere", dir / "dangling");
-    PosixFileSystem files;
+    LinuxFileSystem files;
 
     const auto empty = files.listFolder(dir / "empty", attr::AllEntries);
     ASSERT_TRUE(empty.has_value());
@@ -207,7 +207,7 @@ TEST(ListFolder, AFolderThatCannotBeReadIsNone) {
             (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
             ::_exit(8);
         }
-        PosixFileSystem files;
+        LinuxFileSystem files;
         int faults = 0;
         if (files.listFolder(dir / "locked", attr::AllEntries).has_value()) {
             faults |= 1;
@@ -259,7 +259,7 @@ protected:
 
 TEST_P(PathInfo, DescribesTheEntryWithoutFollowingALink) {
     const auto& expected = GetParam();
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto info = files.pathInfo(dir / expected.relative);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->kind, expected.kind);
@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
                                (std::uint64_t{1} << 32) + 2}));
 
 TEST_F(PathInfo, IsNoneForAMissingPath) {
-    PosixFileSystem files;
+    LinuxFileSystem files;
     EXPECT_EQ(files.pathInfo(dir / "missing"), std::nullopt);
     EXPECT_EQ(files.pathInfo(dir / "file/below"), std::nullopt);
 }
 
 TEST_F(PathInfo, TheFollowedStampIsTheTargetsAndDiffersFromTheLinks) {
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto target = files.pathInfo(dir / "file");
     const auto link = files.pathInfo(dir / "link");
     ASSERT_TRUE(target && link);
@@ -335,7 +335,7 @@ protected:
 
 TEST_P(OpenRegularFile, OpensOnlyARegularFileAndNeverWaits) {
     const auto& c = GetParam();
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto file = files.openRegularFile(dir / c.relative, c.links);
     ASSERT_EQ(file != nullptr, c.opens);
     if (file) {
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, OpenRegularFile,
                                            OpenCase{"missing", LinkPolicy::Follow, false}));
 
 TEST_F(OpenRegularFile, RefusesALinkUnlessToldToFollowIt) {
-    PosixFileSystem posix;
+    LinuxFileSystem posix;
     trelin::platform::FileSystem& files = posix;
     EXPECT_EQ(files.openRegularFile(dir / "link"), nullptr);
     EXPECT_NE(files.openRegularFile(dir / "file"), nullptr);
@@ -371,8 +371,8 @@ TEST_F(OpenRegularFile, RefusesALinkUnlessToldToFollowIt) {
 // Folders held open: the POSIX one, which works relative to the folder's descriptor, and the
 // path-based one every other FileSystem inherits must answer alike.
 
-// PosixFileSystem with the inherited, path-based openFolder.
-class PathBasedFolders final : public PosixFileSystem {
+// LinuxFileSystem with the inherited, path-based openFolder.
+class PathBasedFolders final : public LinuxFileSystem {
 public:
     std::unique_ptr<trelin::platform::OpenFolder> openFolder(const std::string& folder) override {
         return FileSystem::openFolder(folder);
@@ -397,7 +397,7 @@ protected:
     }
 
     TempDir dir;
-    PosixFileSystem posix;
+    LinuxFileSystem posix;
     PathBasedFolders pathBased;
 };
 
@@ -456,7 +456,7 @@ TEST(OpenFolder, KeepsReadingTheFolderItListedWhenItsPathIsSwappedForALink) {
     dir.write("scan/file", "listed");
     dir.makeFolder("elsewhere");
     dir.write("elsewhere/file", "swapped in");
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto folder = files.openFolder(dir / "scan");
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(folder->list(attr::AllEntries));
@@ -479,7 +479,7 @@ TEST(ReadToEnd, ReadsEveryByteOfALargeFile) {
         content[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
     }
     dir.write("big", content);
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const auto file = files.openRegularFile(dir / "big", LinkPolicy::Refuse);
     ASSERT_NE(file, nullptr);
     trelin::platform::ByteBuffer read;
@@ -490,7 +490,7 @@ TEST(ReadToEnd, ReadsEveryByteOfALargeFile) {
 
 TEST(ReadToEnd, ReadsTheLengthTheFileHadWhenOpened) {
     TempDir dir;
-    PosixFileSystem files;
+    LinuxFileSystem files;
 
     dir.write("shrinks", "0123456789abcdef");
     auto file = files.openRegularFile(dir / "shrinks", LinkPolicy::Refuse);
@@ -589,14 +589,14 @@ TEST(CanonicalFolder, GivesTheAbsolutePathWithoutLinksOfAnExistingFolderOnly) {
         {"missing", std::nullopt},
     };
     WorkingFolder inside(dir.path());
-    PosixFileSystem files;
+    LinuxFileSystem files;
     for (const auto& c : cases) {
         EXPECT_EQ(files.canonicalFolder(c.path), c.canonical) << c.path;
     }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
-    PosixFileSystem files;
+    LinuxFileSystem files;
     EXPECT_EQ(files.programFolder(), fs::canonical("/proc/self/exe").parent_path().string());
 }
 

@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 using trelin::platform::isSameOrBelow;
 using trelin::platform::lastComponent;
+using trelin::platform::withoutTrailingSeparators;
 using trelin::platform::withTrailingSeparator;
 using trelin::testing::TempDir;
 
@@ -29,6 +30,21 @@ TEST(WithTrailingSeparator, EndsAFolderWithExactlyTheOneBackslashItNeeds) {
     };
     for (const auto& [folder, expected] : cases) {
         EXPECT_EQ(withTrailingSeparator(folder), expected) << folder;
+    }
+}
+
+TEST(WithoutTrailingSeparators, DropsEveryBackslashOrSlashAtTheEndButTheFirstCharacter) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\h", "C:\\h"},
+        {"C:\\h\\", "C:\\h"},
+        {"C:\\h\\/\\", "C:\\h"},
+        {"C:\\h/", "C:\\h"},
+        {"C:\\", "C:"},
+        {"\\", "\\"},
+        {"", ""},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(withoutTrailingSeparators(path), expected) << path;
     }
 }
 
@@ -88,6 +104,22 @@ TEST(WithTrailingSeparator, EndsAFolderWithExactlyTheOneSeparatorItNeeds) {
     };
     for (const auto& [folder, expected] : cases) {
         EXPECT_EQ(withTrailingSeparator(folder), expected) << folder;
+    }
+}
+
+TEST(WithoutTrailingSeparators, DropsEverySeparatorAtTheEndButTheFirstCharacter) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/h", "/h"},
+        {"/h/", "/h"},
+        {"/h///", "/h"},
+        {"/", "/"},
+        {"//", "/"},
+        {"relative/", "relative"},
+        {"/h/a\\", "/h/a\\"}, // a backslash is part of a name here
+        {"", ""},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(withoutTrailingSeparators(path), expected) << path;
     }
 }
 

@@ -1,6 +1,6 @@
 // LinuxProcessService against this test process and real children.
 
-#include "platform/LinuxProcessService.h"
+#include "platform/linux/LinuxProcessService.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/PosixShell.h"
+#include "platform/linux/LinuxShell.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -20,18 +20,17 @@ bool waitForFile(const std::string& path) {
     return pathExists(path);
 }
 
-TEST(PosixShell, RunsAScriptDetachedWithItsPathAsOneArgument) {
+TEST(LinuxShell, RunsAScriptDetachedWithItsPathAsOneArgument) {
     TempDir dir;
     // A folder name that a command line would split and expand.
     const std::string folder = dir.makeFolder("two words; $(touch injected) `x`");
     const std::string marker = dir / "ran";
-    const std::string script =
-        dir.write("two words; $(touch injected) `x`/recover.sh",
-                  "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker + ".tmp' && mv '" + marker +
-                      ".tmp' '" + marker + "'\n");
+    const std::string script = dir.write("two words; $(touch injected) `x`/recover.sh",
+                                         "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker +
+                                             ".tmp' && mv '" + marker + ".tmp' '" + marker + "'\n");
     ::chmod(script.c_str(), 0644); // not executable: it runs through /bin/sh
 
-    trelin::platform::PosixShell shell;
+    trelin::platform::LinuxShell shell;
     ASSERT_TRUE(shell.runScript(script));
     ASSERT_TRUE(waitForFile(marker));
     EXPECT_EQ(readFileBytes(marker), script);
@@ -39,7 +38,7 @@ TEST(PosixShell, RunsAScriptDetachedWithItsPathAsOneArgument) {
     EXPECT_FALSE(pathExists(folder + "/injected"));
 }
 
-TEST(PosixShell, SaysSoWhenTheProgramCannotBeStarted) {
+TEST(LinuxShell, SaysSoWhenTheProgramCannotBeStarted) {
     EXPECT_FALSE(trelin::platform::startDetached({"/nonexistent/opener", "x"}));
     EXPECT_FALSE(trelin::platform::startDetached({}));
 }

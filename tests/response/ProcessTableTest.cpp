@@ -3,7 +3,7 @@
 
 #include "response/ProcessTable.h"
 
-#include "platform/LinuxProcessService.h"
+#include "platform/linux/LinuxProcessService.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,5 @@
 #include "CountingFileSystem.h"
+#include "platform/FileWatch.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/TempDir.h"
 
@@ -7,6 +8,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/wait.h>
+#endif
+
 namespace trelin::signatures {
 namespace {
 
@@ -14,10 +19,24 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view FirstVersion = "65E3:w32.Contoh\r\n1A2B:w32.A\r\nSelesai:Selesai\r\n";
 
-// Each case runs with the stamp asked for at every lookup, and with the system's watch.
-class DatabaseReloadTest : public ::testing::TestWithParam<bool> {
+// How a case learns of changes to the file.
+enum class Stamps {
+    EveryLookup,         // no watch: the stamp is asked for at every lookup
+    WatchWithoutSignals, // the system's watch, the change signals never enabled
+    Watch,               // the system's watch with the change signals enabled
+};
+
+// Each case runs in every mode. ctest runs each case in a process of its own, so a case without
+// the signals really has none; run as one program, the later cases have them all.
+class DatabaseReloadTest : public ::testing::TestWithParam<Stamps> {
 protected:
-    CountingFileSystem files{GetParam()};
+    void SetUp() override {
+        if (GetParam() == Stamps::Watch) {
+            platform::enableFileChangeSignals();
+        }
+    }
+
+    CountingFileSystem files{GetParam() != Stamps::EveryLookup};
     trelin::testing::TempDir dir;
     const std::string path = dir.write("Trelin.db", FirstVersion);
     SignatureDatabase database{files, path};
@@ -131,14 +150,25 @@ TEST_P(DatabaseReloadTest, ChangeByAnotherProgramIsSeenOnceItHasEnded) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Stamps, DatabaseReloadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return param.param ? "Watched" : "EveryLookup";
+INSTANTIATE_TEST_SUITE_P(Stamps, DatabaseReloadTest,
+                         ::testing::Values(Stamps::EveryLookup, Stamps::WatchWithoutSignals,
+                                           Stamps::Watch),
+                         [](const ::testing::TestParamInfo<Stamps>& param) {
+                             switch (param.param) {
+                             case Stamps::EveryLookup:
+                                 return "EveryLookup";
+                             case Stamps::WatchWithoutSignals:
+                                 return "WatchedWithoutSignals";
+                             case Stamps::Watch:
+                                 break;
+                             }
+                             return "Watched";
                          });
 
 #ifdef __linux__
 // What the watch saves: while the file stays as it is, lookups do not ask for its stamp.
 TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
+    platform::enableFileChangeSignals();
     trelin::testing::TempDir dir;
     const std::string path = dir.write("Trelin.db", FirstVersion);
     CountingFileSystem files(true);
@@ -154,7 +184,38 @@ TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
     EXPECT_EQ(files.stamps(), 2);
 }
 
+// Counts the stamps 100 lookups of an unchanged file ask for, in a new process of this test
+// program that has never enabled the change signals, whatever this one did before.
+int stampsWithoutChangeSignals() {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int stamps = -1;
+    EXPECT_EXIT(
+        {
+            trelin::testing::TempDir dir;
+            const std::string path = dir.write("Trelin.db", FirstVersion);
+            CountingFileSystem files(true);
+            SignatureDatabase database(files, path);
+            for (int round = 0; round < 100; ++round) {
+                if (database.LookupDatabase("65E3") != "w32.Contoh") {
+                    std::_Exit(255);
+                }
+            }
+            std::_Exit(files.stamps());
+        },
+        [&](int status) {
+            stamps = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        },
+        "");
+    return stamps;
+}
+
+TEST(DatabaseWatch, WithoutTheChangeSignalsEveryLookupAsksForTheStamp) {
+    EXPECT_EQ(stampsWithoutChangeSignals(), 100);
+}
+
 TEST(DatabaseWatch, PathThroughALinkIsAskedForItsStampAtEveryLookup) {
+    platform::enableFileChangeSignals();
     trelin::testing::TempDir dir;
     dir.write("real/Trelin.db", FirstVersion);
     fs::create_directory_symlink(dir / "real", dir / "linked");

@@ -1,7 +1,7 @@
 // trelin-scan.exe run as a real Windows process on a real tree: the rows, counters and outcome
 // the Linux tests expect, with Windows paths, and quarantine into C:\Karantina.
 
-#include "platform/Win32FileSystem.h"
+#include "platform/win32/Win32FileSystem.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "support/TempDir.h"

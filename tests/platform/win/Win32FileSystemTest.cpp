@@ -1,7 +1,7 @@
 // The Windows file services on the real file system: attribute masks, links, names outside the
 // ANSI code page, moves that never replace, read-only files, long paths.
 
-#include "platform/Win32FileSystem.h"
+#include "platform/win32/Win32FileSystem.h"
 
 #include "support/TempDir.h"
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -216,6 +217,132 @@ TEST_F(Win32FileSystemTest, AFileLinkIsOpenedOnlyWhenLinksAreFollowed) {
 
 // ---------------------------------------------------------------------------------------------
 // Names and paths
+
+// ---------------------------------------------------------------------------------------------
+// Folders held open
+
+std::string readWhole(trelin::platform::InputFile& file) {
+    trelin::platform::ByteBuffer bytes;
+    EXPECT_TRUE(trelin::platform::readToEnd(file, bytes));
+    return std::string(bytes.text());
+}
+
+TEST_F(Win32FileSystemTest, AnOpenFolderListsAndOpensOnlyItsOwnEntries) {
+    dir.write("scan/file.txt", "hello");
+    setAttributes(dir.write("scan/hidden.txt", "h"), FILE_ATTRIBUTE_HIDDEN);
+    dir.write("scan/sub/inner.txt", "inner");
+    dir.write("beside.txt", "beside");
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->allowsConcurrentReads());
+
+    const auto entries = folder->list(attr::AllEntries);
+    ASSERT_TRUE(entries);
+    EXPECT_THAT(namesOf(*entries), ElementsAre("file.txt", "hidden.txt", "sub"));
+    EXPECT_EQ(namesOf(*entries), namesOf(*files.listFolder(dir / "scan", attr::AllEntries)));
+    EXPECT_THAT(namesOf(*folder->list(0)), ElementsAre("file.txt"))
+        << "a second listing starts again from the first entry";
+
+    const auto file = folder->openRegularFile("FILE.TXT");
+    ASSERT_NE(file, nullptr) << "names do not tell letter case apart, as for the system's calls";
+    EXPECT_EQ(readWhole(*file), "hello");
+    const auto info = folder->pathInfo("hidden.txt");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->hidden);
+    EXPECT_EQ(info->length, 1u);
+    EXPECT_EQ(info->kind, EntryKind::RegularFile);
+    EXPECT_EQ(folder->pathInfo("sub")->kind, EntryKind::Directory);
+
+    // Never a folder or a missing entry; never a path out of the folder.
+    for (const char* name : {"sub", "missing", "sub\\inner.txt", "sub/inner.txt", "..\\beside.txt",
+                             "../beside.txt", "..", ".", ""}) {
+        EXPECT_EQ(folder->openRegularFile(name), nullptr) << name;
+    }
+    for (const char* name : {"missing", "sub\\inner.txt", "..\\beside.txt", "..", ""}) {
+        EXPECT_FALSE(folder->pathInfo(name)) << name;
+    }
+}
+
+TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutSharingIsDescribedButNotRead) {
+    const std::string path = dir.write("scan/Locked.dat", "0123456789");
+    const HANDLE locked = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    const auto byPath = files.pathInfo(path);
+    const auto byName = folder->pathInfo("Locked.dat");
+    const auto otherCase = folder->pathInfo("LOCKED.DAT");
+    EXPECT_EQ(folder->openRegularFile("Locked.dat"), nullptr) << "held without sharing";
+    CloseHandle(locked);
+    for (const auto& info : {byPath, byName, otherCase}) {
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->kind, EntryKind::RegularFile);
+        EXPECT_EQ(info->length, 10u);
+    }
+    EXPECT_FALSE(folder->pathInfo("missing.dat"));
+}
+
+TEST_F(Win32FileSystemTest, AnOpenFolderKeepsToTheFolderItOpenedWhenItsPathIsSwapped) {
+    struct Swap {
+        const char* label;
+        bool (*replace)(const std::string& path, const std::string& elsewhere);
+    };
+    const Swap swaps[] = {
+        {"renamed, another folder made in its place",
+         [](const std::string& path, const std::string& elsewhere) {
+             return CreateDirectoryW(wide(path).c_str(), nullptr) &&
+                    CopyFileW(wide(elsewhere + "\\file.txt").c_str(),
+                              wide(path + "\\file.txt").c_str(), TRUE) &&
+                    CopyFileW(wide(elsewhere + "\\only-elsewhere.txt").c_str(),
+                              wide(path + "\\only-elsewhere.txt").c_str(), TRUE);
+         }},
+        {"renamed, a junction to another folder made in its place",
+         [](const std::string& path, const std::string& elsewhere) {
+             return makeJunction(path, elsewhere);
+         }},
+    };
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.label);
+        TempDir round;
+        round.write("scan/file.txt", "listed");
+        round.write("scan/only-listed.txt", "l");
+        round.write("elsewhere/file.txt", "swapped in");
+        round.write("elsewhere/only-elsewhere.txt", "e");
+        const auto folder = files.openFolder(round / "scan");
+        ASSERT_NE(folder, nullptr);
+        ASSERT_TRUE(folder->list(attr::AllEntries));
+
+        ASSERT_TRUE(MoveFileW(wide(round / "scan").c_str(), wide(round / "moved").c_str()))
+            << "an open folder can be renamed: error " << GetLastError();
+        if (!swap.replace(round / "scan", round / "elsewhere")) {
+            std::cout << "[ skipped  ] " << swap.label << ": this system cannot make it\n";
+            continue;
+        }
+        ASSERT_EQ(contentOf(files, round / "scan/file.txt", LinkPolicy::Follow), "swapped in");
+
+        // What the open folder reads is the folder it opened, or nothing; never the new one.
+        const auto file = folder->openRegularFile("file.txt");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(readWhole(*file), "listed");
+        const auto info = folder->pathInfo("file.txt");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->length, 6u);
+        const auto entries = folder->list(attr::AllEntries);
+        ASSERT_TRUE(entries);
+        EXPECT_THAT(namesOf(*entries), ElementsAre("file.txt", "only-listed.txt"));
+        EXPECT_EQ(folder->openRegularFile("only-elsewhere.txt"), nullptr);
+    }
+}
+
+TEST_F(Win32FileSystemTest, AJunctionIsNeverOpenedAsAFolder) {
+    dir.write("outside/far.exe", "far");
+    if (!makeJunction(dir / "junction", dir / "outside")) {
+        GTEST_SKIP() << "this system does not make junctions";
+    }
+    EXPECT_EQ(files.openFolder(dir / "junction"), nullptr);
+    EXPECT_EQ(files.openFolder(dir / "junction\\"), nullptr);
+}
 
 TEST_F(Win32FileSystemTest, NamesOutsideTheAnsiCodePageAreListedReadMovedAndDeleted) {
     const std::vector<std::string> names = {

@@ -1,8 +1,8 @@
 // The Windows process service with real programs: listing, executable paths, termination.
 
-#include "platform/Win32ProcessService.h"
+#include "platform/win32/Win32ProcessService.h"
 
-#include "platform/Win32FileSystem.h"
+#include "platform/win32/Win32FileSystem.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"
 

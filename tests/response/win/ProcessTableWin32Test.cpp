@@ -1,6 +1,6 @@
 // The process table over the real Windows process service, with running programs.
 
-#include "platform/Win32ProcessService.h"
+#include "platform/win32/Win32ProcessService.h"
 #include "response/ProcessTable.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"

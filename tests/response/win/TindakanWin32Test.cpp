@@ -1,8 +1,8 @@
 // Delete and quarantine on Windows with the real services: read-only, hidden and system files,
 // same names from different folders, names outside the ANSI code page, running programs.
 
-#include "platform/Win32FileSystem.h"
-#include "platform/Win32ProcessService.h"
+#include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32ProcessService.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"

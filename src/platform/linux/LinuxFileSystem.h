@@ -4,11 +4,11 @@
 
 namespace trelin::platform {
 
-// FileSystem over POSIX calls: readdir with the entry types it reports, lstat where they are
+// FileSystem over the Linux calls: readdir with the entry types it reports, lstat where they are
 // missing, and open with O_NOFOLLOW and O_NONBLOCK so that nothing but a regular file is ever read.
 // Every operation but canonicalFolder and programFolder works at any depth: a path longer than
 // PATH_MAX is reached relative to its parent folder, opened piece by piece (PathAt).
-class PosixFileSystem : public FileSystem {
+class LinuxFileSystem : public FileSystem {
 public:
     // Holds the folder's descriptor: its entries are opened and examined with the *at calls.
     std::unique_ptr<OpenFolder> openFolder(const std::string& folder) override;
@@ -17,7 +17,8 @@ public:
     std::optional<PathInfo> pathInfo(const std::string& path) override;
     std::unique_ptr<InputFile> openRegularFile(const std::string& path, LinkPolicy links) override;
     std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
-    // Kept by the kernel (inotify) for a path without links; see LinuxFileWatch.h.
+    // Kept by the kernel (inotify) for a path without links once the program has called
+    // enableFileChangeSignals(); see LinuxFileWatch.h.
     std::unique_ptr<FileWatch> watchFile(const std::string& path) override;
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;

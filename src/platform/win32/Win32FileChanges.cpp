@@ -1,8 +1,8 @@
 // The Win32FileSystem operations that change the file system: make, reset, delete and move.
 
-#include "platform/Win32FileFacts.h"
-#include "platform/Win32FileSystem.h"
-#include "platform/Win32Paths.h"
+#include "platform/win32/Win32FileFacts.h"
+#include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32Paths.h"
 
 namespace trelin::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/Win32Shell.h"
+#include "platform/win32/Win32Shell.h"
 
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 // clang-format off: windows.h comes before the system headers that build on it.
 #include <windows.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the POSIX file services: reaching a path of any length with the *at calls.
+// Internal to the Linux file services: reaching a path of any length with the *at calls.
 
 #include <cstdint>
 #include <string>

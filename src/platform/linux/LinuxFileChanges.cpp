@@ -1,8 +1,8 @@
-// The PosixFileSystem operations that change the file system: make, reset, delete and move.
+// The LinuxFileSystem operations that change the file system: make, reset, delete and move.
 
-#include "platform/PathAt.h"
 #include "platform/Paths.h"
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/PathAt.h"
 
 #include <array>
 #include <cerrno>
@@ -180,7 +180,7 @@ std::string copyBesideDestination(const std::string& source, const struct stat& 
 
 } // namespace
 
-Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
+Change LinuxFileSystem::makeFolder(const std::string& path, unsigned mode) {
     const PathAt at(path, ParentLinks::Refuse);
     if (at.valid() && ::mkdirat(at.folder(), at.name(), static_cast<mode_t>(mode)) == 0) {
         return Change::Done;
@@ -188,7 +188,7 @@ Change PosixFileSystem::makeFolder(const std::string& path, unsigned mode) {
     return errno == EEXIST ? Change::Exists : Change::Failed;
 }
 
-bool PosixFileSystem::resetAttributes(const std::string& path) {
+bool LinuxFileSystem::resetAttributes(const std::string& path) {
     const PathAt at(path, ParentLinks::Refuse);
     struct stat status {};
     if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -198,14 +198,14 @@ bool PosixFileSystem::resetAttributes(const std::string& path) {
     return setModeOfRegularFile(path, (status.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
-Change PosixFileSystem::deleteFile(const std::string& path) {
+Change LinuxFileSystem::deleteFile(const std::string& path) {
     if (removeName(path)) {
         return Change::Done;
     }
     return errno == ENOENT ? Change::Missing : Change::Failed;
 }
 
-Change PosixFileSystem::moveFile(const std::string& source, const std::string& destination,
+Change LinuxFileSystem::moveFile(const std::string& source, const std::string& destination,
                                  unsigned mode) {
     struct stat status {};
     {

@@ -1,6 +1,6 @@
-#include "platform/Win32Paths.h"
+#include "platform/win32/Win32Paths.h"
 
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 

@@ -1,8 +1,9 @@
-#include "platform/PosixFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 
-#include "platform/LinuxFileWatch.h"
-#include "platform/PathAt.h"
 #include "platform/Paths.h"
+#include "platform/linux/LinuxFileWatch.h"
+#include "platform/linux/PathAt.h"
+#include "platform/linux/ResolvedPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,12 +52,12 @@ FileStamp stampOf(const struct stat& status) {
                      nanoseconds(status.st_ctim)};
 }
 
-class PosixInputFile final : public InputFile {
+class LinuxInputFile final : public InputFile {
 public:
-    PosixInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}
-    PosixInputFile(const PosixInputFile&) = delete;
-    PosixInputFile& operator=(const PosixInputFile&) = delete;
-    ~PosixInputFile() override { ::close(m_fd); }
+    LinuxInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}
+    LinuxInputFile(const LinuxInputFile&) = delete;
+    LinuxInputFile& operator=(const LinuxInputFile&) = delete;
+    ~LinuxInputFile() override { ::close(m_fd); }
 
     std::uint64_t length() const override { return m_length; }
 
@@ -80,11 +81,7 @@ private:
 // Opens a folder for reading its entries, never through a final link; nothing when it cannot.
 DIR* openDirectory(const std::string& folder) {
     // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
-    std::string_view bare = folder;
-    while (bare.size() > 1 && bare.back() == '/') {
-        bare.remove_suffix(1);
-    }
-    const PathAt at{std::string(bare)};
+    const PathAt at{std::string(withoutTrailingSeparators(folder))};
     if (!at.valid()) {
         return nullptr;
     }
@@ -160,15 +157,15 @@ std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolic
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(status.st_size));
+    return std::make_unique<LinuxInputFile>(fd, static_cast<std::uint64_t>(status.st_size));
 }
 
-class PosixOpenFolder final : public OpenFolder {
+class LinuxOpenFolder final : public OpenFolder {
 public:
-    explicit PosixOpenFolder(DIR* dir) : m_dir(dir) {}
-    PosixOpenFolder(const PosixOpenFolder&) = delete;
-    PosixOpenFolder& operator=(const PosixOpenFolder&) = delete;
-    ~PosixOpenFolder() override { ::closedir(m_dir); }
+    explicit LinuxOpenFolder(DIR* dir) : m_dir(dir) {}
+    LinuxOpenFolder(const LinuxOpenFolder&) = delete;
+    LinuxOpenFolder& operator=(const LinuxOpenFolder&) = delete;
+    ~LinuxOpenFolder() override { ::closedir(m_dir); }
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
         if (m_listed) {
@@ -199,19 +196,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<FileWatch> PosixFileSystem::watchFile(const std::string& path) {
+std::unique_ptr<FileWatch> LinuxFileSystem::watchFile(const std::string& path) {
     return watchFileWithInotify(path);
 }
 
-std::unique_ptr<OpenFolder> PosixFileSystem::openFolder(const std::string& folder) {
+std::unique_ptr<OpenFolder> LinuxFileSystem::openFolder(const std::string& folder) {
     DIR* dir = openDirectory(folder);
     if (dir == nullptr) {
         return nullptr;
     }
-    return std::make_unique<PosixOpenFolder>(dir);
+    return std::make_unique<LinuxOpenFolder>(dir);
 }
 
-std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::string& folder,
+std::optional<std::vector<FolderEntry>> LinuxFileSystem::listFolder(const std::string& folder,
                                                                     unsigned mask) {
     DIR* dir = openDirectory(folder);
     if (dir == nullptr) {
@@ -222,7 +219,7 @@ std::optional<std::vector<FolderEntry>> PosixFileSystem::listFolder(const std::s
     return entries;
 }
 
-std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
+std::optional<PathInfo> LinuxFileSystem::pathInfo(const std::string& path) {
     const PathAt at(path);
     struct stat status {};
     if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -231,13 +228,13 @@ std::optional<PathInfo> PosixFileSystem::pathInfo(const std::string& path) {
     return infoOf(status, lastComponent(path));
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::openRegularFile(const std::string& path,
+std::unique_ptr<InputFile> LinuxFileSystem::openRegularFile(const std::string& path,
                                                             LinkPolicy links) {
     const PathAt at(path);
     return at.valid() ? openRegularAt(at.folder(), at.name(), links) : nullptr;
 }
 
-std::optional<FileStamp> PosixFileSystem::stampFollowingLinks(const std::string& path) {
+std::optional<FileStamp> LinuxFileSystem::stampFollowingLinks(const std::string& path) {
     const PathAt at(path);
     struct stat status {};
     if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, 0) != 0) {
@@ -266,12 +263,11 @@ std::optional<std::string> longCanonicalFolder(const std::string& path) {
     if (cut == std::string::npos || cut == 0) {
         return std::nullopt;
     }
-    char* resolved = ::realpath(absolute.substr(0, cut).c_str(), nullptr);
-    if (resolved == nullptr) {
+    const auto leading = resolvedPath(absolute.substr(0, cut));
+    if (!leading) {
         return std::nullopt;
     }
-    std::string result(resolved);
-    std::free(resolved);
+    std::string result = *leading;
     Descriptor folder(::open(result.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string_view rest = std::string_view(absolute).substr(cut);
     while (folder.valid()) {
@@ -300,21 +296,19 @@ std::optional<std::string> longCanonicalFolder(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> PosixFileSystem::canonicalFolder(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
+std::optional<std::string> LinuxFileSystem::canonicalFolder(const std::string& path) {
+    auto result = resolvedPath(path);
+    if (!result) {
         return errno == ENAMETOOLONG ? longCanonicalFolder(path) : std::nullopt;
     }
-    std::string result(resolved);
-    std::free(resolved);
     struct stat status {};
-    if (::stat(result.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (::stat(result->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return std::nullopt;
     }
     return result;
 }
 
-std::string PosixFileSystem::programFolder() {
+std::string LinuxFileSystem::programFolder() {
     std::string buffer(PATH_MAX, '\0');
     const auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0) {

@@ -1,4 +1,4 @@
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <climits>
 #include <windows.h>

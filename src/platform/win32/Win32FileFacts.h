@@ -3,9 +3,10 @@
 // Internal to the Windows services: opening a path and reading what its handle tells.
 
 #include "platform/FileSystem.h"
-#include "platform/Win32Handle.h"
+#include "platform/win32/Win32Handle.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +41,26 @@ enum class ChangeTime : bool { Skip, Read };
 
 std::optional<FileFacts> factsOf(HANDLE handle, ChangeTime changeTime = ChangeTime::Read);
 
-// The facts of a path from its folder's listing, for a file that cannot be opened even to read
-// its attributes (one held open without sharing, such as the page file). No device and file
-// index: the stamp holds the length and the time of the last write.
+// What a folder's listing tells of one entry. No device and file index: the stamp holds the
+// length and the time of the last write.
+struct ListedEntry {
+    std::wstring_view name;
+    FileFacts facts;
+};
+
+// Hands every entry of the folder held by `folder` (opened with FILE_LIST_DIRECTORY) to `take`,
+// "." and ".." included, from its first; false when the folder cannot be read through to its
+// end. The one way the Windows services list a folder.
+bool forEachEntry(HANDLE folder, const std::function<void(const ListedEntry&)>& take);
+
+// The facts of an entry from its folder's listing, for a file that cannot be opened even to read
+// its attributes (one held open without sharing, such as the page file): the entry `name` of
+// the folder held by `folder`, or the one a path names.
+std::optional<FileFacts> factsFromListing(HANDLE folder, std::string_view name);
 std::optional<FileFacts> factsFromListing(const std::string& path);
+
+// Nanoseconds since 1970 of a FILETIME count (100 ns steps since 1601).
+std::int64_t nanosecondsSince1970(std::int64_t fileTime);
 
 // What an entry is, from its attributes. Links (junctions, symbolic links) are Other, so they are
 // never entered nor opened; a folder or file whose reparse point is not a link (cloud or

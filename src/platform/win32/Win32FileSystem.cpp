@@ -1,14 +1,17 @@
 // The Win32FileSystem operations that read: listing, facts about a path, reading a file.
 
-#include "platform/Win32FileSystem.h"
+#include "platform/win32/Win32FileSystem.h"
 
 #include "platform/Paths.h"
-#include "platform/WideText.h"
-#include "platform/Win32FileFacts.h"
-#include "platform/Win32Paths.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32FileFacts.h"
+#include "platform/win32/Win32Paths.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <winternl.h>
 
 namespace trelin::platform {
 namespace {
@@ -27,17 +30,6 @@ bool passesMask(DWORD attributes, unsigned mask) {
     return std::all_of(std::begin(filtering), std::end(filtering), [&](const auto& bit) {
         return (attributes & bit.first) == 0 || (mask & bit.second) != 0;
     });
-}
-
-// The folder without its trailing separators; a drive root keeps its own ("C:\").
-std::string withoutTrailingSeparators(std::string folder) {
-    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
-        folder.pop_back();
-    }
-    if (folder.size() == 2 && folder[1] == ':') {
-        folder.push_back('\\');
-    }
-    return folder;
 }
 
 PathInfo infoOf(const FileFacts& facts) {
@@ -85,51 +77,123 @@ bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
     return true;
 }
 
+// Opens the entry `name` of the folder held by `folder`, relative to that handle, never through
+// a reparse point (FILE_OPEN_REPARSE_POINT). The last error tells why an invalid handle came back.
+Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG options) {
+    auto wide = wideFromUtf8(name);
+    if (!isEntryName(name) || !wide || wide->size() > 32767) {
+        SetLastError(ERROR_INVALID_NAME);
+        return Handle();
+    }
+    UNICODE_STRING objectName{};
+    objectName.Buffer = wide->data();
+    objectName.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status =
+        NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, ShareAll,
+                     FILE_OPEN, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) {
+        SetLastError(RtlNtStatusToDosError(status));
+        return Handle();
+    }
+    return Handle(opened);
+}
+
+// A folder held by its handle for as long as it is open: it is listed through that handle and its
+// entries are opened relative to it, so a folder renamed and replaced by a link meanwhile, or
+// any folder above it, cannot send a read elsewhere.
+class Win32OpenFolder final : public OpenFolder {
+public:
+    explicit Win32OpenFolder(Handle folder) : m_folder(std::move(folder)) {}
+
+    std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
+        std::vector<FolderEntry> entries;
+        const bool read = forEachEntry(m_folder.get(), [&](const ListedEntry& entry) {
+            if (entry.name == L"." || entry.name == L".." ||
+                !passesMask(entry.facts.attributes, mask)) {
+                return;
+            }
+            entries.push_back(
+                {utf8FromWide(entry.name), kindOf(entry.facts.attributes, entry.facts.reparseTag)});
+        });
+        if (!read) {
+            return std::nullopt;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        return entries;
+    }
+
+    std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
+        // Shared for deleting, so a scan never stands in the way of a file being removed.
+        const auto open = [&](ULONG options) {
+            return openEntry(m_folder.get(), name, GENERIC_READ,
+                             FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY | options);
+        };
+        Handle handle = open(FILE_OPEN_REPARSE_POINT);
+        FileFacts facts;
+        if (!holdsDiskFile(handle, facts) || facts.isLink()) {
+            return nullptr;
+        }
+        if (facts.isReparsePoint()) {
+            // The content of a cloud or deduplicated file, which must still be the file just
+            // looked at.
+            Handle followed = open(0);
+            FileFacts followedFacts;
+            if (!holdsDiskFile(followed, followedFacts) || !followedFacts.sameFileAs(facts)) {
+                return nullptr;
+            }
+            handle = std::move(followed);
+            facts = followedFacts;
+        }
+        return std::make_unique<Win32InputFile>(std::move(handle), facts.stamp.length);
+    }
+
+    std::optional<PathInfo> pathInfo(const std::string& name) override {
+        const Handle handle =
+            openEntry(m_folder.get(), name, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+        if (handle.valid()) {
+            if (const auto facts = factsOf(handle.get())) {
+                return infoOf(*facts);
+            }
+        } else if (isNotThere(GetLastError()) || !isEntryName(name)) {
+            return std::nullopt;
+        }
+        if (const auto facts = factsFromListing(m_folder.get(), name)) {
+            return infoOf(*facts);
+        }
+        return std::nullopt;
+    }
+
+private:
+    Handle m_folder;
+};
+
 } // namespace
+
+std::unique_ptr<OpenFolder> Win32FileSystem::openFolder(const std::string& folder) {
+    std::string bare(withoutTrailingSeparators(folder));
+    if (bare.size() == 2 && bare[1] == ':') {
+        bare.push_back('\\'); // a drive root keeps its own
+    }
+    // Not a link: a junction or symbolic link is opened as itself and refused.
+    Handle handle = openExisting(bare, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                 FILE_FLAG_OPEN_REPARSE_POINT);
+    const auto facts = handle.valid() ? factsOf(handle.get()) : std::nullopt;
+    if (!facts || kindOf(facts->attributes, facts->reparseTag) != EntryKind::Directory) {
+        return nullptr;
+    }
+    return std::make_unique<Win32OpenFolder>(std::move(handle));
+}
 
 std::optional<std::vector<FolderEntry>> Win32FileSystem::listFolder(const std::string& folder,
                                                                     unsigned mask) {
-    const std::string bare = withoutTrailingSeparators(folder);
-    // The folder is held open without FILE_SHARE_DELETE while it is listed, so it cannot be
-    // renamed and swapped for a link meanwhile; a folder that is a link is not listed.
-    Handle pinned = openExisting(bare, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (!pinned.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
-        pinned = openExisting(bare, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
-    }
-    const auto facts = pinned.valid() ? factsOf(pinned.get()) : std::nullopt;
-    if (!facts || kindOf(facts->attributes, facts->reparseTag) != EntryKind::Directory) {
-        return std::nullopt;
-    }
-    const auto pattern = win32Path(withTrailingSeparator(bare) + "*");
-    if (!pattern) {
-        return std::nullopt;
-    }
-    WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                         FIND_FIRST_EX_LARGE_FETCH);
-    std::vector<FolderEntry> entries;
-    if (search == INVALID_HANDLE_VALUE) {
-        // Only a drive root can be empty: every other folder lists "." and "..".
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-            return entries;
-        }
-        return std::nullopt;
-    }
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name == L"." || name == L".." || !passesMask(found.dwFileAttributes, mask)) {
-            continue;
-        }
-        const DWORD tag =
-            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? found.dwReserved0 : 0;
-        entries.push_back({utf8FromWide(name), kindOf(found.dwFileAttributes, tag)});
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
+    const auto opened = openFolder(folder);
+    return opened ? opened->list(mask) : std::nullopt;
 }
 
 std::optional<PathInfo> Win32FileSystem::pathInfo(const std::string& path) {

@@ -1,5 +1,5 @@
 #include "platform/Console.h"
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 // clang-format off: windows.h comes before the system headers that build on it.
 #include <windows.h>

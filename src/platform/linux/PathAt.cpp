@@ -1,4 +1,4 @@
-#include "platform/PathAt.h"
+#include "platform/linux/PathAt.h"
 
 #include <cerrno>
 #include <climits>

@@ -9,7 +9,7 @@ namespace trelin::platform {
 
 // Shell over xdg-open and /bin/sh, each started detached (it outlives this program and leaves
 // no zombie behind), with its standard streams on /dev/null.
-class PosixShell : public Shell {
+class LinuxShell : public Shell {
 public:
     bool openAddress(const std::string& address) override;
     bool runScript(const std::string& path) override;

@@ -1,7 +1,7 @@
 #include "platform/Paths.h"
 #include "platform/QuarantineFolder.h"
+#include "platform/linux/ResolvedPath.h"
 
-#include <climits>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -20,13 +20,7 @@ std::string homeFolder() {
 }
 
 std::string withoutLinks(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+    return resolvedPath(path).value_or(path);
 }
 
 } // namespace

@@ -10,6 +10,10 @@ namespace trelin::platform {
 // links are never entered and never opened unless links are to be followed.
 class Win32FileSystem : public FileSystem {
 public:
+    // Holds the folder's handle: it is listed through it and its entries are opened relative to
+    // it (NtCreateFile with the handle as the root), never through a reparse point.
+    std::unique_ptr<OpenFolder> openFolder(const std::string& folder) override;
+    // Opens the folder and lists it as its OpenFolder does.
     std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
                                                        unsigned mask) override;
     std::optional<PathInfo> pathInfo(const std::string& path) override;

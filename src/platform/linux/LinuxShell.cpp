@@ -1,4 +1,4 @@
-#include "platform/PosixShell.h"
+#include "platform/linux/LinuxShell.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,10 +59,12 @@ bool startDetached(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
-bool PosixShell::openAddress(const std::string& address) {
+bool LinuxShell::openAddress(const std::string& address) {
     return startDetached({"xdg-open", address});
 }
 
-bool PosixShell::runScript(const std::string& path) { return startDetached({"/bin/sh", path}); }
+bool LinuxShell::runScript(const std::string& path) {
+    return startDetached({"/bin/sh", path});
+}
 
 } // namespace trelin::platform

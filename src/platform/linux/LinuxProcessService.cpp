@@ -1,10 +1,10 @@
-#include "platform/LinuxProcessService.h"
+#include "platform/linux/LinuxProcessService.h"
 
 #include <charconv>
 #include <climits>
-#include <limits>
 #include <csignal>
 #include <dirent.h>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>

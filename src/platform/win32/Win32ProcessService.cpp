@@ -1,7 +1,7 @@
-#include "platform/Win32ProcessService.h"
+#include "platform/win32/Win32ProcessService.h"
 
-#include "platform/Win32Handle.h"
-#include "platform/Win32Paths.h"
+#include "platform/win32/Win32Handle.h"
+#include "platform/win32/Win32Paths.h"
 
 // clang-format off: windows.h comes before the system headers that build on it.
 #include <windows.h>

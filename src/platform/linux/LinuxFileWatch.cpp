@@ -1,11 +1,11 @@
-#include "platform/LinuxFileWatch.h"
+#include "platform/linux/LinuxFileWatch.h"
+
+#include "platform/linux/ResolvedPath.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -21,6 +21,9 @@ static_assert(std::atomic<unsigned long>::is_always_lock_free, "read in a signal
 void countSignal(int) {
     signalsSeen.fetch_add(1, std::memory_order_relaxed);
 }
+
+// Set once enableFileChangeSignals() has installed the SIGIO handler.
+std::atomic<bool> sigioOwned{false};
 
 // Installs the SIGIO handler once; false when SIGIO already belongs to someone else.
 bool ownSigio() {
@@ -49,15 +52,15 @@ bool isPlainPath(const std::string& path) {
     if (name == "." || name == "..") {
         return false;
     }
-    char resolved[PATH_MAX];
-    if (::realpath(folder.c_str(), resolved) == nullptr || folder != resolved) {
+    if (resolvedPath(folder) != folder) {
         return false;
     }
     // A missing file is fine: the folder's watch reports its arrival.
-    if (::realpath(path.c_str(), resolved) == nullptr) {
+    const auto resolved = resolvedPath(path);
+    if (!resolved) {
         return errno == ENOENT;
     }
-    return path == resolved;
+    return path == *resolved;
 }
 
 class InotifyWatch final : public FileWatch {
@@ -76,6 +79,9 @@ public:
         m_armed = false;
         m_seen = signalsSeen.load(std::memory_order_relaxed);
         m_thread = std::this_thread::get_id();
+        if (!sigioOwned.load(std::memory_order_acquire)) {
+            return; // no signal would report a change
+        }
         // A new descriptor drops the watches of files that have since been replaced.
         closeWatch();
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -134,8 +140,12 @@ private:
 
 } // namespace
 
+void enableFileChangeSignals() {
+    sigioOwned.store(ownSigio(), std::memory_order_release);
+}
+
 std::unique_ptr<FileWatch> watchFileWithInotify(const std::string& path) {
-    if (!isPlainPath(path) || !ownSigio()) {
+    if (!isPlainPath(path)) {
         return std::make_unique<UnwatchedFile>();
     }
     return std::make_unique<InotifyWatch>(path);
