@@ -7,26 +7,6 @@
 #include "platform/Paths.h"
 
 namespace trelin::engine {
-namespace {
-
-// Leaves the read-ahead of a folder however the walk of its files ends.
-class ReadAheadEnd {
-public:
-    explicit ReadAheadEnd(ReadAhead* readAhead) : m_readAhead(readAhead) {}
-    ReadAheadEnd(const ReadAheadEnd&) = delete;
-    ReadAheadEnd& operator=(const ReadAheadEnd&) = delete;
-    ~ReadAheadEnd() {
-        if (m_readAhead != nullptr) {
-            m_readAhead->end();
-        }
-    }
-
-private:
-    ReadAhead* m_readAhead;
-};
-
-} // namespace
-
 ScanEngine::ScanEngine(AntivirusView& view, platform::FileSystem& files,
                        signatures::SignatureDatabase& database, RunningProgramStopper& stopper,
                        std::string quarantineFolder)
@@ -147,10 +127,10 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     // itself otherwise. Files in the quarantine folder are never read.
     const bool readAhead =
         kerja == Kerja::Pindai && !inQuarantine && opened->allowsConcurrentReads();
+    std::optional<ReadAhead::InFolder> readingAhead;
     if (readAhead) {
-        m_readAhead.begin(*opened, *entries);
+        readingAhead.emplace(m_readAhead, *opened, *entries);
     }
-    const ReadAheadEnd readAheadEnd{readAhead ? &m_readAhead : nullptr};
     std::int16_t percentage = 0;
     for (const auto& entry : *entries) {
         if (entry.kind == platform::EntryKind::Directory) {
