@@ -160,15 +160,14 @@ void ScanEngine::examine(const std::string& folder, const platform::FolderEntry&
                          const FileDigest* digest, std::int16_t& percentage) {
     m_view.setCaption(Control::status, StatusText(folder, entry.name, platform::PathSeparator));
 
-    // A file in the quarantine folder has no digest, and one whose length cannot be read (gone,
-    // or not a regular file) reaches no detector.
-    if (digest && digest->length && *digest->length < LargeFileLimit) {
+    // A file in the quarantine folder has no digest; the plan of one without a length (gone, or
+    // not a regular file) names no detector.
+    if (digest) {
         const auto path = folder + entry.name;
-        const auto type = FileTypeName(entry.name);
-        if (type == ApplicationType || type == ScreenSaverType) {
+        if (digest->plan.searchPatterns) {
             m_detectors.CEK_DENGAN_STRING(path, *digest);
         }
-        if (*digest->length < ChecksumLimit) {
+        if (digest->plan.checksum) {
             // Already detected: the string detector has just listed this very file.
             const auto detected = captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
             const auto lastPath =
