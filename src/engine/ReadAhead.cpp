@@ -103,8 +103,12 @@ FileDigest ReadAhead::takeNext() {
     ++m_taken;
     const bool failed = slot.failed;
     FileDigest digest = std::move(slot.digest);
+    // The file's slot is free; the helper waits only while nothing is claimable.
+    const bool wakeHelper = claimable();
     lock.unlock();
-    m_helperWake.notify_one(); // the file's slot is free
+    if (wakeHelper) {
+        m_helperWake.notify_one();
+    }
     if (failed) {
         // Digested again here, so that what failed is raised on the walk's thread.
         return m_digester.digest(*m_folder, (*m_entries)[m_files[number]]);
@@ -120,12 +124,17 @@ void ReadAhead::helperLoop() {
         if (m_quit) {
             return;
         }
+        const std::size_t number = m_next;
         m_helperBusy = true;
         digestNext(lock, digester);
         m_helperBusy = false;
-        lock.unlock();
-        m_fileDone.notify_one(); // the walk waits for this file, or to leave the folder
-        lock.lock();
+        // The walk waits only for the file it takes next, and in end(): a signal at any other
+        // time would wake nobody.
+        if (number == m_taken || m_folder == nullptr) {
+            lock.unlock();
+            m_fileDone.notify_one();
+            lock.lock();
+        }
     }
 }
 
