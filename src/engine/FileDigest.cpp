@@ -1,6 +1,5 @@
 #include "engine/FileDigest.h"
 
-#include "engine/FileTypeName.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
 
@@ -18,19 +17,16 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
     if (!file) {
         if (const auto info = folder.pathInfo(entry.name);
             info && info->kind == platform::EntryKind::RegularFile) {
-            digest.length = info->length; // there, but not readable
+            // There, but not readable: the detectors it is planned for see it unread.
+            digest.length = info->length;
+            digest.plan = planFor(entry.name, info->length);
         }
         return digest;
     }
     const std::uint64_t length = file->length();
     digest.length = length;
-    if (length >= LargeFileLimit) {
-        return digest;
-    }
-    const auto type = FileTypeName(entry.name);
-    const bool searched = type == ApplicationType || type == ScreenSaverType;
-    const bool checksummed = length < ChecksumLimit;
-    if (!searched && !checksummed) {
+    digest.plan = planFor(entry.name, length);
+    if (!digest.plan.any()) {
         return digest;
     }
     digest.readable = platform::readToEnd(*file, m_content);
@@ -39,10 +35,10 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
         return digest;
     }
     const auto content = m_content.bytes();
-    if (searched) {
+    if (digest.plan.searchPatterns) {
         digest.virusRow = m_virusPatterns.firstMatch(content);
     }
-    if (checksummed && !content.empty()) {
+    if (digest.plan.checksum && !content.empty()) {
         digest.crc = signatures::crc32(content);
     }
     return digest;

@@ -1,6 +1,5 @@
 #include "engine/ScanEngine.h"
 
-#include "engine/FileTypeName.h"
 #include "engine/StatusText.h"
 #include "platform/Paths.h"
 #include "view/Captions.h"
@@ -14,26 +13,6 @@ using view::roundedPercentage;
 using view::ScanCaption;
 using view::StopCaption;
 using view::Timer;
-
-namespace {
-
-// Leaves the read-ahead of a folder however the walk of its files ends.
-class ReadAheadEnd {
-public:
-    explicit ReadAheadEnd(ReadAhead* readAhead) : m_readAhead(readAhead) {}
-    ReadAheadEnd(const ReadAheadEnd&) = delete;
-    ReadAheadEnd& operator=(const ReadAheadEnd&) = delete;
-    ~ReadAheadEnd() {
-        if (m_readAhead != nullptr) {
-            m_readAhead->end();
-        }
-    }
-
-private:
-    ReadAhead* m_readAhead;
-};
-
-} // namespace
 
 ScanEngine::ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
                        signatures::SignatureDatabase& database,
@@ -155,10 +134,10 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
     // itself otherwise. Files in the quarantine folder are never read.
     const bool readAhead =
         kerja == Kerja::Pindai && !inQuarantine && opened->allowsConcurrentReads();
+    std::optional<ReadAhead::InFolder> readingAhead;
     if (readAhead) {
-        m_readAhead.begin(*opened, *entries);
+        readingAhead.emplace(m_readAhead, *opened, *entries);
     }
-    const ReadAheadEnd readAheadEnd{readAhead ? &m_readAhead : nullptr};
     std::int16_t percentage = 0;
     for (const auto& entry : *entries) {
         if (entry.kind == platform::EntryKind::Directory) {
@@ -188,15 +167,14 @@ void ScanEngine::examine(const std::string& folder, const platform::FolderEntry&
                          const FileDigest* digest, std::int16_t& percentage) {
     m_view.setCaption(Control::status, StatusText(folder, entry.name, platform::PathSeparator));
 
-    // A file in the quarantine folder has no digest, and one whose length cannot be read (gone,
-    // or not a regular file) reaches no detector.
-    if (digest && digest->length && *digest->length < LargeFileLimit) {
+    // A file in the quarantine folder has no digest; the plan of one without a length (gone, or
+    // not a regular file) names no detector.
+    if (digest) {
         const auto path = folder + entry.name;
-        const auto type = FileTypeName(entry.name);
-        if (type == ApplicationType || type == ScreenSaverType) {
+        if (digest->plan.searchPatterns) {
             m_detectors.CEK_DENGAN_STRING(path, *digest);
         }
-        if (*digest->length < ChecksumLimit) {
+        if (digest->plan.checksum) {
             // Already detected: the string detector has just listed this very file.
             const auto detected = captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
             const auto lastPath =

@@ -46,6 +46,13 @@ public:
     // The folder chosen at the last start, as the folder dialog gave it.
     const std::string& ScanFolder() const { return m_ScanFolder; }
 
+private:
+    struct Folder {
+        std::string path; // ends with the separator
+        std::vector<std::string> subfolders;
+        std::size_t nextSubfolder = 0;
+    };
+
     // One pass over ScanFolder.
     void MENGANALISA(Kerja kerja);
     // Walks a folder and all folders below it: its own files first, then each subfolder's
@@ -57,13 +64,6 @@ public:
     void StopElapsedClock();
     void StartAnalyzingBanner();
     void StopAnalyzingBanner();
-
-private:
-    struct Folder {
-        std::string path; // ends with the separator
-        std::vector<std::string> subfolders;
-        std::size_t nextSubfolder = 0;
-    };
 
     bool stopTest() const;
     // Walks the files of one folder; the folder with its subfolders still to visit, or nothing

@@ -209,6 +209,29 @@ TEST(ReadAhead, EndWaitsUntilTheHelperNoLongerUsesTheFolder) {
     }
 }
 
+TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "left by an exception" : "left at the end");
+        MadeUpFolder folder(50);
+        folder.helperOpenDelay = 20ms;
+        engine::FileDigester walk;
+        engine::ReadAhead readAhead(walk);
+        try {
+            const engine::ReadAhead::InFolder reading(readAhead, folder, folder.entries);
+            waitFor([&] { return folder.helperOpens > 0; }); // the helper is inside an open
+            folder.taking = 0;
+            EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(0).size());
+            if (early) {
+                throw std::runtime_error("the walk stops");
+            }
+        } catch (const std::runtime_error&) {
+        }
+        folder.leave();
+        std::this_thread::sleep_for(40ms);
+        EXPECT_FALSE(folder.usedAfterLeaving);
+    }
+}
+
 // --- The read-ahead in a scan, over a real tree ---------------------------------------------
 
 class EngineReadAhead : public ::testing::Test, protected ScanHarness {
