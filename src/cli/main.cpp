@@ -21,6 +21,15 @@ void printLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
+// Whether everything printed so far reached stdout; says so on stderr when not.
+bool reportWritten() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "trelin-scan: hasil tidak dapat ditulis\n");
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,14 +63,21 @@ int main(int argc, char** argv) {
         printLine(line);
     }
 
+    // Nothing is deleted or moved after a report that could not be written, nor after a scan
+    // the user stopped: Ctrl-C is the way out of a command pointed at the wrong folder.
+    if (!reportWritten()) {
+        return cli::ExitError;
+    }
     response::ActionReport acted;
-    if (scan.action) {
+    if (scan.action && session.scanStoppedByUser()) {
+        std::fprintf(stderr, "trelin-scan: pemeriksaan dihentikan; tidak ada file yang dihapus "
+                             "atau dipindahkan.\n");
+    } else if (scan.action) {
         acted = session.act(*scan.action);
         printLine(view.caption(view::Control::status));
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "trelin-scan: hasil tidak dapat ditulis\n");
-        return cli::ExitError;
+        if (!reportWritten()) {
+            return cli::ExitError;
+        }
     }
     if (acted.failed > 0) {
         return cli::ExitActionFailed;

@@ -43,6 +43,8 @@ public:
 
     // From the start of a scan until its outcome is written, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
+    // Whether the user stopped the last scan before its end.
+    bool stoppedByUser() const { return m_stopRequested; }
     // The folder chosen at the last start, as the folder dialog gave it.
     const std::string& ScanFolder() const { return m_ScanFolder; }
 

@@ -38,6 +38,7 @@ public:
     void timer1Tick() { m_engine.Timer1Tick(); }
     void timer2Tick() { m_engine.Timer2Tick(); }
     bool scanRunning() const { return m_engine.scanRunning(); }
+    bool scanStoppedByUser() const { return m_engine.stoppedByUser(); }
 
     // Deletes or quarantines every listed file.
     response::ActionReport act(response::Aksi aksi) { return m_actions.tindakan(aksi); }

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -88,6 +89,36 @@ TEST(TrelinScanInterrupt, CtrlCAfterDetectionsKeepsEveryRowAndCountsThem) {
     const auto examined = std::stoul(lines[rows].substr(std::string("File Diperiksa : ").size()));
     EXPECT_GE(examined, rows);
     EXPECT_LT(examined, static_cast<std::size_t>(files));
+}
+
+TEST(TrelinScanInterrupt, CtrlCDuringAScanWithAnActionDeletesAndMovesNothing) {
+    for (const std::string action : {"--hapus", "--karantina"}) {
+        TempDir dir;
+        const int files = 300;
+        for (int i = 0; i < files; ++i) {
+            dir.write("scan/" + numbered(i), Eicar);
+        }
+        RunOptions options;
+        options.stdoutPipeSize = 4096;
+        options.environment = {{"HOME", dir.makeFolder("home")}};
+        ScanRun scan({action, dir / "scan"}, options);
+        ASSERT_TRUE(scan.waitUntilBlockedWritingStdout()) << action;
+        ASSERT_TRUE(scan.signalAndWaitUntilTaken(SIGINT)) << action;
+        const auto run = scan.finish();
+
+        ASSERT_TRUE(run.exited) << action << ": ended by signal " << run.signal;
+        EXPECT_EQ(run.exitCode, 1) << action;
+        const auto lines = linesOf(run.out);
+        ASSERT_FALSE(lines.empty()) << action;
+        EXPECT_THAT(lines.back(), StartsWith("Proses dihentikan, ")) << action;
+        EXPECT_THAT(linesOf(run.err), ElementsAre(HasSubstr("tidak ada file yang dihapus")))
+            << action;
+        for (int i = 0; i < files; ++i) {
+            EXPECT_TRUE(std::filesystem::exists(dir / ("scan/" + numbered(i))))
+                << action << " " << numbered(i);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "home/Karantina")) << action;
+    }
 }
 
 TEST(TrelinScanTerminal, DrawsOneProgressLineOnAStderrTerminalAndClearsIt) {

@@ -464,4 +464,20 @@ TEST_F(TrelinScan, OutputThatCannotBeWrittenIsAnError) {
     }
 }
 
+TEST_F(TrelinScan, NothingIsDeletedOrMovedWhenTheReportCannotBeWritten) {
+    const std::string infected = dir.write("scan/eicar.txt", Eicar);
+    for (const std::string action : {"--hapus", "--karantina"}) {
+        RunOptions options;
+        options.stdoutFile = "/dev/full";
+        options.environment = {{"HOME", dir.makeFolder("home")}};
+        const auto run = runScan({action, dir / "scan"}, options);
+        EXPECT_TRUE(run.exited) << action;
+        EXPECT_EQ(run.exitCode, 2) << action;
+        EXPECT_THAT(linesOf(run.err), ElementsAre("trelin-scan: hasil tidak dapat ditulis"))
+            << action;
+        EXPECT_EQ(trelin::testing::readFileBytes(infected), Eicar) << action;
+        EXPECT_FALSE(fs::exists(dir / "home/Karantina")) << action;
+    }
+}
+
 } // namespace
