@@ -7,7 +7,6 @@
 #include "auxwindows/frmUpdate.h"
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
-#include "platform/Paths.h"
 #include "view/Captions.h"
 #include "view/WebAddresses.h"
 

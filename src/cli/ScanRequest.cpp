@@ -1,6 +1,5 @@
 #include "cli/ScanRequest.h"
 
-#include "platform/Paths.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
