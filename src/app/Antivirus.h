@@ -79,8 +79,8 @@ public:
     void clearRows() override;
     void appendRow(view::DetectionRow row) override;
     std::size_t rowCount() const override { return m_rows.size(); }
-    std::optional<std::string_view> rowPath(std::size_t position) const override {
-        return m_rows.pathAt(position);
+    const view::DetectionRow* row(std::size_t position) const override {
+        return m_rows.at(position);
     }
     bool removeRow(std::size_t position) override;
     void setProgress(int value) override;

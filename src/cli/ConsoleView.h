@@ -37,8 +37,8 @@ public:
     void clearRows() override { m_rows.clear(); }
     void appendRow(view::DetectionRow row) override;
     std::size_t rowCount() const override { return m_rows.size(); }
-    std::optional<std::string_view> rowPath(std::size_t position) const override {
-        return m_rows.pathAt(position);
+    const view::DetectionRow* row(std::size_t position) const override {
+        return m_rows.at(position);
     }
     bool removeRow(std::size_t position) override { return m_rows.removeAt(position); }
     void setProgress(int value) override { m_progress = value; }

@@ -16,9 +16,9 @@ Detectors::Detectors(view::AntivirusView& view, signatures::SignatureDatabase& d
 
 void Detectors::report(const std::string& path, const FileDigest& file, std::string virusName,
                        std::string_view remark) {
-    m_view.appendRow(
-        DetectionRow{std::move(virusName), path, file.length.value_or(0), std::string(remark)});
-    m_stopper.stopProgramsRunning(path);
+    m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
+                                  std::string(remark), file.stamp});
+    m_stopper.stopProgramsRunning(path, file.stamp.identity());
     addOne(m_view, Control::lblJumlahVirus);
 }
 

@@ -19,12 +19,18 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
             info && info->kind == platform::EntryKind::RegularFile) {
             // There, but not readable: the detectors it is planned for see it unread.
             digest.length = info->length;
+            digest.stamp = info->stamp;
             digest.plan = planFor(entry.name, info->length);
         }
         return digest;
     }
     const std::uint64_t length = file->length();
     digest.length = length;
+    if (const auto stamp = file->stamp()) {
+        digest.stamp = *stamp;
+    } else if (const auto info = folder.pathInfo(entry.name)) {
+        digest.stamp = info->stamp;
+    }
     digest.plan = planFor(entry.name, length);
     if (!digest.plan.any()) {
         return digest;

@@ -16,6 +16,9 @@ struct FileDigest {
     // The length in bytes as the file system reports it; nothing for an entry that is not a
     // regular file or is gone. A regular file that cannot be opened keeps the folder's length.
     std::optional<std::uint64_t> length;
+    // The file as it was examined, for the actions to check that a path still names it: the
+    // stamp of the open file, or of the entry when it could not be opened.
+    platform::FileStamp stamp;
     // The detectors that see the entry, planned from its name and length; none without a
     // length.
     DetectorPlan plan;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteBuffer.h"
+#include "platform/FileStamp.h"
 #include "platform/FileWatch.h"
 
 #include <cstddef>
@@ -38,16 +39,6 @@ inline constexpr unsigned AllFiles = ReadOnly | Hidden | System | Archive;
 inline constexpr unsigned AllEntries = AllFiles | Directory;
 } // namespace attr
 
-// Identifies one version of a file on disk: any replacement or change gives another stamp.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t length = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 struct PathInfo {
     EntryKind kind = EntryKind::Other;
     bool hidden = false;
@@ -62,6 +53,9 @@ public:
     virtual ~InputFile() = default;
     // The length of the open file when it was opened.
     virtual std::uint64_t length() const = 0;
+    // The stamp of the open file when it was opened: the very file read, whatever its path
+    // names since. Nothing where the file does not tell.
+    virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
     // Reads up to into.size() bytes; 0 at the end of the file, nothing on a read error.
     virtual std::optional<std::size_t> read(std::span<std::byte> into) = 0;
 };

@@ -29,7 +29,7 @@ void ProcessTable::KillProcessByPath(const std::string& path) {
     }
 }
 
-void ProcessTable::stopProgramsRunning(const std::string& path) {
+void ProcessTable::stopProgramsRunning(const std::string& path, const platform::FileIdentity&) {
     SnapshotProcesses();
     KillProcessByPath(path);
 }

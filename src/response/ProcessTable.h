@@ -25,7 +25,7 @@ public:
     // letter case included. An entry with the path "" never matches. Refusals are silent.
     void KillProcessByPath(const std::string& path);
 
-    void stopProgramsRunning(const std::string& path) override;
+    void stopProgramsRunning(const std::string& path, const platform::FileIdentity& file) override;
 
     std::size_t ProcessCount() const { return m_ProcessIds.size(); }
     const std::vector<platform::ProcessId>& ProcessIds() const { return m_ProcessIds; }

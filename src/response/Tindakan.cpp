@@ -41,9 +41,9 @@ ActionReport ResultListActions::tindakan(Aksi aksi) {
 
     std::uint64_t position = total;
     for (std::uint64_t pass = 0; pass <= total; ++pass, --position) {
-        if (const auto listed = m_view.rowPath(static_cast<std::size_t>(position))) {
-            const std::string path(*listed);
-            const auto outcome = act(aksi, path);
+        if (const auto* listed = m_view.row(static_cast<std::size_t>(position))) {
+            const view::DetectionRow row = *listed;
+            const auto outcome = act(aksi, row);
             if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
                 m_view.removeRow(static_cast<std::size_t>(position));
                 ++report.handled;
@@ -65,8 +65,9 @@ ActionReport ResultListActions::tindakan(Aksi aksi) {
     return report;
 }
 
-platform::Change ResultListActions::act(Aksi aksi, const std::string& path) {
-    m_processes.stopProgramsRunning(path);
+platform::Change ResultListActions::act(Aksi aksi, const view::DetectionRow& row) {
+    const std::string& path = row.path;
+    m_processes.stopProgramsRunning(path, row.stamp.identity());
     m_files.resetAttributes(path);
     return aksi == Aksi::hapus ? m_files.deleteFile(path) : quarantine(path);
 }

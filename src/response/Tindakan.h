@@ -39,7 +39,7 @@ public:
     const std::string& quarantineFolder() const { return m_quarantineFolder; }
 
 private:
-    platform::Change act(Aksi aksi, const std::string& path);
+    platform::Change act(Aksi aksi, const view::DetectionRow& row);
     platform::Change quarantine(const std::string& path);
     std::string reportText(Aksi aksi, const ActionReport& report) const;
 

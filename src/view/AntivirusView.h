@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +36,8 @@ struct DetectionRow {
     std::string path; // the exact bytes the walk found; every action uses these
     std::uint64_t size = 0;
     std::string remark;
+    // The file as the scan examined it: actions touch the path only while it still names this.
+    platform::FileStamp stamp;
 };
 
 // The main window as the engine sees it. The engine keeps its state here: the scan runs while
@@ -53,7 +57,11 @@ public:
     virtual void clearRows() = 0;
     virtual void appendRow(DetectionRow row) = 0;
     virtual std::size_t rowCount() const = 0;
-    virtual std::optional<std::string_view> rowPath(std::size_t position) const = 0;
+    virtual const DetectionRow* row(std::size_t position) const = 0;
+    std::optional<std::string_view> rowPath(std::size_t position) const {
+        const DetectionRow* found = row(position);
+        return found != nullptr ? std::optional<std::string_view>(found->path) : std::nullopt;
+    }
     virtual bool removeRow(std::size_t position) = 0;
 
     // ProgressBar1, 0 to 100.

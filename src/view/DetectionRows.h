@@ -17,11 +17,11 @@ public:
     std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
 
-    std::optional<std::string_view> pathAt(std::size_t position) const {
+    const DetectionRow* at(std::size_t position) const {
         if (position < 1 || position > m_rows.size()) {
-            return std::nullopt;
+            return nullptr;
         }
-        return m_rows[position - 1].path;
+        return &m_rows[position - 1];
     }
 
     bool removeAt(std::size_t position) {

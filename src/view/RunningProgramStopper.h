@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <string>
 
 namespace trelin::view {
@@ -9,8 +11,11 @@ namespace trelin::view {
 class RunningProgramStopper {
 public:
     virtual ~RunningProgramStopper() = default;
-    // Refreshes the view of the running processes, then terminates every one running `path`.
-    virtual void stopProgramsRunning(const std::string& path) = 0;
+    // Refreshes the view of the running processes, then terminates every one running the file
+    // `file`, whatever name it was started by; `path` counts only for a process whose
+    // executable's identity cannot be read. Never the program itself.
+    virtual void stopProgramsRunning(const std::string& path,
+                                     const platform::FileIdentity& file) = 0;
 };
 
 } // namespace trelin::view

@@ -5,12 +5,12 @@
 
 #include "HostileChecks.h"
 #include "HostileScan.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
+#include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
@@ -113,7 +113,7 @@ protected:
 
     void list(const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
-            view.appendRow({std::string(VirusName), path, VirusContent.size(), ""});
+            view.appendRow(testing::scannedRow(std::string(VirusName), path, VirusContent.size()));
         }
         view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
     }
@@ -306,7 +306,7 @@ TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
     }
 
     testing::RecordingView view;
-    view.appendRow({outcome.rowNames[0], infected, VirusContent.size(), ""});
+    view.appendRow(testing::scannedRow(outcome.rowNames[0], infected, VirusContent.size()));
     view::setCaptionNumber(view, Control::lblJumlahVirus, 1);
     response::ProcessTable processes(platform::systemProcesses());
     response::ResultListActions actions(view, scan.files, processes, quarantine);

@@ -4,12 +4,12 @@
 #include "HostileChecks.h"
 #include "HostileScan.h"
 #include "HostileTree.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
+#include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
@@ -211,7 +211,7 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
 
     testing::RecordingView view;
     for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-        view.appendRow({outcome.rowNames[i], outcome.rows[i], 1, ""});
+        view.appendRow(testing::scannedRow(outcome.rowNames[i], outcome.rows[i], 1));
     }
     view::setCaptionNumber(view, view::Control::lblJumlahVirus, view.rows.size());
     response::ProcessTable processes(platform::systemProcesses());

@@ -73,7 +73,7 @@ TEST(ProcessTable, GoesOnAfterARefusedTermination) {
     service.running = {{10, "/x/virus.exe"}, {11, "/bin/sh"}, {12, "/x/virus.exe"}};
     service.refused = {10};
     ProcessTable table(service);
-    table.stopProgramsRunning("/x/virus.exe");
+    table.stopProgramsRunning("/x/virus.exe", {});
     EXPECT_THAT(service.terminated, ElementsAre(10, 12));
 }
 
@@ -85,7 +85,7 @@ TEST(ProcessTable, AnEmptyPathMatchesNoProcess) {
     table.SnapshotProcesses();
     EXPECT_THAT(table.ProcessPaths(), ElementsAre("", "/bin/init", ""));
     table.KillProcessByPath("");
-    table.stopProgramsRunning("");
+    table.stopProgramsRunning("", {});
     EXPECT_THAT(service.terminated, IsEmpty());
 }
 
@@ -109,7 +109,7 @@ TEST(ProcessTable, StopRefillsTheTableBeforeTerminating) {
     table.SnapshotProcesses();
 
     service.running.emplace_back(42, "/x/virus.exe");
-    table.stopProgramsRunning("/x/virus.exe");
+    table.stopProgramsRunning("/x/virus.exe", {});
     EXPECT_THAT(service.terminated, ElementsAre(42));
     EXPECT_EQ(table.ProcessCount(), 2u);
 }

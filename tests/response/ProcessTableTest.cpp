@@ -102,7 +102,7 @@ TEST(ProcessTable, StopsProgramsStartedAfterTheLastSnapshot) {
     ChildProcess second(virus, "60");
     ASSERT_TRUE(first.waitUntilRunning(virus));
     ASSERT_TRUE(second.waitUntilRunning(virus));
-    table.stopProgramsRunning(virus);
+    table.stopProgramsRunning(virus, {});
     EXPECT_EQ(killedBy(first), SIGKILL);
     EXPECT_EQ(killedBy(second), SIGKILL);
 }

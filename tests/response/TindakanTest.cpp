@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/FaultyFileSystem.h"
 #include "support/RecordingView.h"
+#include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
@@ -42,7 +43,7 @@ protected:
 
     void list(const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
-            view.appendRow({"EICAR-Test-File", path, 68, ""});
+            view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", path, 68));
         }
         trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
         view.setCaption(Control::lblFileDiperiksa, "25");

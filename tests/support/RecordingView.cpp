@@ -37,11 +37,11 @@ void RecordingView::appendRow(view::DetectionRow row) {
     rows.push_back(std::move(row));
 }
 
-std::optional<std::string_view> RecordingView::rowPath(std::size_t position) const {
+const view::DetectionRow* RecordingView::row(std::size_t position) const {
     if (position < 1 || position > rows.size()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return rows[position - 1].path;
+    return &rows[position - 1];
 }
 
 bool RecordingView::removeRow(std::size_t position) {

@@ -24,7 +24,7 @@ public:
     void clearRows() override { rows.clear(); }
     void appendRow(view::DetectionRow row) override;
     std::size_t rowCount() const override { return rows.size(); }
-    std::optional<std::string_view> rowPath(std::size_t position) const override;
+    const view::DetectionRow* row(std::size_t position) const override;
     bool removeRow(std::size_t position) override;
     void setProgress(int value) override;
     void setTimerEnabled(view::Timer timer, bool enabled) override;

@@ -54,12 +54,13 @@ FileStamp stampOf(const struct stat& status) {
 
 class LinuxInputFile final : public InputFile {
 public:
-    LinuxInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}
+    LinuxInputFile(int fd, const FileStamp& stamp) : m_fd(fd), m_stamp(stamp) {}
     LinuxInputFile(const LinuxInputFile&) = delete;
     LinuxInputFile& operator=(const LinuxInputFile&) = delete;
     ~LinuxInputFile() override { ::close(m_fd); }
 
-    std::uint64_t length() const override { return m_length; }
+    std::uint64_t length() const override { return m_stamp.length; }
+    std::optional<FileStamp> stamp() const override { return m_stamp; }
 
     std::optional<std::size_t> read(std::span<std::byte> into) override {
         for (;;) {
@@ -75,7 +76,7 @@ public:
 
 private:
     int m_fd;
-    std::uint64_t m_length;
+    FileStamp m_stamp;
 };
 
 // Opens a folder for reading its entries, never through a final link; nothing when it cannot.
@@ -157,7 +158,7 @@ std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolic
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<LinuxInputFile>(fd, static_cast<std::uint64_t>(status.st_size));
+    return std::make_unique<LinuxInputFile>(fd, stampOf(status));
 }
 
 class LinuxOpenFolder final : public OpenFolder {

@@ -44,10 +44,11 @@ PathInfo infoOf(const FileFacts& facts) {
 
 class Win32InputFile final : public InputFile {
 public:
-    Win32InputFile(Handle handle, std::uint64_t length)
-        : m_handle(std::move(handle)), m_length(length) {}
+    Win32InputFile(Handle handle, const FileStamp& stamp)
+        : m_handle(std::move(handle)), m_stamp(stamp) {}
 
-    std::uint64_t length() const override { return m_length; }
+    std::uint64_t length() const override { return m_stamp.length; }
+    std::optional<FileStamp> stamp() const override { return m_stamp; }
 
     std::optional<std::size_t> read(std::span<std::byte> into) override {
         const DWORD wanted = static_cast<DWORD>(
@@ -61,7 +62,7 @@ public:
 
 private:
     Handle m_handle;
-    std::uint64_t m_length;
+    FileStamp m_stamp;
 };
 
 // A handle that reads a disk file, never a folder, device or pipe; its facts in `facts`.
@@ -150,7 +151,7 @@ public:
             handle = std::move(followed);
             facts = followedFacts;
         }
-        return std::make_unique<Win32InputFile>(std::move(handle), facts.stamp.length);
+        return std::make_unique<Win32InputFile>(std::move(handle), facts.stamp);
     }
 
     std::optional<PathInfo> pathInfo(const std::string& name) override {
@@ -243,7 +244,7 @@ std::unique_ptr<InputFile> Win32FileSystem::openRegularFile(const std::string& p
         handle = std::move(followed);
         facts = followedFacts;
     }
-    return std::make_unique<Win32InputFile>(std::move(handle), facts.stamp.length);
+    return std::make_unique<Win32InputFile>(std::move(handle), facts.stamp);
 }
 
 std::optional<FileStamp> Win32FileSystem::stampFollowingLinks(const std::string& path) {

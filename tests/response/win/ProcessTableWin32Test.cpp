@@ -30,10 +30,10 @@ TEST(ProcessTableWin32, StopsEveryInstanceOfTheFileAndNoOtherEveryInstanceOfTheF
     // Letter case counts: only the exact path stops the program.
     std::string otherCase = virus;
     otherCase.replace(otherCase.size() - 9, 9, "VIRUS.EXE");
-    table.stopProgramsRunning(otherCase);
+    table.stopProgramsRunning(otherCase, {});
     EXPECT_TRUE(first.running());
 
-    table.stopProgramsRunning(virus);
+    table.stopProgramsRunning(virus, {});
     EXPECT_EQ(first.exitCode(), 0u);
     EXPECT_EQ(second.exitCode(), 0u);
     EXPECT_TRUE(bystander.running());
