@@ -21,6 +21,12 @@ void printLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
+// One line on stderr, bytes as they are (a path may hold any byte but the separator).
+void printError(const std::string& text) {
+    const std::string line = "trelin-scan: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 // Whether everything printed so far reached stdout; says so on stderr when not.
 bool reportWritten() {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
@@ -73,13 +79,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trelin-scan: pemeriksaan dihentikan; tidak ada file yang dihapus "
                              "atau dipindahkan.\n");
     } else if (scan.action) {
-        acted = session.act(*scan.action);
+        // A signal now stops the action after the file at hand is finished or undone.
+        acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         printLine(view.caption(view::Control::status));
+        if (!acted.refusal.empty()) {
+            printError(acted.refusal);
+        }
+        for (const auto& failure : acted.failures) {
+            printError(view::escapedPath(failure.path) + ": " + failure.reason);
+        }
         if (!reportWritten()) {
             return cli::ExitError;
         }
     }
-    if (acted.failed > 0) {
+    if (acted.failed > 0 || acted.stopped) {
         return cli::ExitActionFailed;
     }
     return acted.handled > 0 || view.rowCount() > 0 ? cli::ExitFound : cli::ExitClean;

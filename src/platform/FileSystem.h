@@ -66,8 +66,40 @@ enum class LinkPolicy { Refuse, Follow };
 enum class Change : std::uint8_t {
     Done,
     Missing, // the source (or the file to delete) is not there
-    Exists,  // the destination (or the folder to make) is already there; nothing was replaced
+    Exists,  // the destination is already there; nothing was replaced
+    Changed, // the path names another file, or the file changed, since it was examined: untouched
     Failed,  // anything else; nothing is half done
+};
+
+// What keeps a folder from serving as the program's own (the quarantine).
+enum class OwnFolderProblem : std::uint8_t {
+    None,
+    Link,       // a symbolic link (or junction) stands where the folder should be
+    NotAFolder, // something else stands there
+    OtherOwner, // another user owns it: what goes in would be theirs to change
+    Unusable,   // it cannot be made, opened or made private
+};
+
+// A folder of the program's own, held open for as long as this lives: files are moved into it
+// relative to it, so a folder swapped for a link after its checks receives nothing.
+class OwnFolder {
+public:
+    virtual ~OwnFolder() = default;
+
+    // Moves the file `source` names into this folder as `name`, when it is still the version
+    // `expected` of the file that was examined (Changed otherwise, and nothing is touched). Never
+    // replaces what is there (Exists), never follows a link, never moves a folder. A file with
+    // other names (hard links) is copied and only the name `source` removed, so the other names
+    // keep their content and permissions; so is one on another file system: the copy is flushed
+    // to disk and in place before the source goes, and on any failure the partial copy is
+    // removed and the source stays whole. The moved file gets the permission bits `mode`.
+    virtual Change moveHere(const std::string& source, const FileStamp& expected,
+                            const std::string& name, unsigned mode) = 0;
+};
+
+struct OwnFolderOpening {
+    std::unique_ptr<OwnFolder> folder; // nothing unless problem is None
+    OwnFolderProblem problem = OwnFolderProblem::None;
 };
 
 // A folder held open while its entries are listed and read. Its entries are reached by name
@@ -126,27 +158,22 @@ public:
     // The folder of the running executable, without a trailing separator.
     virtual std::string programFolder() = 0;
 
-    // The four operations that change the file system refuse a path with a symbolic link among
-    // its folders (Failed): they act on paths a walk built below a folder without links, so
-    // such a link was swapped in afterwards and would send the change somewhere else.
+    // The operations that change the file system refuse a path with a symbolic link among its
+    // folders (Failed): they act on paths a walk built below a folder without links, so such a
+    // link was swapped in afterwards and would send the change somewhere else.
 
-    // Makes one folder with the given permission bits (POSIX mode; other systems ignore them).
-    virtual Change makeFolder(const std::string& path, unsigned mode) = 0;
+    // Opens the folder `path` as the program's own, making it with the permission bits `mode`
+    // when it is missing: a real folder (never a link), owned by the user the program runs as,
+    // open to nobody else (an existing one of ours is narrowed to `mode`). Its last component is
+    // never followed as a link; the folders above it are resolved as usual. Also removes what an
+    // earlier move into it left half done.
+    virtual OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) = 0;
 
-    // Lets the owner read and write a regular file. Never follows a link and touches nothing
-    // but a regular file, so a link swapped in cannot redirect the change. False on failure.
-    virtual bool resetAttributes(const std::string& path) = 0;
-
-    // Removes a file; a link is removed, never its target.
-    virtual Change deleteFile(const std::string& path) = 0;
-
-    // Moves a file to `destination`, never replacing what is there, never following a link
-    // (a link is moved as the link), never moving a folder. Across file systems the file is copied
-    // to a temporary name beside the destination, flushed to disk, moved into place, and only then
-    // is the source removed; on any failure the partial copy is removed and the source stays whole.
-    // The moved file gets the permission bits `mode` when it is a regular file.
-    virtual Change moveFile(const std::string& source, const std::string& destination,
-                            unsigned mode) = 0;
+    // Removes the file `path` names when it is still the version `expected` of the file that was
+    // examined (Changed otherwise, and nothing is touched); checked on the entry that is removed,
+    // so a file renamed into its place meanwhile is never the one to go. Never touches the
+    // file's permissions where the system does not need it to.
+    virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
 };
 
 // Reads the rest of an open file into `content`, which then holds what was read. False on a

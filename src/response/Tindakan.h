@@ -5,42 +5,59 @@
 #include "view/AntivirusView.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace trelin::response {
 
 // The two actions on the result list.
 enum class Aksi : std::uint8_t { hapus, karantina };
 
+// A listed file an action left where it was, and why.
+struct ActionFailure {
+    std::string path;
+    std::string reason;
+};
+
 // What an action did with the listed files.
 struct ActionReport {
-    std::size_t handled = 0; // deleted, moved, or already gone
+    std::size_t handled = 0; // rows that left the list: deleted, moved, or already gone
+    std::size_t gone = 0;    // of those, the files that were gone before the action came
     std::size_t failed = 0;  // still in place, still listed
+    std::vector<ActionFailure> failures; // one for each failed file
+    std::string refusal;                 // why nothing was tried at all ("" when the action ran)
+    bool stopped = false;                // asked to stop before every row was done
 };
 
 // Permission bits of a file in the quarantine: it can be read, never run.
 inline constexpr unsigned QuarantinedFileMode = 0600;
-// Permission bits of the quarantine folder when it has to be made.
+// Permission bits of the quarantine folder: the user's alone.
 inline constexpr unsigned QuarantineFolderMode = 0700;
 
 // Deletes every listed file, or moves it into the quarantine folder under its own name
 // followed by "_vir" (a free "name.N_vir" when that is taken), from the last row to the first.
-// Before a file is touched, the programs running it are stopped and its attributes reset. A row
-// leaves the list only when its file was handled; the status reports how many were and how
+// Only a file that is still the one the scan examined is touched: its row holds the file's
+// stamp, checked on the very entry that is removed or moved. Before a file is touched, the
+// programs running it are stopped. A row leaves the list when its file was handled or was
+// already gone; the status reports how many were handled, how many were already gone and how
 // many failed, and lblJumlahVirus shows how many are still listed. Every action uses the exact
-// path the walk found.
+// path the walk found. The quarantine folder must be the user's own real folder, or nothing is
+// moved.
 class ResultListActions {
 public:
     ResultListActions(view::AntivirusView& view, platform::FileSystem& files,
                       ProcessTable& processes, std::string quarantineFolder);
 
-    ActionReport tindakan(Aksi aksi);
+    // `stopRequested` is asked before each file: once it says yes, the rest stay as they are.
+    ActionReport tindakan(Aksi aksi, const std::function<bool()>& stopRequested = {});
 
     const std::string& quarantineFolder() const { return m_quarantineFolder; }
 
 private:
-    platform::Change act(Aksi aksi, const view::DetectionRow& row);
-    platform::Change quarantine(const std::string& path);
+    platform::Change act(Aksi aksi, const view::DetectionRow& row, platform::OwnFolder* quarantine);
+    platform::Change quarantine(const view::DetectionRow& row, platform::OwnFolder& folder);
+    std::string refusalText(platform::OwnFolderProblem problem) const;
     std::string reportText(Aksi aksi, const ActionReport& report) const;
 
     view::AntivirusView& m_view;

@@ -9,6 +9,7 @@
 #include "signatures/SignatureDatabase.h"
 #include "view/AntivirusView.h"
 
+#include <functional>
 #include <string>
 
 namespace trelin::session {
@@ -40,8 +41,11 @@ public:
     bool scanRunning() const { return m_engine.scanRunning(); }
     bool scanStoppedByUser() const { return m_engine.stoppedByUser(); }
 
-    // Deletes or quarantines every listed file.
-    response::ActionReport act(response::Aksi aksi) { return m_actions.tindakan(aksi); }
+    // Deletes or quarantines every listed file, until `stopRequested` says otherwise.
+    response::ActionReport act(response::Aksi aksi,
+                               const std::function<bool()>& stopRequested = {}) {
+        return m_actions.tindakan(aksi, stopRequested);
+    }
 
     const std::string& quarantineFolder() const { return m_actions.quarantineFolder(); }
     engine::ScanEngine& engine() { return m_engine; }

@@ -4,10 +4,10 @@
 
 namespace trelin::view {
 
-std::string formatRow(const DetectionRow& row) {
-    std::string line = row.virusName;
-    line.push_back('\t');
-    for (const char c : row.path) {
+std::string escapedPath(std::string_view path) {
+    std::string line;
+    line.reserve(path.size());
+    for (const char c : path) {
         switch (c) {
         case '\t':
             line.append("\\t");
@@ -31,6 +31,13 @@ std::string formatRow(const DetectionRow& row) {
             line.push_back(c);
         }
     }
+    return line;
+}
+
+std::string formatRow(const DetectionRow& row) {
+    std::string line = row.virusName;
+    line.push_back('\t');
+    line.append(escapedPath(row.path));
     line.push_back('\t');
     line.append(std::to_string(row.size));
     line.push_back('\t');

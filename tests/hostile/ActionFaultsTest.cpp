@@ -95,15 +95,32 @@ bool sameFileSystem(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev;
 }
 
-std::string movedText(const std::string& quarantine, std::size_t handled, std::size_t failed) {
-    std::string text =
-        std::to_string(handled) + " virus telah dipindahkan ke folder '" + quarantine + "/' ...";
-    return failed == 0 ? text : text + " " + std::to_string(failed) + " gagal.";
+// The end of a status line: how many were already gone, how many failed and of those how many
+// had changed since the scan.
+std::string outcomeText(std::size_t gone, std::size_t failed, std::size_t changed) {
+    std::string text;
+    if (gone > 0) {
+        text += " " + std::to_string(gone) + " sudah tidak ada.";
+    }
+    if (failed > 0) {
+        text += " " + std::to_string(failed) + " gagal";
+        if (changed > 0) {
+            text += ", " + std::to_string(changed) + " di antaranya berubah sejak diperiksa";
+        }
+        text += ".";
+    }
+    return text;
 }
 
-std::string deletedText(std::size_t handled, std::size_t failed) {
-    std::string text = std::to_string(handled) + " virus telah dihapus...";
-    return failed == 0 ? text : text + " " + std::to_string(failed) + " gagal.";
+std::string movedText(const std::string& quarantine, std::size_t moved, std::size_t failed,
+                      std::size_t changed = 0, std::size_t gone = 0) {
+    return std::to_string(moved) + " virus telah dipindahkan ke folder '" + quarantine + "/' ..." +
+           outcomeText(gone, failed, changed);
+}
+
+std::string deletedText(std::size_t deleted, std::size_t failed, std::size_t changed = 0,
+                        std::size_t gone = 0) {
+    return std::to_string(deleted) + " virus telah dihapus..." + outcomeText(gone, failed, changed);
 }
 
 // A result list over real files, and the actions on it.
@@ -170,7 +187,10 @@ TEST_F(ActionFaults, AQuarantineThatCannotBeWrittenLosesNothing) {
         EXPECT_EQ(readFileBytes(b), VirusContent);
         EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
         EXPECT_EQ(view.caption(Control::lblJumlahVirus), "2");
-        EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 0, 2));
+        // A quarantine it cannot make private is refused before any file is tried.
+        EXPECT_EQ(view.caption(Control::status),
+                  "Folder karantina '" + quarantine +
+                      "/' tidak dapat dibuat atau dibuka; tidak ada file yang dipindahkan.");
         EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
         EXPECT_EQ(namesIn(beneath), std::vector<std::string>{});
     }
@@ -255,12 +275,9 @@ std::vector<AfterScanCase> afterScanCases() {
     for (const auto& r : replacements) {
         for (const bool across : {false, true}) {
             for (const Aksi aksi : {Aksi::hapus, Aksi::karantina}) {
-                // Whatever is at the path now is deleted or moved as it is, a link as the link;
-                // a folder is never taken for the file, and a FIFO cannot be copied.
-                bool handled = r.replacement != Replacement::Folder;
-                if (r.replacement == Replacement::Fifo && aksi == Aksi::karantina && across) {
-                    handled = false;
-                }
+                // Only the file that was examined is ever touched: whatever took its place stays
+                // as it is, and a file already gone leaves the list as such.
+                const bool handled = r.replacement == Replacement::Gone;
                 cases.push_back({std::string(r.name) +
                                      (aksi == Aksi::hapus ? "Hapus" : "Karantina") +
                                      (across ? "AcrossFileSystems" : ""),
@@ -273,7 +290,7 @@ std::vector<AfterScanCase> afterScanCases() {
 
 class ActionAfterTheScan : public ::testing::TestWithParam<AfterScanCase> {};
 
-TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
+TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplacedIt) {
     const auto& c = GetParam();
     if (c.acrossFileSystems && sameFileSystem("/dev/shm", ::testing::TempDir())) {
         GTEST_SKIP() << "/dev/shm is not a separate file system here";
@@ -287,6 +304,8 @@ TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
     ::chmod(precious.c_str(), 0444);
     const auto outcome = scan.scan();
     ASSERT_EQ(outcome.rows, std::vector<std::string>{infected});
+
+    const auto row = testing::scannedRow(outcome.rowNames[0], infected, VirusContent.size());
 
     // The detected file is moved aside, out of the tree, and something else takes its place.
     const auto aside = scan.tmp / "aside.exe";
@@ -306,20 +325,22 @@ TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
     }
 
     testing::RecordingView view;
-    view.appendRow(testing::scannedRow(outcome.rowNames[0], infected, VirusContent.size()));
+    view.appendRow(row);
     view::setCaptionNumber(view, Control::lblJumlahVirus, 1);
     response::ProcessTable processes(platform::systemProcesses());
     response::ResultListActions actions(view, scan.files, processes, quarantine);
     const auto report = actions.tindakan(c.aksi);
 
     EXPECT_EQ(report.handled, c.handled ? 1u : 0u);
+    EXPECT_EQ(report.gone, c.handled ? 1u : 0u);
     EXPECT_EQ(report.failed, c.handled ? 0u : 1u);
     EXPECT_EQ(view.rows.size(), c.handled ? 0u : 1u);
+    const std::size_t failed = c.handled ? 0 : 1;
     EXPECT_EQ(view.caption(Control::status),
-              c.aksi == Aksi::hapus ? deletedText(c.handled ? 1 : 0, c.handled ? 0 : 1)
-                                    : movedText(quarantine, c.handled ? 1 : 0, c.handled ? 0 : 1));
-    // A handled row's path holds nothing any more; a failed one's still holds its entry.
-    EXPECT_EQ(pathExists(infected), !c.handled && c.replacement != Replacement::Gone);
+              c.aksi == Aksi::hapus ? deletedText(0, failed, failed, 1 - failed)
+                                    : movedText(quarantine, 0, failed, failed, 1 - failed));
+    // What took the file's place is still there.
+    EXPECT_EQ(pathExists(infected), c.replacement != Replacement::Gone);
     EXPECT_EQ(readFileBytes(precious), "precious");
     EXPECT_EQ(fileMode(precious), 0444u) << "nothing may reach the target of a link";
     EXPECT_EQ(readFileBytes(aside), VirusContent);
@@ -327,14 +348,7 @@ TEST_P(ActionAfterTheScan, ActsOnWhatIsThereNowAndNeverThroughIt) {
         EXPECT_EQ(readFileBytes(infected + "/inside.txt"), "kept");
     }
 
-    const auto inQuarantine = namesIn(quarantine);
-    const bool movedSomething =
-        c.aksi == Aksi::karantina && c.handled && c.replacement != Replacement::Gone;
-    EXPECT_EQ(inQuarantine, movedSomething ? std::vector<std::string>{"virus.exe_vir"}
-                                           : std::vector<std::string>{});
-    if (movedSomething && c.replacement == Replacement::Link) {
-        EXPECT_EQ(fs::read_symlink(quarantine + "/virus.exe_vir"), precious);
-    }
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Replacements, ActionAfterTheScan, ::testing::ValuesIn(afterScanCases()),
@@ -447,7 +461,7 @@ TEST_F(ActionFaults, AFileSwappedForAFifoWhileItIsCopiedNeverHangsTheQuarantine)
     EXPECT_FALSE(swap.blocked) << "the copy opened the FIFO and waited for a writer";
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
-    EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 0, 1));
+    EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 0, 1, 1));
     EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{}) << "no partial copy remains";
     EXPECT_EQ(readFileBytes(aside), VirusContent);
     struct stat status {};

@@ -45,6 +45,13 @@ class DeepPaths : public ::testing::Test {
 protected:
     ~DeepPaths() override { removeTreeUnlessFailed(tmp / "deep"); }
 
+    // The stamp a scan would keep for what the path names now.
+    platform::FileStamp stampOf(const std::string& path) {
+        const auto info = files.pathInfo(path);
+        EXPECT_TRUE(info.has_value()) << path;
+        return info ? info->stamp : platform::FileStamp{};
+    }
+
     testing::TempDir tmp;
     TreeFolder top{tmp.path()};
     TreeFolder bottom = deepChain(top);
@@ -94,33 +101,31 @@ TEST_F(DeepPaths, ListsDescribesAndOpensEntries) {
     EXPECT_EQ(files.stampFollowingLinks(link), info->stamp);
 }
 
-TEST_F(DeepPaths, MakesResetsDeletesAndMovesEntries) {
-    EXPECT_EQ(files.makeFolder(bottom / "made", 0700), Change::Done);
-    EXPECT_EQ(files.makeFolder(bottom / "made", 0700), Change::Exists);
+TEST_F(DeepPaths, DeletesAndMovesEntries) {
+    const auto deepOwn = files.openOwnFolder(bottom / "made", 0700);
+    ASSERT_EQ(deepOwn.problem, platform::OwnFolderProblem::None);
     EXPECT_EQ(bottom.mode("made"), 0700u);
-
-    bottom.file("locked.exe", "x");
-    bottom.setMode("locked.exe", 0444);
-    EXPECT_TRUE(files.resetAttributes(bottom / "locked.exe"));
-    EXPECT_EQ(bottom.mode("locked.exe"), 0644u);
 
     const auto target = bottom.file("target.txt", "kept");
     const auto link = bottom.link("link.exe", "target.txt");
-    EXPECT_EQ(files.deleteFile(link), Change::Done);
-    EXPECT_EQ(files.deleteFile(link), Change::Missing);
+    const auto linkStamp = stampOf(link);
+    EXPECT_EQ(files.deleteFile(link, linkStamp), Change::Done);
+    EXPECT_EQ(files.deleteFile(link, linkStamp), Change::Missing);
     EXPECT_FALSE(bottom.has("link.exe"));
     EXPECT_EQ(bottom.content("target.txt"), "kept");
 
-    const auto shallow = tmp.makeFolder("shallow");
-    EXPECT_EQ(files.moveFile(target, shallow + "/out_vir", 0600), Change::Done);
+    const auto shallow = files.openOwnFolder(tmp / "shallow", 0700);
+    ASSERT_EQ(shallow.problem, platform::OwnFolderProblem::None);
+    EXPECT_EQ(shallow.folder->moveHere(target, stampOf(target), "out_vir", 0600), Change::Done);
     EXPECT_FALSE(bottom.has("target.txt"));
-    EXPECT_EQ(testing::readFileBytes(shallow + "/out_vir"), "kept");
-    EXPECT_EQ(testing::fileMode(shallow + "/out_vir"), 0600u);
+    EXPECT_EQ(testing::readFileBytes(tmp / "shallow/out_vir"), "kept");
+    EXPECT_EQ(testing::fileMode(tmp / "shallow/out_vir"), 0600u);
 
-    tmp.write("shallow/in.txt", "came down");
-    EXPECT_EQ(files.moveFile(shallow + "/in.txt", bottom / "in.txt", 0644), Change::Done);
-    EXPECT_EQ(bottom.content("in.txt"), "came down");
-    EXPECT_EQ(files.moveFile(shallow + "/out_vir", bottom / "in.txt", 0644), Change::Exists);
+    const auto in = tmp.write("in.txt", "came down");
+    EXPECT_EQ(deepOwn.folder->moveHere(in, stampOf(in), "in.txt", 0644), Change::Done);
+    EXPECT_EQ(bottom.content("made/in.txt"), "came down");
+    const auto out = tmp / "shallow/out_vir";
+    EXPECT_EQ(deepOwn.folder->moveHere(out, stampOf(out), "in.txt", 0644), Change::Exists);
 }
 
 TEST_F(DeepPaths, MovesAcrossFileSystemsWithoutLeavingACopyBehind) {
@@ -136,16 +141,20 @@ TEST_F(DeepPaths, MovesAcrossFileSystemsWithoutLeavingACopyBehind) {
     const std::string big(300'000, 'v');
     const auto source = stickBottom.file("setup.exe", big);
 
-    EXPECT_EQ(files.moveFile(source, tmp / "setup.exe_vir", 0600), Change::Done);
+    const auto up = files.openOwnFolder(tmp / "Karantina", 0700);
+    ASSERT_EQ(up.problem, platform::OwnFolderProblem::None);
+    EXPECT_EQ(up.folder->moveHere(source, stampOf(source), "setup.exe_vir", 0600), Change::Done);
     EXPECT_FALSE(stickBottom.has("setup.exe"));
-    EXPECT_EQ(testing::readFileBytes(tmp / "setup.exe_vir"), big);
+    const auto moved = tmp / "Karantina/setup.exe_vir";
+    EXPECT_EQ(testing::readFileBytes(moved), big);
 
     // And back down, onto a name that is taken: nothing moves, no temporary copy remains.
     stickBottom.file("taken.exe", "already here");
-    EXPECT_EQ(files.moveFile(tmp / "setup.exe_vir", stickBottom / "taken.exe", 0600),
-              Change::Exists);
+    const auto down = files.openOwnFolder(stickBottom.path(), 0700);
+    ASSERT_EQ(down.problem, platform::OwnFolderProblem::None);
+    EXPECT_EQ(down.folder->moveHere(moved, stampOf(moved), "taken.exe", 0600), Change::Exists);
     EXPECT_EQ(stickBottom.content("taken.exe"), "already here");
-    EXPECT_EQ(testing::readFileBytes(tmp / "setup.exe_vir"), big);
+    EXPECT_EQ(testing::readFileBytes(moved), big);
     const auto left = files.listFolder(stickBottom.path(), attr::AllEntries);
     ASSERT_TRUE(left.has_value());
     ASSERT_EQ(left->size(), 1u);
@@ -181,8 +190,11 @@ TEST_F(DeepPaths, ALinkSwappedInForAFolderIsNeverFollowed) {
     EXPECT_FALSE(files.listFolder(bottom / "alias/", attr::AllEntries).has_value());
     EXPECT_FALSE(files.pathInfo(through).has_value());
     EXPECT_EQ(files.openRegularFile(through, LinkPolicy::Refuse), nullptr);
-    EXPECT_NE(files.deleteFile(through), Change::Done);
-    EXPECT_NE(files.moveFile(through, tmp / "file_vir", 0600), Change::Done);
+    const auto behind = stampOf(real / "file.txt");
+    EXPECT_NE(files.deleteFile(through, behind), Change::Done);
+    const auto own = files.openOwnFolder(tmp / "Karantina", 0700);
+    ASSERT_EQ(own.problem, platform::OwnFolderProblem::None);
+    EXPECT_NE(own.folder->moveHere(through, behind, "file_vir", 0600), Change::Done);
     EXPECT_EQ(real.content("file.txt"), "behind the link");
 }
 

@@ -79,7 +79,7 @@ TEST_F(TindakanTest, NothingListedOnlySaysSo) {
         EXPECT_EQ(report.handled + report.failed, 0u);
         EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "7");
         EXPECT_TRUE(view.progressValues.empty());
-        EXPECT_EQ(files.makeFolderCalls, 0);
+        EXPECT_EQ(files.ownFolderOpenings, 0);
     }
     EXPECT_FALSE(pathExists(quarantine));
 }
@@ -108,7 +108,7 @@ TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
     EXPECT_EQ(view.caption(Control::lblPercentComplete), "100 % Complete...");
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
-    EXPECT_EQ(files.makeFolderCalls, 0);
+    EXPECT_EQ(files.ownFolderOpenings, 0);
 }
 
 TEST_F(TindakanTest, ProgressRoundsHalvesToEven) {
@@ -148,9 +148,59 @@ TEST_F(TindakanTest, AFileAlreadyGoneLeavesTheList) {
 
     const auto report = actions.tindakan(Aksi::hapus);
     EXPECT_EQ(report.failed, 0u);
+    EXPECT_EQ(report.gone, 1u);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(pathExists(there));
-    EXPECT_EQ(view.caption(Control::status), "2 virus telah dihapus...");
+    EXPECT_EQ(view.caption(Control::status), "1 virus telah dihapus... 1 sudah tidak ada.");
+}
+
+TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReason) {
+    const auto saved = tree.write("report.doc", "infected");
+    const auto infected = tree.write("setup.exe", "infected");
+    for (const Aksi aksi : {Aksi::hapus, Aksi::karantina}) {
+        SCOPED_TRACE(aksi == Aksi::hapus ? "hapus" : "karantina");
+        view.rows.clear();
+        list({saved, infected});
+        // An editor saves a clean document over the detected one: a new file by a rename.
+        const auto clean = tree.write("report.doc.tmp", "a clean document");
+        fs::rename(clean, saved);
+
+        const auto report = actions.tindakan(aksi);
+
+        EXPECT_EQ(report.handled, 1u);
+        EXPECT_EQ(report.failed, 1u);
+        ASSERT_EQ(report.failures.size(), 1u);
+        EXPECT_EQ(report.failures[0].path, saved);
+        EXPECT_EQ(report.failures[0].reason, "berubah sejak diperiksa");
+        EXPECT_EQ(readFileBytes(saved), "a clean document");
+        EXPECT_EQ(listedPaths(), std::vector<std::string>{saved});
+        EXPECT_EQ(view.caption(Control::status),
+                  (aksi == Aksi::hapus
+                       ? std::string("1 virus telah dihapus...")
+                       : "1 virus telah dipindahkan ke folder '" + quarantine + "/' ...") +
+                      " 1 gagal, 1 di antaranya berubah sejak diperiksa.");
+        tree.write("setup.exe", "infected");
+    }
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"setup.exe_vir"});
+}
+
+TEST_F(TindakanTest, AStopRequestLeavesTheRestAsTheyAre) {
+    const auto a = tree.write("a.exe", "a");
+    const auto b = tree.write("b.exe", "b");
+    const auto c = tree.write("c.exe", "c");
+    list({a, b, c});
+    int asked = 0;
+
+    const auto report = actions.tindakan(Aksi::hapus, [&] { return ++asked > 1; });
+
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.handled, 1u);
+    EXPECT_FALSE(pathExists(c)) << "the last row goes first";
+    EXPECT_TRUE(pathExists(a));
+    EXPECT_TRUE(pathExists(b));
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(view.caption(Control::status),
+              "1 virus telah dihapus... Dihentikan; 2 belum ditangani.");
 }
 
 TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
@@ -213,7 +263,40 @@ TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) 
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(view.caption(Control::lblJumlahVirus), "2");
     EXPECT_EQ(view.caption(Control::status),
-              "0 virus telah dipindahkan ke folder '" + quarantine + "/' ... 2 gagal.");
+              "'" + quarantine + "/' bukan folder; tidak ada file yang dipindahkan.");
+}
+
+TEST_F(TindakanTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
+    // Root run with a HOME a user controls: Karantina leads to a folder only root may write.
+    const auto rootOnly = tree.makeFolder("root-only");
+    ::chmod(rootOnly.c_str(), 0755);
+    fs::create_directory_symlink(rootOnly, quarantine);
+    const auto forged = tree.write("forged.exe", "a forged virus");
+    list({forged});
+
+    auto report = actions.tindakan(Aksi::karantina);
+
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(view.caption(Control::status),
+              "Folder karantina '" + quarantine +
+                  "/' adalah link, bukan folder; tidak ada file yang dipindahkan.");
+    EXPECT_EQ(namesIn(rootOnly), std::vector<std::string>{});
+    EXPECT_EQ(readFileBytes(forged), "a forged virus");
+    EXPECT_EQ(listedPaths(), std::vector<std::string>{forged});
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    }
+    fs::remove(quarantine);
+    fs::create_directory(quarantine);
+    ASSERT_EQ(::chown(quarantine.c_str(), 65534, 65534), 0);
+    report = actions.tindakan(Aksi::karantina);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(view.caption(Control::status),
+              "Folder karantina '" + quarantine +
+                  "/' milik pengguna lain; tidak ada file yang dipindahkan.");
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
+    EXPECT_EQ(readFileBytes(forged), "a forged virus");
 }
 
 TEST_F(TindakanTest, NamesThatAreNotUtf8AreHandledByTheirExactBytes) {

@@ -12,25 +12,44 @@ namespace trelin::testing {
 class FaultyFileSystem : public platform::NativeFileSystem {
 public:
     std::set<std::string> failDelete; // paths whose delete fails
-    std::set<std::string> failMove;   // sources whose move fails
-    bool failMakeFolder = false;
-    int makeFolderCalls = 0;
+    std::set<std::string> failMove;   // sources whose move into an own folder fails
+    bool failOwnFolder = false;       // every own folder is unusable
+    int ownFolderOpenings = 0;
 
-    platform::Change makeFolder(const std::string& path, unsigned mode) override {
-        ++makeFolderCalls;
-        return failMakeFolder ? platform::Change::Failed
-                              : platform::NativeFileSystem::makeFolder(path, mode);
+    platform::OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override {
+        ++ownFolderOpenings;
+        if (failOwnFolder) {
+            return {nullptr, platform::OwnFolderProblem::Unusable};
+        }
+        auto opened = platform::NativeFileSystem::openOwnFolder(path, mode);
+        if (opened.folder) {
+            opened.folder = std::make_unique<FaultyOwnFolder>(std::move(opened.folder), failMove);
+        }
+        return opened;
     }
-    platform::Change deleteFile(const std::string& path) override {
+    platform::Change deleteFile(const std::string& path,
+                                const platform::FileStamp& expected) override {
         return failDelete.contains(path) ? platform::Change::Failed
-                                         : platform::NativeFileSystem::deleteFile(path);
+                                         : platform::NativeFileSystem::deleteFile(path, expected);
     }
-    platform::Change moveFile(const std::string& source, const std::string& destination,
-                              unsigned mode) override {
-        return failMove.contains(source)
-                   ? platform::Change::Failed
-                   : platform::NativeFileSystem::moveFile(source, destination, mode);
-    }
+
+private:
+    class FaultyOwnFolder : public platform::OwnFolder {
+    public:
+        FaultyOwnFolder(std::unique_ptr<platform::OwnFolder> real,
+                        const std::set<std::string>& failMove)
+            : m_real(std::move(real)), m_failMove(failMove) {}
+
+        platform::Change moveHere(const std::string& source, const platform::FileStamp& expected,
+                                  const std::string& name, unsigned mode) override {
+            return m_failMove.contains(source) ? platform::Change::Failed
+                                               : m_real->moveHere(source, expected, name, mode);
+        }
+
+    private:
+        std::unique_ptr<platform::OwnFolder> m_real;
+        const std::set<std::string>& m_failMove;
+    };
 };
 
 } // namespace trelin::testing

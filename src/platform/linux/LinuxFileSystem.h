@@ -22,11 +22,8 @@ public:
     std::unique_ptr<FileWatch> watchFile(const std::string& path) override;
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;
-    Change makeFolder(const std::string& path, unsigned mode) override;
-    bool resetAttributes(const std::string& path) override;
-    Change deleteFile(const std::string& path) override;
-    Change moveFile(const std::string& source, const std::string& destination,
-                    unsigned mode) override;
+    OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override;
+    Change deleteFile(const std::string& path, const FileStamp& expected) override;
 };
 
 } // namespace trelin::platform

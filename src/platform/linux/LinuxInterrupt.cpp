@@ -1,6 +1,7 @@
 #include "platform/Interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace trelin::platform {
 namespace {
@@ -20,7 +21,11 @@ void catchInterrupt() {
     // written (stdout a full pipe) must not be lost to an interrupted write.
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // A terminal closed (SIGHUP) or a service manager's stop (SIGTERM) ends the program as
+    // Ctrl-C does: the file being deleted or moved is finished or undone first.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 bool takeInterrupt() {

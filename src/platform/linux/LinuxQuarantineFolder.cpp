@@ -19,15 +19,13 @@ std::string homeFolder() {
     return "/";
 }
 
-std::string withoutLinks(const std::string& path) {
-    return resolvedPath(path).value_or(path);
-}
-
 } // namespace
 
 std::string quarantineFolder() {
-    const std::string inHome = withTrailingSeparator(withoutLinks(homeFolder())) + "Karantina";
-    return withoutLinks(inHome);
+    // The home folder may be reached through links; Karantina itself is never followed, so it is
+    // named as it is and the check that opens it refuses a link there.
+    const std::string home = homeFolder();
+    return withTrailingSeparator(resolvedPath(home).value_or(home)) + "Karantina";
 }
 
 } // namespace trelin::platform

@@ -21,11 +21,10 @@ public:
     std::optional<FileStamp> stampFollowingLinks(const std::string& path) override;
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;
-    Change makeFolder(const std::string& path, unsigned mode) override;
-    bool resetAttributes(const std::string& path) override;
-    Change deleteFile(const std::string& path) override;
-    Change moveFile(const std::string& source, const std::string& destination,
-                    unsigned mode) override;
+    // Made if missing; held open without sharing its deletion, so it cannot be renamed or
+    // swapped while files are moved into it. Its owner is not checked here.
+    OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override;
+    Change deleteFile(const std::string& path, const FileStamp& expected) override;
 };
 
 } // namespace trelin::platform
