@@ -91,8 +91,14 @@ TEST(TrelinScanInterrupt, CtrlCAfterDetectionsKeepsEveryRowAndCountsThem) {
     EXPECT_LT(examined, static_cast<std::size_t>(files));
 }
 
-TEST(TrelinScanInterrupt, CtrlCDuringAScanWithAnActionDeletesAndMovesNothing) {
-    for (const std::string action : {"--hapus", "--karantina"}) {
+TEST(TrelinScanInterrupt, CtrlCTermOrHangupDuringAScanWithAnActionDeletesAndMovesNothing) {
+    // A closed terminal or a service manager's stop is the same way out as Ctrl-C.
+    for (const auto& [signal, action] : {std::pair{SIGINT, "--hapus"},
+                                         {SIGINT, "--karantina"},
+                                         {SIGTERM, "--hapus"},
+                                         {SIGTERM, "--karantina"},
+                                         {SIGHUP, "--hapus"}}) {
+        SCOPED_TRACE(std::string(action) + " stopped by signal " + std::to_string(signal));
         TempDir dir;
         const int files = 300;
         for (int i = 0; i < files; ++i) {
@@ -103,7 +109,7 @@ TEST(TrelinScanInterrupt, CtrlCDuringAScanWithAnActionDeletesAndMovesNothing) {
         options.environment = {{"HOME", dir.makeFolder("home")}};
         ScanRun scan({action, dir / "scan"}, options);
         ASSERT_TRUE(scan.waitUntilBlockedWritingStdout()) << action;
-        ASSERT_TRUE(scan.signalAndWaitUntilTaken(SIGINT)) << action;
+        ASSERT_TRUE(scan.signalAndWaitUntilTaken(signal)) << action;
         const auto run = scan.finish();
 
         ASSERT_TRUE(run.exited) << action << ": ended by signal " << run.signal;

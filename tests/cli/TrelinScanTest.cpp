@@ -480,4 +480,43 @@ TEST_F(TrelinScan, NothingIsDeletedOrMovedWhenTheReportCannotBeWritten) {
     }
 }
 
+TEST_F(TrelinScan, DeletesAndQuarantinesIntoAPrivateFolderOfTheUsersOwn) {
+    const std::string deleted = dir.write("one/eicar.txt", Eicar);
+    const std::string moved = dir.write("two/eicar.txt", Eicar);
+    RunOptions options;
+    options.environment = {{"HOME", dir.makeFolder("home")}};
+
+    auto run = runScan({"--hapus", dir / "one"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(linesOf(run.out).back(), "1 virus telah dihapus...");
+    EXPECT_FALSE(fs::exists(deleted));
+
+    run = runScan({"--karantina", dir / "two"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(linesOf(run.out).back(),
+              "1 virus telah dipindahkan ke folder '" + dir / "home/Karantina/' ...");
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_EQ(trelin::testing::fileMode(dir / "home/Karantina"), 0700u);
+    EXPECT_EQ(trelin::testing::fileMode(dir / "home/Karantina/eicar.txt_vir"), 0600u);
+}
+
+TEST_F(TrelinScan, AQuarantineFolderThatIsALinkReceivesNothing) {
+    // HOME as a user left it for a root run (sudo -E): Karantina leads to a root-only folder.
+    const std::string infected = dir.write("scan/eicar.txt", Eicar);
+    const std::string rootOnly = dir.makeFolder("root-only");
+    fs::create_directory_symlink(rootOnly, dir.makeFolder("home") + "/Karantina");
+    RunOptions options;
+    options.environment = {{"HOME", dir / "home"}};
+
+    const auto run = runScan({"--karantina", dir / "scan"}, options);
+
+    EXPECT_EQ(run.exitCode, 3);
+    const std::string refusal = "Folder karantina '" + dir / "home/Karantina/" +
+                                "' adalah link, bukan folder; tidak ada file yang dipindahkan.";
+    EXPECT_EQ(linesOf(run.out).back(), refusal);
+    EXPECT_THAT(linesOf(run.err), ElementsAre("trelin-scan: " + refusal));
+    EXPECT_EQ(trelin::testing::readFileBytes(infected), Eicar);
+    EXPECT_TRUE(fs::is_empty(rootOnly));
+}
+
 } // namespace
