@@ -34,6 +34,7 @@ namespace {
 
 using response::Aksi;
 using testing::fileMode;
+using testing::namesIn;
 using testing::pathExists;
 using testing::readFileBytes;
 using view::Control;
@@ -77,16 +78,6 @@ private:
 };
 
 constexpr const char* CannotMount = "cannot mount here (needs root with CAP_SYS_ADMIN)";
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool sameFileSystem(const std::string& a, const std::string& b) {
     struct stat first {};

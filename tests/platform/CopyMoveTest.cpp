@@ -61,6 +61,7 @@ private:
 };
 
 using Calls = std::vector<std::string>;
+using testing::namesIn;
 
 TEST(MoveByCopy, TheSourceGoesOnlyAfterItsCopyIsWholeOnDiskAndInPlace) {
     RecordedSteps steps;
@@ -146,15 +147,6 @@ public:
 private:
     std::function<void()> m_swap;
 };
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(LinuxCopyMove, ASourceSwappedDuringTheCopyIsLeftAloneAndNoCopyStays) {
     struct Swap {

@@ -18,20 +18,12 @@ using trelin::platform::Change;
 using trelin::platform::FileStamp;
 using trelin::platform::OwnFolderProblem;
 using trelin::testing::fileMode;
+using trelin::testing::namesIn;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class FileChangesTest : public ::testing::Test {
 protected:

@@ -18,21 +18,13 @@
 namespace fs = std::filesystem;
 using trelin::response::Aksi;
 using trelin::testing::fileMode;
+using trelin::testing::namesIn;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 using trelin::view::Control;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A result list as a scan leaves it, and the actions over it.
 class TindakanTest : public ::testing::Test {

@@ -107,6 +107,17 @@ std::string readFileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(nativePath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        names.push_back(utf8Path(it->path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool pathExists(const std::string& path) {
     std::error_code ignored;
     return fs::symlink_status(nativePath(path), ignored).type() != fs::file_type::not_found;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelin::testing {
 
@@ -48,5 +49,8 @@ unsigned fileMode(const std::string& path);
 
 // Whether the path names anything, a dangling link included.
 bool pathExists(const std::string& path);
+
+// The names in a folder, sorted by their bytes; none when it cannot be listed.
+std::vector<std::string> namesIn(const std::string& folder);
 
 } // namespace trelin::testing

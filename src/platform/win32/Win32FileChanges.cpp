@@ -66,7 +66,7 @@ public:
             return Change::Failed;
         }
         {
-            CheckedEntry entry = openChecked(source, expected, DELETE);
+            CheckedEntry entry = openChecked(source, expected, DELETE | FILE_WRITE_ATTRIBUTES);
             if (entry.problem != Change::Done) {
                 return entry.problem;
             }
@@ -80,6 +80,8 @@ public:
             std::memcpy(rename->FileName, wide->data(), nameBytes);
             if (SetFileInformationByHandle(entry.handle.get(), FileRenameInfo, rename,
                                            static_cast<DWORD>(buffer.size()))) {
+                // Ours now: read-only, hidden and system would only hide it from the user.
+                setAttributes(entry.handle.get(), 0);
                 return Change::Done;
             }
             const DWORD error = GetLastError();
@@ -107,13 +109,25 @@ private:
             return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Change::Exists
                                                                                : Change::Failed;
         }
+        // Ours now: read-only, hidden and system would only hide it from the user.
+        const Handle moved = openExisting(ordinaryPath(destination),
+                                          DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                          FILE_FLAG_OPEN_REPARSE_POINT);
+        if (moved.valid()) {
+            setAttributes(moved.get(), 0);
+        }
         // When the source cannot be deleted after the copy, the call still succeeds and leaves
         // both. Then nothing was moved: the copy goes and the source stays whole.
         const Handle left =
             openExisting(source, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
         const auto leftFacts = left.valid() ? factsOf(left.get()) : std::nullopt;
         if (leftFacts && leftFacts->stamp.identity() == expected.identity()) {
-            DeleteFileW(destination.c_str());
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            if (moved.valid()) {
+                SetFileInformationByHandle(moved.get(), FileDispositionInfo, &disposition,
+                                           sizeof disposition);
+            }
             return Change::Failed;
         }
         return Change::Done;
@@ -158,7 +172,8 @@ Change Win32FileSystem::deleteFile(const std::string& path, const FileStamp& exp
     // A read-only file cannot be deleted on Windows: the attribute goes first, on this very file.
     const DWORD attributes = entry.facts.attributes;
     const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly && !setAttributes(entry.handle.get(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    if (readOnly &&
+        !setAttributes(entry.handle.get(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
         return Change::Failed;
     }
     FILE_DISPOSITION_INFO disposition{};

@@ -70,6 +70,18 @@ std::string contentOf(Win32FileSystem& files, const std::string& path, LinkPolic
 
 class Win32FileSystemTest : public ::testing::Test {
 protected:
+    // The stamp a scan would keep for the file the path names now.
+    trelin::platform::FileStamp examined(const std::string& path) {
+        const auto info = files.pathInfo(path);
+        EXPECT_TRUE(info.has_value()) << path;
+        return info ? info->stamp : trelin::platform::FileStamp{};
+    }
+    std::unique_ptr<trelin::platform::OwnFolder> ownFolder(const std::string& path) {
+        auto opened = files.openOwnFolder(path, 0700);
+        EXPECT_EQ(opened.problem, trelin::platform::OwnFolderProblem::None) << path;
+        return std::move(opened.folder);
+    }
+
     TempDir dir;
     Win32FileSystem files;
 };
@@ -359,15 +371,15 @@ TEST_F(Win32FileSystemTest, NamesOutsideTheAnsiCodePageAreListedReadMovedAndDele
     std::sort(sorted.begin(), sorted.end());
     EXPECT_THAT(namesOf(*listed), ElementsAreArray(sorted));
 
-    dir.makeFolder("moved");
+    const auto moved = ownFolder(dir / "moved");
     for (const auto& name : names) {
         const std::string path = dir / ("names/" + name);
         EXPECT_EQ(contentOf(files, path, LinkPolicy::Refuse), "content of " + name);
-        const std::string moved = dir / ("moved/" + name + "_vir");
-        EXPECT_EQ(files.moveFile(path, moved, 0600), Change::Done) << name;
-        EXPECT_EQ(readFileBytes(moved), "content of " + name);
-        EXPECT_EQ(files.deleteFile(moved), Change::Done) << name;
-        EXPECT_FALSE(pathExists(moved)) << name;
+        const std::string there = dir / ("moved/" + name + "_vir");
+        EXPECT_EQ(moved->moveHere(path, examined(path), name + "_vir", 0600), Change::Done) << name;
+        EXPECT_EQ(readFileBytes(there), "content of " + name);
+        EXPECT_EQ(files.deleteFile(there, examined(there)), Change::Done) << name;
+        EXPECT_FALSE(pathExists(there)) << name;
     }
 }
 
@@ -380,7 +392,7 @@ TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathAreReachedWhole) {
     for (std::size_t start = 0; start < relative.size();) {
         const auto end = std::min(relative.find('/', start), relative.size());
         folder += "\\" + relative.substr(start, end - start);
-        ASSERT_NE(files.makeFolder(folder, 0700), Change::Failed) << folder.size();
+        ASSERT_NE(ownFolder(folder), nullptr) << folder.size();
         start = end + 1;
     }
     ASSERT_GT(folder.size(), static_cast<std::size_t>(MAX_PATH));
@@ -396,9 +408,11 @@ TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathAreReachedWhole) {
     ASSERT_TRUE(listed);
     EXPECT_THAT(namesOf(*listed), ElementsAre("virus.exe"));
     EXPECT_EQ(contentOf(files, file, LinkPolicy::Refuse), "deep");
-    EXPECT_EQ(files.moveFile(file, file + "_vir", 0600), Change::Done);
-    EXPECT_EQ(files.deleteFile(file + "_vir"), Change::Done);
-    EXPECT_EQ(files.deleteFile(file + "_vir"), Change::Missing);
+    EXPECT_EQ(ownFolder(folder)->moveHere(file, examined(file), "virus.exe_vir", 0600),
+              Change::Done);
+    const auto stamp = examined(file + "_vir");
+    EXPECT_EQ(files.deleteFile(file + "_vir", stamp), Change::Done);
+    EXPECT_EQ(files.deleteFile(file + "_vir", stamp), Change::Missing);
 }
 
 TEST_F(Win32FileSystemTest, CanonicalFolderIsAbsoluteAndProgramFolderHoldsThisTest) {
@@ -419,20 +433,35 @@ TEST_F(Win32FileSystemTest, CanonicalFolderIsAbsoluteAndProgramFolderHoldsThisTe
 TEST_F(Win32FileSystemTest, MoveNeverReplacesAndReportsWhatHappened) {
     const std::string source = dir.write("from/setup.exe", "virus");
     const std::string taken = dir.write("to/setup.exe_vir", "already there");
+    const auto to = ownFolder(dir / "to");
 
-    EXPECT_EQ(files.moveFile(source, taken, 0600), Change::Exists);
+    EXPECT_EQ(to->moveHere(source, examined(source), "setup.exe_vir", 0600), Change::Exists);
     EXPECT_EQ(readFileBytes(source), "virus");
     EXPECT_EQ(readFileBytes(taken), "already there");
 
-    EXPECT_EQ(files.moveFile(dir / "from/missing.exe", dir / "to/x_vir", 0600), Change::Missing);
-    EXPECT_EQ(files.moveFile(source, dir / "nofolder/setup.exe_vir", 0600), Change::Failed);
-    EXPECT_EQ(files.moveFile(dir / "from", dir / "to/from_vir", 0600), Change::Failed)
+    EXPECT_EQ(to->moveHere(dir / "from/missing.exe", {}, "x_vir", 0600), Change::Missing);
+    const std::string folder = dir / "from";
+    EXPECT_EQ(to->moveHere(folder, examined(folder), "from_vir", 0600), Change::Changed)
         << "a folder is never moved";
     EXPECT_TRUE(fs::is_directory(nativePath(dir / "from")));
 
-    EXPECT_EQ(files.moveFile(source, dir / "to/setup.exe.1_vir", 0600), Change::Done);
+    EXPECT_EQ(to->moveHere(source, examined(source), "setup.exe.1_vir", 0600), Change::Done);
     EXPECT_EQ(readFileBytes(dir / "to/setup.exe.1_vir"), "virus");
     EXPECT_FALSE(pathExists(source));
+}
+
+TEST_F(Win32FileSystemTest, DeleteAndMoveTouchNothingButTheFileThatWasExamined) {
+    const std::string path = dir.write("scan/report.doc", "infected");
+    const auto seen = examined(path);
+    // Saved over by a rename, as an editor saves.
+    const std::string clean = dir.write("scan/report.tmp", "a clean document");
+    ASSERT_TRUE(MoveFileExW(wide(clean).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    EXPECT_EQ(files.deleteFile(path, seen), Change::Changed);
+    EXPECT_EQ(ownFolder(dir / "Karantina")->moveHere(path, seen, "report.doc_vir", 0600),
+              Change::Changed);
+    EXPECT_EQ(readFileBytes(path), "a clean document");
+    EXPECT_FALSE(pathExists(dir / "Karantina/report.doc_vir"));
 }
 
 TEST_F(Win32FileSystemTest, AMoveToAnotherDriveCopiesThenRemovesTheSource) {
@@ -442,42 +471,38 @@ TEST_F(Win32FileSystemTest, AMoveToAnotherDriveCopiesThenRemovesTheSource) {
         GTEST_SKIP() << "no folder on a second drive here";
     }
     TempDir elsewhere(otherFolder);
+    const auto into = ownFolder(elsewhere.path());
     const std::string source = dir.write("cross/setup.exe", "virus");
     const std::string destination = elsewhere / "setup.exe_vir";
-    EXPECT_EQ(files.moveFile(source, destination, 0600), Change::Done);
+    EXPECT_EQ(into->moveHere(source, examined(source), "setup.exe_vir", 0600), Change::Done);
     EXPECT_EQ(readFileBytes(destination), "virus");
     EXPECT_FALSE(pathExists(source));
     const std::string again = dir.write("cross/again.exe", "2");
-    EXPECT_EQ(files.moveFile(again, destination, 0600), Change::Exists);
+    EXPECT_EQ(into->moveHere(again, examined(again), "setup.exe_vir", 0600), Change::Exists);
     EXPECT_EQ(readFileBytes(destination), "virus");
     EXPECT_EQ(readFileBytes(again), "2");
 }
 
-TEST_F(Win32FileSystemTest, ReadOnlyHiddenAndSystemFilesAreDeletedOnceTheirAttributesAreReset) {
+TEST_F(Win32FileSystemTest, ReadOnlyHiddenAndSystemFilesAreDeleted) {
     for (const DWORD attributes :
          {DWORD{FILE_ATTRIBUTE_READONLY},
           DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
         const std::string path = dir.write("locked.exe", "virus");
         setAttributes(path, attributes);
-        EXPECT_EQ(files.deleteFile(path), Change::Failed) << "read-only refuses a delete";
-        EXPECT_TRUE(pathExists(path));
-
-        ASSERT_TRUE(files.resetAttributes(path));
-        EXPECT_EQ(attributesOf(path) &
-                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
-                  0u);
-        EXPECT_EQ(files.deleteFile(path), Change::Done);
+        EXPECT_EQ(files.deleteFile(path, examined(path)), Change::Done);
         EXPECT_FALSE(pathExists(path));
     }
-    EXPECT_EQ(files.deleteFile(dir / "locked.exe"), Change::Missing);
-    EXPECT_FALSE(files.resetAttributes(dir / "locked.exe"));
-    EXPECT_FALSE(files.resetAttributes(dir.makeFolder("folder"))) << "only files are reset";
+    EXPECT_EQ(files.deleteFile(dir / "locked.exe", {}), Change::Missing);
 }
 
-TEST_F(Win32FileSystemTest, MakeFolderTellsAnExistingFolderApart) {
-    EXPECT_EQ(files.makeFolder(dir / "Karantina", 0700), Change::Done);
-    EXPECT_EQ(files.makeFolder(dir / "Karantina", 0700), Change::Exists);
-    EXPECT_EQ(files.makeFolder(dir / "missing/Karantina", 0700), Change::Failed);
+TEST_F(Win32FileSystemTest, TheOwnFolderIsMadeOnceAndNeverAFile) {
+    EXPECT_NE(ownFolder(dir / "Karantina"), nullptr);
+    EXPECT_NE(ownFolder(dir / "Karantina"), nullptr);
+    EXPECT_EQ(files.openOwnFolder(dir / "missing/Karantina", 0700).problem,
+              trelin::platform::OwnFolderProblem::Unusable);
+    dir.write("file", "x");
+    EXPECT_EQ(files.openOwnFolder(dir / "file", 0700).problem,
+              trelin::platform::OwnFolderProblem::NotAFolder);
 }
 
 } // namespace

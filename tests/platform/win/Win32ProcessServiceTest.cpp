@@ -39,13 +39,15 @@ TEST(Win32ProcessService, ATerminatedProgramHasEndedAndItsExecutableCanBeDeleted
     WinChild child(program);
     ASSERT_TRUE(child.waitUntilListed(program));
     Win32FileSystem files;
-    EXPECT_EQ(files.deleteFile(program), Change::Failed) << "a running program's file is in use";
+    const auto stamp = files.pathInfo(program)->stamp;
+    EXPECT_EQ(files.deleteFile(program, stamp), Change::Failed)
+        << "a running program's file is in use";
 
     Win32ProcessService service;
     ASSERT_TRUE(service.terminate(child.pid()));
     EXPECT_FALSE(child.running()) << "terminate waits for the process to end";
     EXPECT_EQ(child.exitCode(), 0u) << "the sleeper itself ends with 3";
-    EXPECT_EQ(files.deleteFile(program), Change::Done);
+    EXPECT_EQ(files.deleteFile(program, stamp), Change::Done);
     EXPECT_FALSE(service.terminate(0)) << "the idle process";
 }
 

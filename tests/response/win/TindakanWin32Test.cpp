@@ -6,6 +6,7 @@
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
+#include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"
 #include "view/Captions.h"
@@ -18,6 +19,7 @@
 namespace fs = std::filesystem;
 using trelin::response::Aksi;
 using trelin::testing::copyOfSleeper;
+using trelin::testing::namesIn;
 using trelin::testing::nativePath;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
@@ -39,20 +41,11 @@ DWORD attributesOf(const std::string& path) {
     return GetFileAttributesW(nativePath(path).wstring().c_str());
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(nativePath(folder))) {
-        names.push_back(utf8Path(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class TindakanWin32Test : public ::testing::Test {
 protected:
     void list(const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
-            view.appendRow({"EICAR-Test-File", path, 68, ""});
+            view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", path, 68));
         }
         trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
     }
