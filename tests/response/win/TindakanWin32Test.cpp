@@ -6,6 +6,7 @@
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
 #include "support/RecordingView.h"
+#include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"
 #include "view/Captions.h"
@@ -52,7 +53,7 @@ class TindakanWin32Test : public ::testing::Test {
 protected:
     void list(const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
-            view.appendRow({"EICAR-Test-File", path, 68, ""});
+            view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", path, 68));
         }
         trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
     }
