@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,14 @@ public:
     // The full path of the executable a process runs; "" when it cannot be read, when the
     // executable has been deleted or replaced, or when the process has ended.
     virtual std::string executablePath(ProcessId pid) = 0;
+
+    // Which file a process runs (device and inode, as the file system gives them for a file):
+    // the running file itself, whatever name started it, even after that name was deleted or
+    // renamed. Nothing when it cannot be read or the process has ended.
+    virtual std::optional<FileIdentity> executableIdentity(ProcessId pid) = 0;
+
+    // The id of this program's own process.
+    virtual ProcessId currentProcess() = 0;
 
     // Asks the system to end the process at once. False when refused or already gone.
     virtual bool terminate(ProcessId pid) = 0;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -15,6 +16,7 @@ using trelin::platform::LinuxProcessService;
 using trelin::platform::ProcessId;
 using trelin::testing::ChildProcess;
 using trelin::testing::copyOfSleep;
+using trelin::testing::identityOf;
 using trelin::testing::TempDir;
 
 namespace {
@@ -65,6 +67,36 @@ TEST(LinuxProcessService, GivesTheFileAChildRunsOnlyWhileThatPathStillHoldsIt) {
     EXPECT_EQ(processes.executablePath(idOf(second.pid())), "");
 }
 
+TEST(LinuxProcessService, GivesTheIdentityOfTheRunningFileAfterItsNameIsRenamedOrDeleted) {
+    TempDir dir;
+    const std::string renamed = copyOfSleep(dir, "one/virus.exe");
+    const std::string deleted = copyOfSleep(dir, "two/virus.exe");
+    const auto renamedFile = identityOf(renamed);
+    const auto deletedFile = identityOf(deleted);
+    ChildProcess first(renamed, "60");
+    ChildProcess second(deleted, "60");
+    ASSERT_TRUE(first.waitUntilRunning(renamed));
+    ASSERT_TRUE(second.waitUntilRunning(deleted));
+    LinuxProcessService processes;
+    EXPECT_EQ(processes.executableIdentity(idOf(first.pid())), renamedFile);
+    EXPECT_EQ(processes.executableIdentity(idOf(second.pid())), deletedFile);
+
+    fs::rename(renamed, dir / "one/harmless");
+    fs::remove(deleted);
+    copyOfSleep(dir, "one/virus.exe"); // another file at the old name
+    copyOfSleep(dir, "two/virus.exe");
+    EXPECT_EQ(processes.executableIdentity(idOf(first.pid())), renamedFile);
+    EXPECT_EQ(processes.executableIdentity(idOf(second.pid())), deletedFile);
+    EXPECT_EQ(processes.executablePath(idOf(second.pid())), "");
+}
+
+TEST(LinuxProcessService, KnowsItsOwnProcessAndTheFileItRuns) {
+    LinuxProcessService processes;
+    EXPECT_EQ(processes.currentProcess(), idOf(::getpid()));
+    EXPECT_EQ(processes.executableIdentity(processes.currentProcess()),
+              identityOf(fs::canonical("/proc/self/exe").string()));
+}
+
 TEST(LinuxProcessService, TerminateKillsTheProcessAtOnce) {
     TempDir dir;
     const std::string sleeper = copyOfSleep(dir, "sleeper");
@@ -76,6 +108,7 @@ TEST(LinuxProcessService, TerminateKillsTheProcessAtOnce) {
 
     // Reaped: nothing is left to name or to end.
     EXPECT_EQ(processes.executablePath(pid), "");
+    EXPECT_EQ(processes.executableIdentity(pid), std::nullopt);
     EXPECT_FALSE(processes.terminate(pid));
 }
 

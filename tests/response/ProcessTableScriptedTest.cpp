@@ -1,9 +1,12 @@
-// The process table over a scripted process service: order, size, refusals and empty paths.
+// The process table over a scripted process service: order, size, refusals, empty paths, the
+// identities of running files and the scanner's own process.
 
 #include "response/ProcessTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +14,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using trelin::platform::FileIdentity;
 using trelin::platform::ProcessId;
 using trelin::response::ProcessTable;
 
@@ -20,6 +24,8 @@ namespace {
 class ScriptedProcesses : public trelin::platform::ProcessService {
 public:
     std::vector<std::pair<ProcessId, std::string>> running;
+    std::map<ProcessId, FileIdentity> identities; // a process missing here has none to read
+    ProcessId current = 0;
     std::set<ProcessId> refused;
     std::vector<ProcessId> terminated; // every request, refused ones included
 
@@ -39,6 +45,16 @@ public:
         }
         return "";
     }
+
+    std::optional<FileIdentity> executableIdentity(ProcessId pid) override {
+        const auto found = identities.find(pid);
+        if (found == identities.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    ProcessId currentProcess() override { return current; }
 
     bool terminate(ProcessId pid) override {
         terminated.push_back(pid);
@@ -112,6 +128,58 @@ TEST(ProcessTable, StopRefillsTheTableBeforeTerminating) {
     table.stopProgramsRunning("/x/virus.exe", {});
     EXPECT_THAT(service.terminated, ElementsAre(42));
     EXPECT_EQ(table.ProcessCount(), 2u);
+}
+
+TEST(ProcessTable, StopsByTheIdentityOfTheFileAndByPathOnlyWhereNoIdentityCanBeRead) {
+    const FileIdentity virus{7, 1001};
+    const FileIdentity other{7, 1002};
+    struct Case {
+        const char* what;
+        FileIdentity asked;
+        std::vector<ProcessId> stopped;
+    };
+    const Case cases[] = {
+        // 20 and 21 run the file by other names; 22 runs what the path holds now, no longer the
+        // file the scan examined; 23's file cannot be read, so its path decides.
+        {"the scanned file's identity", virus, {20, 21, 23}},
+        {"no identity: the path alone", {}, {22, 23}},
+        {"another file's identity", other, {22, 23}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedProcesses service;
+        service.running = {{20, "/mnt/bind/virus.exe"}, {21, ""},        {22, "/x/virus.exe"},
+                           {23, "/x/virus.exe"},        {24, "/bin/sh"}, {25, ""}};
+        service.identities = {{20, virus}, {21, virus}, {22, other}, {24, {7, 1003}}};
+        ProcessTable table(service);
+        table.stopProgramsRunning("/x/virus.exe", c.asked);
+        EXPECT_EQ(service.terminated, c.stopped);
+        EXPECT_EQ(table.ProcessIdentities().size(), table.ProcessCount());
+        EXPECT_EQ(table.ProcessIdentities()[1], virus);
+        EXPECT_EQ(table.ProcessIdentities()[5], std::nullopt);
+    }
+}
+
+TEST(ProcessTable, NeverTerminatesTheScannersOwnProcess) {
+    // A copy of the scanner was found infected: its other instances stop, this one goes on.
+    const FileIdentity scanner{3, 555};
+    ScriptedProcesses service;
+    service.running = {{40, "/opt/trelin/trelin-scan"},
+                       {41, "/opt/trelin/trelin-scan"},
+                       {42, "/home/u/trelin-scan"}};
+    service.identities = {{40, scanner}, {41, scanner}, {42, scanner}};
+    service.current = 41;
+    ProcessTable table(service);
+    table.stopProgramsRunning("/opt/trelin/trelin-scan", scanner);
+    table.stopProgramsRunning("/opt/trelin/trelin-scan", {});
+    table.KillProcessByPath("/opt/trelin/trelin-scan");
+    EXPECT_THAT(service.terminated, ElementsAre(40, 42, 40, 40));
+
+    // Where its identity cannot be read, its path does not make it a target either.
+    service.identities.clear();
+    service.terminated.clear();
+    table.stopProgramsRunning("/opt/trelin/trelin-scan", scanner);
+    EXPECT_THAT(service.terminated, ElementsAre(40));
 }
 
 } // namespace

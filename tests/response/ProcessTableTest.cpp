@@ -8,13 +8,23 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sched.h>
 #include <set>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -23,6 +33,7 @@ using trelin::platform::ProcessId;
 using trelin::response::ProcessTable;
 using trelin::testing::ChildProcess;
 using trelin::testing::copyOfSleep;
+using trelin::testing::identityOf;
 using trelin::testing::killedBy;
 using trelin::testing::TempDir;
 
@@ -88,6 +99,144 @@ TEST_F(ProcessTableWithChildren, APathThatIsNotExactlyTheExecutableKillsNothing)
     }
     EXPECT_EQ(killedBy(first), 0);
     EXPECT_EQ(killedBy(second), 0);
+    EXPECT_EQ(killedBy(bystander), 0);
+}
+
+// `source` seen again at `target`, in a mount namespace of this test process's own (its children
+// share it) so that nothing of it reaches the rest of the machine or outlives the test.
+class BindMount {
+public:
+    // Nothing, with the reason, when the system refuses: that needs root, and containers often
+    // withhold it even from root.
+    static std::optional<BindMount> make(const std::string& source, const std::string& target,
+                                         std::string& refusal) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            refusal = std::strerror(errno);
+            return std::nullopt;
+        }
+        return BindMount(target);
+    }
+    BindMount(BindMount&& other) noexcept : m_target(std::move(other.m_target)) {
+        other.m_target.clear();
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    BindMount& operator=(BindMount&&) = delete;
+    ~BindMount() {
+        if (!m_target.empty()) {
+            ::umount2(m_target.c_str(), MNT_DETACH);
+        }
+    }
+
+private:
+    explicit BindMount(std::string target) : m_target(std::move(target)) {}
+    std::string m_target;
+};
+
+// A copy of sleep at the end of a chain of folders whose path is longer than PATH_MAX: the
+// kernel cannot give that path back. Made and removed relative to open folders.
+class DeepCopyOfSleep {
+public:
+    explicit DeepCopyOfSleep(const std::string& parent) : m_path(parent) {
+        const std::string name(250, 'd');
+        m_folders.push_back(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (m_path.size() <= PATH_MAX) {
+            if (::mkdirat(m_folders.back(), name.c_str(), 0700) != 0) {
+                throw std::runtime_error("cannot make a deep folder");
+            }
+            m_folders.push_back(
+                ::openat(m_folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            m_path += "/" + name;
+        }
+        m_path += "/virus.exe";
+        const int from = ::open("/bin/sleep", O_RDONLY | O_CLOEXEC);
+        const int to =
+            ::openat(folder(), "virus.exe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(from, buffer, sizeof buffer)) > 0) {
+            if (::write(to, buffer, static_cast<std::size_t>(got)) != got) {
+                got = -1;
+                break;
+            }
+        }
+        struct stat copied {};
+        ::fstat(to, &copied);
+        m_identity = {copied.st_dev, copied.st_ino};
+        ::close(from);
+        // Closed before it runs: a file open for writing cannot be executed.
+        if (::close(to) != 0 || got != 0) {
+            throw std::runtime_error("cannot copy sleep deep down");
+        }
+    }
+    DeepCopyOfSleep(const DeepCopyOfSleep&) = delete;
+    DeepCopyOfSleep& operator=(const DeepCopyOfSleep&) = delete;
+    ~DeepCopyOfSleep() {
+        ::unlinkat(folder(), "virus.exe", 0);
+        const std::string name(250, 'd');
+        for (std::size_t i = m_folders.size(); i-- > 0;) {
+            if (i + 1 < m_folders.size()) {
+                ::unlinkat(m_folders[i], name.c_str(), AT_REMOVEDIR);
+            }
+            ::close(m_folders[i]);
+        }
+    }
+
+    int folder() const { return m_folders.back(); }
+    const std::string& path() const { return m_path; } // longer than PATH_MAX
+    trelin::platform::FileIdentity identity() const { return m_identity; }
+
+private:
+    std::vector<int> m_folders;
+    std::string m_path;
+    trelin::platform::FileIdentity m_identity;
+};
+
+// The detected file also runs by another name; every process running it stops, whatever name
+// started it, and the file of the same name elsewhere runs on.
+TEST_F(ProcessTableWithChildren, StopsTheFileStartedThroughAHardLink) {
+    const std::string link = dir / "other/renamed";
+    fs::create_directories(dir / "other");
+    fs::create_hard_link(virus, link);
+    ChildProcess throughLink(link, "60");
+    ASSERT_TRUE(throughLink.waitUntilRunning(link));
+
+    table.stopProgramsRunning(virus, identityOf(virus));
+    EXPECT_EQ(killedBy(throughLink), SIGKILL);
+    EXPECT_EQ(killedBy(first), SIGKILL);
+    EXPECT_EQ(killedBy(second), SIGKILL);
+    EXPECT_EQ(killedBy(bystander), 0);
+}
+
+TEST_F(ProcessTableWithChildren, StopsTheFileStartedThroughABindMountOfItsFolder) {
+    const std::string mounted = dir.makeFolder("mounted");
+    std::string refusal;
+    const auto mount = BindMount::make(dir / "scan", mounted, refusal);
+    if (!mount) {
+        GTEST_SKIP() << "this system refuses a bind mount here (" << refusal
+                     << "); it needs root and a container that allows mounts";
+    }
+    const std::string throughMount = dir / "mounted/virus.exe";
+    ChildProcess viaMount(throughMount, "60");
+    ASSERT_TRUE(viaMount.waitUntilRunning(throughMount));
+
+    table.stopProgramsRunning(virus, identityOf(virus));
+    EXPECT_EQ(killedBy(viaMount), SIGKILL);
+    EXPECT_EQ(killedBy(first), SIGKILL);
+    EXPECT_EQ(killedBy(bystander), 0);
+}
+
+TEST_F(ProcessTableWithChildren, StopsTheFileStartedByAPathLongerThanPathMax) {
+    const DeepCopyOfSleep deep(dir.path());
+    ChildProcess viaDeepPath(deep.folder(), "./virus.exe", "60");
+    ASSERT_TRUE(viaDeepPath.waitUntilRunning(deep.identity()));
+
+    table.stopProgramsRunning(deep.path(), deep.identity());
+    EXPECT_EQ(killedBy(viaDeepPath), SIGKILL);
+    // Other files, though of the same name.
+    EXPECT_EQ(killedBy(first), 0);
     EXPECT_EQ(killedBy(bystander), 0);
 }
 

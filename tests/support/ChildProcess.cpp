@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,6 +23,20 @@ ChildProcess::ChildProcess(const std::string& executable, const std::string& arg
     std::string first = argument;
     char* argv[] = {program.data(), first.data(), nullptr};
     if (::posix_spawn(&m_pid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        throw std::runtime_error("cannot start " + executable);
+    }
+}
+
+ChildProcess::ChildProcess(int folder, const std::string& executable, const std::string& argument) {
+    std::string program = executable;
+    std::string first = argument;
+    char* argv[] = {program.data(), first.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addfchdir_np(&actions, folder);
+    const int failed = ::posix_spawn(&m_pid, executable.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         throw std::runtime_error("cannot start " + executable);
     }
 }
@@ -51,6 +66,27 @@ bool ChildProcess::waitUntilRunning(const std::string& executable) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+bool ChildProcess::waitUntilRunning(const platform::FileIdentity& file) const {
+    const std::string link = "/proc/" + std::to_string(m_pid) + "/exe";
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        struct stat running {};
+        if (::stat(link.c_str(), &running) == 0 &&
+            platform::FileIdentity{running.st_dev, running.st_ino} == file) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+platform::FileIdentity identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throw std::runtime_error("cannot stat " + path);
+    }
+    return {status.st_dev, status.st_ino};
 }
 
 std::string copyOfSleep(const TempDir& dir, const std::string& relative) {

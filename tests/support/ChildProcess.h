@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -16,6 +18,9 @@ std::string copyOfSleep(const TempDir& dir, const std::string& relative);
 class ChildProcess {
 public:
     ChildProcess(const std::string& executable, const std::string& argument);
+    // Started in the folder held open by `folder`, where a relative `executable` is looked up:
+    // a folder of any depth.
+    ChildProcess(int folder, const std::string& executable, const std::string& argument);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
@@ -25,11 +30,16 @@ public:
     int waitForSignal();
     // Waits until /proc shows the child running `executable` (it has passed exec).
     bool waitUntilRunning(const std::string& executable) const;
+    // Waits until /proc shows the child running the file `file`, whatever its name.
+    bool waitUntilRunning(const platform::FileIdentity& file) const;
 
 private:
     pid_t m_pid = -1;
     bool m_reaped = false;
 };
+
+// The device and inode of the file a path names (links followed); throws when there is none.
+platform::FileIdentity identityOf(const std::string& path);
 
 // 0 while the child still runs, otherwise the signal that ended it. A running child is stopped
 // (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child already

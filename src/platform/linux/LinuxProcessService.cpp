@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <dirent.h>
 #include <limits>
 #include <optional>
@@ -57,6 +58,20 @@ std::string LinuxProcessService::executablePath(ProcessId pid) {
         return {};
     }
     return target;
+}
+
+std::optional<FileIdentity> LinuxProcessService::executableIdentity(ProcessId pid) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat running {};
+    if (::stat(link.c_str(), &running) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(running.st_dev),
+                        static_cast<std::uint64_t>(running.st_ino)};
+}
+
+ProcessId LinuxProcessService::currentProcess() {
+    return static_cast<ProcessId>(::getpid());
 }
 
 bool LinuxProcessService::terminate(ProcessId pid) {

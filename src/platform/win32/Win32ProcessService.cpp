@@ -1,5 +1,6 @@
 #include "platform/win32/Win32ProcessService.h"
 
+#include "platform/win32/Win32FileFacts.h"
 #include "platform/win32/Win32Handle.h"
 #include "platform/win32/Win32Paths.h"
 
@@ -63,6 +64,34 @@ std::string Win32ProcessService::executablePath(ProcessId pid) {
         return {};
     }
     return ordinaryPath(name);
+}
+
+std::optional<FileIdentity> Win32ProcessService::executableIdentity(ProcessId pid) {
+    // The limited right is granted for more processes than the one the module list needs.
+    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.valid()) {
+        return std::nullopt;
+    }
+    std::wstring name(32768, L'\0'); // the longest path the system has
+    auto length = static_cast<DWORD>(name.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, name.data(), &length) || length == 0) {
+        return std::nullopt;
+    }
+    name.resize(length);
+    // Its attributes only: that access goes with any sharing the running program holds.
+    const Handle file = openExisting(ordinaryPath(name), FILE_READ_ATTRIBUTES, 0);
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    const auto facts = factsOf(file.get(), ChangeTime::Skip);
+    if (!facts) {
+        return std::nullopt;
+    }
+    return facts->stamp.identity();
+}
+
+ProcessId Win32ProcessService::currentProcess() {
+    return GetCurrentProcessId();
 }
 
 bool Win32ProcessService::terminate(ProcessId pid) {

@@ -33,6 +33,24 @@ TEST(Win32ProcessService, ListsRunningProgramsWithTheFullPathOfTheirExecutable) 
               Win32FileSystem().programFolder() + "\\platform_tests.exe");
 }
 
+TEST(Win32ProcessService, GivesTheIdentityOfTheFileAProgramRunsAsTheFileSystemStampsIt) {
+    TempDir dir;
+    const std::string program = copyOfSleeper(dir, "scan/virus.exe");
+    WinChild child(program);
+    ASSERT_TRUE(child.waitUntilListed(program));
+
+    Win32ProcessService service;
+    Win32FileSystem files;
+    const auto stamp = files.stampFollowingLinks(program);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_NE(stamp->inode, 0u);
+    EXPECT_EQ(service.executableIdentity(child.pid()), stamp->identity());
+    EXPECT_EQ(service.currentProcess(), GetCurrentProcessId());
+    EXPECT_EQ(service.executableIdentity(GetCurrentProcessId()),
+              files.stampFollowingLinks(Win32FileSystem().programFolder() + "\\platform_tests.exe")
+                  ->identity());
+}
+
 TEST(Win32ProcessService, ATerminatedProgramHasEndedAndItsExecutableCanBeDeletedAtOnce) {
     TempDir dir;
     const std::string program = copyOfSleeper(dir, "virus.exe");
