@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,15 +80,10 @@ private:
     FileStamp m_stamp;
 };
 
-// Opens a folder for reading its entries, never through a final link; nothing when it cannot.
-DIR* openDirectory(const std::string& folder) {
-    // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
-    const PathAt at{std::string(withoutTrailingSeparators(folder))};
-    if (!at.valid()) {
-        return nullptr;
-    }
-    Descriptor opened(
-        ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Opens the entry `name` of the folder `at` for reading its entries, never through a link;
+// nothing when it cannot.
+DIR* openDirectoryAt(int at, const char* name) {
+    Descriptor opened(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!opened.valid()) {
         return nullptr;
     }
@@ -96,6 +92,13 @@ DIR* openDirectory(const std::string& folder) {
         opened.release(); // closedir closes it
     }
     return dir;
+}
+
+// Opens a folder for reading its entries, never through a final link; nothing when it cannot.
+DIR* openDirectory(const std::string& folder) {
+    // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
+    const PathAt at{std::string(withoutTrailingSeparators(folder))};
+    return at.valid() ? openDirectoryAt(at.folder(), at.name()) : nullptr;
 }
 
 std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
@@ -189,6 +192,23 @@ public:
     }
     // Files are opened relative to a descriptor that never changes while the folder is open.
     bool allowsConcurrentReads() const override { return true; }
+    std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
+        return isEntryName(name) ? opened(openDirectoryAt(::dirfd(m_dir), name.c_str())) : nullptr;
+    }
+    std::unique_ptr<OpenFolder> openParent() override {
+        return opened(openDirectoryAt(::dirfd(m_dir), ".."));
+    }
+    std::optional<FileIdentity> identity() const override {
+        struct stat status {};
+        if (::fstat(::dirfd(m_dir), &status) != 0) {
+            return std::nullopt;
+        }
+        return stampOf(status).identity();
+    }
+
+    static std::unique_ptr<OpenFolder> opened(DIR* dir) {
+        return dir == nullptr ? nullptr : std::make_unique<LinuxOpenFolder>(dir);
+    }
 
 private:
     DIR* m_dir;
@@ -202,11 +222,18 @@ std::unique_ptr<FileWatch> LinuxFileSystem::watchFile(const std::string& path) {
 }
 
 std::unique_ptr<OpenFolder> LinuxFileSystem::openFolder(const std::string& folder) {
-    DIR* dir = openDirectory(folder);
-    if (dir == nullptr) {
-        return nullptr;
+    return LinuxOpenFolder::opened(openDirectory(folder));
+}
+
+std::size_t LinuxFileSystem::foldersHeldOpen() const {
+    // A quarter of the descriptors the process may open leaves the rest to the files being read,
+    // the read-ahead and the database.
+    constexpr std::size_t Fewest = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return Fewest;
     }
-    return std::make_unique<LinuxOpenFolder>(dir);
+    return std::max(Fewest, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 std::optional<std::vector<FolderEntry>> LinuxFileSystem::listFolder(const std::string& folder,
