@@ -126,7 +126,7 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             m_path.append(name).push_back(platform::PathSeparator);
             const bool inQuarantine =
                 kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder());
-            auto below = walkFiles(top.folder->openSubfolder(name),
+            auto below = walkFiles(top.folder ? top.folder->openSubfolder(name) : nullptr,
                                    top.pathCharacters + characterCount(name) + 1, inQuarantine,
                                    FileCount, kerja);
             if (!below) {

@@ -80,16 +80,17 @@ private:
     FileStamp m_stamp;
 };
 
-// Opens the entry `name` of the folder `at` for reading its entries, never through a link;
-// nothing when it cannot.
-DIR* openDirectoryAt(int at, const char* name) {
-    Descriptor opened(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!opened.valid()) {
-        return nullptr;
-    }
-    DIR* dir = ::fdopendir(opened.get());
+// Opens the entry `name` of the folder `at` as a folder, never through a link; invalid when it
+// cannot.
+Descriptor openFolderAt(int at, const char* name) {
+    return Descriptor(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A stream over the entries of an open folder, which then belongs to it; nothing when it cannot.
+DIR* directoryOf(Descriptor folder) {
+    DIR* dir = folder.valid() ? ::fdopendir(folder.get()) : nullptr;
     if (dir != nullptr) {
-        opened.release(); // closedir closes it
+        folder.release(); // closedir closes it
     }
     return dir;
 }
@@ -98,7 +99,7 @@ DIR* openDirectoryAt(int at, const char* name) {
 DIR* openDirectory(const std::string& folder) {
     // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
     const PathAt at{std::string(withoutTrailingSeparators(folder))};
-    return at.valid() ? openDirectoryAt(at.folder(), at.name()) : nullptr;
+    return at.valid() ? directoryOf(openFolderAt(at.folder(), at.name())) : nullptr;
 }
 
 std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
@@ -164,28 +165,32 @@ std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolic
     return std::make_unique<LinuxInputFile>(fd, stampOf(status));
 }
 
+// A folder held by its descriptor alone: a walk may hold thousands, and a stream to list it
+// (with a buffer of 32 KiB) lives only while it is listed.
 class LinuxOpenFolder final : public OpenFolder {
 public:
-    explicit LinuxOpenFolder(DIR* dir) : m_dir(dir) {}
-    LinuxOpenFolder(const LinuxOpenFolder&) = delete;
-    LinuxOpenFolder& operator=(const LinuxOpenFolder&) = delete;
-    ~LinuxOpenFolder() override { ::closedir(m_dir); }
+    explicit LinuxOpenFolder(Descriptor folder) : m_folder(std::move(folder)) {}
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
-        if (m_listed) {
-            ::rewinddir(m_dir);
+        // The copy shares the position in the folder with the original: start from the first
+        // entry, so that a second listing gives them all again.
+        DIR* dir = directoryOf(Descriptor(::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0)));
+        if (dir == nullptr) {
+            return std::nullopt;
         }
-        m_listed = true;
-        return entriesOf(m_dir, mask);
+        ::rewinddir(dir);
+        auto entries = entriesOf(dir, mask);
+        ::closedir(dir);
+        return entries;
     }
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
-        return isEntryName(name) ? openRegularAt(::dirfd(m_dir), name.c_str(), LinkPolicy::Refuse)
+        return isEntryName(name) ? openRegularAt(m_folder.get(), name.c_str(), LinkPolicy::Refuse)
                                  : nullptr;
     }
     std::optional<PathInfo> pathInfo(const std::string& name) override {
         struct stat status {};
         if (!isEntryName(name) ||
-            ::fstatat(::dirfd(m_dir), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return std::nullopt;
         }
         return infoOf(status, name);
@@ -193,26 +198,25 @@ public:
     // Files are opened relative to a descriptor that never changes while the folder is open.
     bool allowsConcurrentReads() const override { return true; }
     std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
-        return isEntryName(name) ? opened(openDirectoryAt(::dirfd(m_dir), name.c_str())) : nullptr;
+        return isEntryName(name) ? held(openFolderAt(m_folder.get(), name.c_str())) : nullptr;
     }
     std::unique_ptr<OpenFolder> openParent() override {
-        return opened(openDirectoryAt(::dirfd(m_dir), ".."));
+        return held(openFolderAt(m_folder.get(), ".."));
     }
     std::optional<FileIdentity> identity() const override {
         struct stat status {};
-        if (::fstat(::dirfd(m_dir), &status) != 0) {
+        if (::fstat(m_folder.get(), &status) != 0) {
             return std::nullopt;
         }
         return stampOf(status).identity();
     }
 
-    static std::unique_ptr<OpenFolder> opened(DIR* dir) {
-        return dir == nullptr ? nullptr : std::make_unique<LinuxOpenFolder>(dir);
+    static std::unique_ptr<OpenFolder> held(Descriptor folder) {
+        return folder.valid() ? std::make_unique<LinuxOpenFolder>(std::move(folder)) : nullptr;
     }
 
 private:
-    DIR* m_dir;
-    bool m_listed = false;
+    Descriptor m_folder;
 };
 
 } // namespace
@@ -222,7 +226,9 @@ std::unique_ptr<FileWatch> LinuxFileSystem::watchFile(const std::string& path) {
 }
 
 std::unique_ptr<OpenFolder> LinuxFileSystem::openFolder(const std::string& folder) {
-    return LinuxOpenFolder::opened(openDirectory(folder));
+    // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
+    const PathAt at{std::string(withoutTrailingSeparators(folder))};
+    return at.valid() ? LinuxOpenFolder::held(openFolderAt(at.folder(), at.name())) : nullptr;
 }
 
 std::size_t LinuxFileSystem::foldersHeldOpen() const {
