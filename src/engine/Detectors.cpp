@@ -14,35 +14,42 @@ Detectors::Detectors(view::AntivirusView& view, signatures::SignatureDatabase& d
                      view::RunningProgramStopper& stopper)
     : m_view(view), m_database(database), m_stopper(stopper) {}
 
-void Detectors::report(const std::string& path, const FileDigest& file, std::string virusName,
-                       std::string_view remark) {
+void Detectors::report(std::string_view folder, std::string_view name, const FileDigest& file,
+                       std::string virusName, std::string_view remark) {
+    std::string path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
     m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
                                   std::string(remark), file.stamp});
     m_stopper.stopProgramsRunning(path, file.stamp.identity());
     addOne(m_view, Control::lblJumlahVirus);
 }
 
-void Detectors::CEK_DENGAN_STRING(const std::string& path, const FileDigest& file) {
+bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name,
+                                  const FileDigest& file) {
     if (!file.readable || !file.virusRow) {
-        return;
+        return false;
     }
     const auto& signature = signatures::virusSignatures()[*file.virusRow];
     const auto length = file.length.value_or(0);
     const bool longer = static_cast<std::int64_t>(signature.size) < 0 ||
                         static_cast<std::uint64_t>(signature.size) < length;
-    report(path, file, signature.name, longer ? InfectedRemark : std::string_view{});
+    report(folder, name, file, signature.name, longer ? InfectedRemark : std::string_view{});
+    return true;
 }
 
-void Detectors::CEK_DENGAN_CRC(const std::string& path, const FileDigest& file) {
+bool Detectors::CEK_DENGAN_CRC(std::string_view folder, std::string_view name,
+                               const FileDigest& file) {
     std::optional<std::int32_t> checksum;
     if (file.readable && file.crc) {
         checksum = signatures::asSigned(*file.crc);
     }
-    const auto name = m_database.LookupDatabase(signatures::ChecksumText(checksum));
-    if (!name || name->empty()) {
-        return;
+    const auto virusName = m_database.LookupDatabase(signatures::ChecksumText(checksum));
+    if (!virusName || virusName->empty()) {
+        return false;
     }
-    report(path, file, *name, {});
+    report(folder, name, file, *virusName, {});
+    return true;
 }
 
 } // namespace trelin::engine

@@ -13,7 +13,9 @@ namespace trelin::engine {
 inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
 
 // The two detectors. Each one that hits appends a Detection row, stops the programs running
-// the file and raises lblJumlahVirus by one.
+// the file and raises lblJumlahVirus by one. The file is the entry `name` of `folder` (which
+// ends with the separator); its path is put together only for a row, so a deep walk does not
+// pay for it at every file. Each says whether it reported the file.
 class Detectors {
 public:
     Detectors(view::AntivirusView& view, signatures::SignatureDatabase& database,
@@ -22,15 +24,15 @@ public:
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
     // Terinfeksi". A file that cannot be read is not reported.
-    void CEK_DENGAN_STRING(const std::string& path, const FileDigest& file);
+    bool CEK_DENGAN_STRING(std::string_view folder, std::string_view name, const FileDigest& file);
 
     // The CRC-32 of the whole content looked up in the signature database; an empty or
     // unreadable file is looked up under "0", and a failed lookup reports nothing.
-    void CEK_DENGAN_CRC(const std::string& path, const FileDigest& file);
+    bool CEK_DENGAN_CRC(std::string_view folder, std::string_view name, const FileDigest& file);
 
 private:
-    void report(const std::string& path, const FileDigest& file, std::string virusName,
-                std::string_view remark);
+    void report(std::string_view folder, std::string_view name, const FileDigest& file,
+                std::string virusName, std::string_view remark);
 
     view::AntivirusView& m_view;
     signatures::SignatureDatabase& m_database;

@@ -5,6 +5,8 @@
 #include "view/Captions.h"
 #include "view/Percentage.h"
 
+#include <algorithm>
+
 namespace trelin::engine {
 
 using view::Control;
@@ -98,50 +100,95 @@ void ScanEngine::MENGANALISA(Kerja kerja) {
 
 void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount, Kerja kerja) {
     // An explicit stack in place of recursion; each entry is a folder whose files are done
-    // and whose subfolders are being visited.
-    std::vector<Folder> stack;
-    if (auto root = walkFiles(path, FileCount, kerja)) {
-        stack.push_back(std::move(*root));
+    // and whose subfolders are being visited. Every subfolder is opened relative to the open
+    // folder it was listed in, never by its path: a folder above swapped for a link cannot
+    // lead the walk out of the tree. Only the first levels stay open (descriptors are
+    // limited); a deeper folder is reopened from its child on the way back up.
+    std::vector<Level> stack;
+    const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
+    m_path = platform::withTrailingSeparator(path);
+    if (!stopTest()) {
+        const bool inQuarantine =
+            kerja == Kerja::Pindai && platform::isSameOrBelow(m_path, m_quarantineFolder);
+        if (auto root = walkFiles(m_files.openFolder(m_path), characterCount(m_path), inQuarantine,
+                                  FileCount, kerja)) {
+            stack.push_back(std::move(*root));
+        }
     }
     while (!stack.empty()) {
-        Folder& top = stack.back();
+        Level& top = stack.back();
         if (top.nextSubfolder < top.subfolders.size()) {
-            const std::string subfolder = top.path + top.subfolders[top.nextSubfolder++];
-            if (auto below = walkFiles(subfolder, FileCount, kerja)) {
-                stack.push_back(std::move(*below));
+            const std::string& name = top.subfolders[top.nextSubfolder++];
+            if (stopTest()) {
+                continue;
             }
+            m_path.resize(top.pathLength);
+            m_path.append(name).push_back(platform::PathSeparator);
+            const bool inQuarantine =
+                kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder());
+            auto below = walkFiles(top.folder ? top.folder->openSubfolder(name) : nullptr,
+                                   top.pathCharacters + characterCount(name) + 1, inQuarantine,
+                                   FileCount, kerja);
+            if (!below) {
+                continue;
+            }
+            if (stack.size() >= heldOpen) {
+                // Below the folders held open: only the deepest stays open.
+                below->identity = below->folder->identity();
+                if (stack.size() > heldOpen) {
+                    top.folder.reset();
+                }
+            }
+            stack.push_back(std::move(*below));
         } else {
+            if (stack.size() >= 2 && !stack[stack.size() - 2].folder) {
+                reopenParent(stack[stack.size() - 2], top);
+            }
             stack.pop_back();
             m_view.yield(); // once after a folder's subfolders
         }
     }
 }
 
-std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folderPath,
-                                                        std::uint64_t& FileCount, Kerja kerja) {
-    if (stopTest()) {
-        return std::nullopt;
+void ScanEngine::reopenParent(Level& parent, Level& child) {
+    auto reopened = child.folder ? child.folder->openParent() : nullptr;
+    if (reopened && parent.identity && reopened->identity() == parent.identity) {
+        parent.folder = std::move(reopened);
+    } else {
+        parent.nextSubfolder = parent.subfolders.size();
     }
-    Folder folder{platform::withTrailingSeparator(folderPath), {}, 0};
-    const auto opened = m_files.openFolder(folder.path);
+}
+
+bool ScanEngine::isQuarantineFolder() const {
+    // The lengths first: most folders are not, and this runs for every folder.
+    return platform::withoutTrailingSeparators(m_path).size() ==
+               platform::withoutTrailingSeparators(m_quarantineFolder).size() &&
+           platform::isSameOrBelow(m_path, m_quarantineFolder);
+}
+
+std::optional<ScanEngine::Level> ScanEngine::walkFiles(std::unique_ptr<platform::OpenFolder> opened,
+                                                       std::size_t pathCharacters,
+                                                       bool inQuarantine, std::uint64_t& FileCount,
+                                                       Kerja kerja) {
     const auto entries = opened ? opened->list(platform::attr::AllEntries) : std::nullopt;
     if (!entries) {
         return std::nullopt;
     }
-    const bool inQuarantine =
-        kerja == Kerja::Pindai && platform::isSameOrBelow(folder.path, m_quarantineFolder);
+    Level level{m_path.size(), pathCharacters, inQuarantine, std::move(opened), {}, {}, 0};
+    platform::OpenFolder& folder = *level.folder;
+    const std::string_view path = m_path;
     // Files are read ahead on a second thread where the folder allows it; the walk digests them
     // itself otherwise. Files in the quarantine folder are never read.
     const bool readAhead =
-        kerja == Kerja::Pindai && !inQuarantine && opened->allowsConcurrentReads();
+        kerja == Kerja::Pindai && !inQuarantine && folder.allowsConcurrentReads();
     std::optional<ReadAhead::InFolder> readingAhead;
     if (readAhead) {
-        readingAhead.emplace(m_readAhead, *opened, *entries);
+        readingAhead.emplace(m_readAhead, folder, *entries);
     }
     std::int16_t percentage = 0;
     for (const auto& entry : *entries) {
         if (entry.kind == platform::EntryKind::Directory) {
-            folder.subfolders.push_back(entry.name);
+            level.subfolders.push_back(entry.name);
             continue;
         }
         if (stopTest()) {
@@ -150,38 +197,35 @@ std::optional<ScanEngine::Folder> ScanEngine::walkFiles(const std::string& folde
         if (kerja == Kerja::Pindai) {
             std::optional<FileDigest> digest;
             if (!inQuarantine) {
-                digest = readAhead ? m_readAhead.takeNext() : m_digester.digest(*opened, entry);
+                digest = readAhead ? m_readAhead.takeNext() : m_digester.digest(folder, entry);
             }
-            examine(folder.path, entry, digest ? &*digest : nullptr, percentage);
+            examine(path, pathCharacters, entry, digest ? &*digest : nullptr, percentage);
         }
         ++FileCount;
         m_view.yield();
     }
-    if (folder.subfolders.empty()) {
+    if (level.subfolders.empty()) {
         return std::nullopt;
     }
-    return folder;
+    return level;
 }
 
-void ScanEngine::examine(const std::string& folder, const platform::FolderEntry& entry,
-                         const FileDigest* digest, std::int16_t& percentage) {
-    m_view.setCaption(Control::status, StatusText(folder, entry.name, platform::PathSeparator));
+void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
+                         const platform::FolderEntry& entry, const FileDigest* digest,
+                         std::int16_t& percentage) {
+    m_view.setCaption(Control::status,
+                      StatusText(folder, folderCharacters, entry.name, platform::PathSeparator));
 
     // A file in the quarantine folder has no digest; the plan of one without a length (gone, or
     // not a regular file) names no detector.
     if (digest) {
-        const auto path = folder + entry.name;
+        // A file the string detector has just listed is not listed again by its checksum.
+        bool listed = false;
         if (digest->plan.searchPatterns) {
-            m_detectors.CEK_DENGAN_STRING(path, *digest);
+            listed = m_detectors.CEK_DENGAN_STRING(folder, entry.name, *digest);
         }
-        if (digest->plan.checksum) {
-            // Already detected: the string detector has just listed this very file.
-            const auto detected = captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
-            const auto lastPath =
-                detected >= 1 ? m_view.rowPath(static_cast<std::size_t>(detected)) : std::nullopt;
-            if (!lastPath || *lastPath != path) {
-                m_detectors.CEK_DENGAN_CRC(path, *digest);
-            }
+        if (digest->plan.checksum && !listed) {
+            m_detectors.CEK_DENGAN_CRC(folder, entry.name, *digest);
         }
     }
 

@@ -10,6 +10,8 @@
 #include "view/RunningProgramStopper.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +51,16 @@ public:
     const std::string& ScanFolder() const { return m_ScanFolder; }
 
 private:
-    struct Folder {
-        std::string path; // ends with the separator
+    // A folder whose files are done and whose subfolders are being visited. Only small things
+    // are kept for each: the folder's path is the front of m_path, up to pathLength.
+    struct Level {
+        std::size_t pathLength = 0;     // of m_path, with this folder's separator
+        std::size_t pathCharacters = 0; // characters in that much of m_path
+        bool inQuarantine = false;
+        // Nothing while the walk is deeper in and this folder lies below those held open.
+        std::unique_ptr<platform::OpenFolder> folder;
+        // For a folder that may be closed: to know it again when it is reopened from below.
+        std::optional<platform::FileIdentity> identity;
         std::vector<std::string> subfolders;
         std::size_t nextSubfolder = 0;
     };
@@ -61,6 +71,10 @@ private:
     // tree, names in the order the listing gives. Not recursive, so a deep tree cannot
     // exhaust the stack. Raises FileCount by one for every file met.
     void MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount, Kerja kerja);
+    // Reopens the folder of `parent`, closed while the walk was deeper, from the folder of
+    // `child` just below it. When it cannot, or ".." is no longer that folder (it was moved),
+    // the rest of the parent is left unwalked.
+    static void reopenParent(Level& parent, Level& child);
 
     void StartElapsedClock();
     void StopElapsedClock();
@@ -68,12 +82,16 @@ private:
     void StopAnalyzingBanner();
 
     bool stopTest() const;
-    // Walks the files of one folder; the folder with its subfolders still to visit, or nothing
-    // when there are none or the walk was stopped.
-    std::optional<Folder> walkFiles(const std::string& folderPath, std::uint64_t& FileCount,
-                                    Kerja kerja);
-    void examine(const std::string& folder, const platform::FolderEntry& entry,
-                 const FileDigest* digest, std::int16_t& percentage);
+    // Walks the files of `opened`, the folder m_path names; its level with its subfolders still
+    // to visit, or nothing when there are none or the walk was stopped.
+    std::optional<Level> walkFiles(std::unique_ptr<platform::OpenFolder> opened,
+                                   std::size_t pathCharacters, bool inQuarantine,
+                                   std::uint64_t& FileCount, Kerja kerja);
+    // Whether m_path, a subfolder of a folder outside the quarantine, is the quarantine folder.
+    bool isQuarantineFolder() const;
+    void examine(std::string_view folder, std::size_t folderCharacters,
+                 const platform::FolderEntry& entry, const FileDigest* digest,
+                 std::int16_t& percentage);
     void writeOutcome();
 
     view::AntivirusView& m_view;
@@ -81,6 +99,9 @@ private:
     Detectors m_detectors;
     std::string m_quarantineFolder;
     std::string m_ScanFolder;
+    // The path of the folder being walked, with its separator: grown by a name on the way down
+    // and cut on the way up, so a deep walk keeps one path, not one for each level.
+    std::string m_path;
     ElapsedClock m_clock;
     ActivityBanner m_banner;
     FileDigester m_digester;           // the walk's own

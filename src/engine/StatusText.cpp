@@ -12,16 +12,6 @@ bool startsCharacter(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (const char byte : text) {
-        if (startsCharacter(byte)) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 // The byte offset where the character with this 0-based index begins (the size when past it).
 std::size_t offsetOfCharacter(std::string_view text, std::size_t index) {
     std::size_t seen = 0;
@@ -43,12 +33,27 @@ std::string_view lastCharacters(std::string_view text, std::size_t count) {
 
 } // namespace
 
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        if (startsCharacter(byte)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::string StatusText(std::string_view folder, std::string_view name, char separator) {
-    std::string full;
-    full.reserve(folder.size() + name.size());
-    full.append(folder).append(name);
-    if (characterCount(full) <= StatusLengthLimit) {
-        return full;
+    return StatusText(folder, characterCount(folder), name, separator);
+}
+
+std::string StatusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
+                       char separator) {
+    // Counting the folder's characters again would cost a deep walk time at every file.
+    if (folderCharacters + characterCount(name) <= StatusLengthLimit) {
+        std::string full;
+        full.reserve(folder.size() + name.size());
+        return full.append(folder).append(name);
     }
     const auto from = offsetOfCharacter(folder, SearchStart - 1);
     const auto stop = from < folder.size() ? folder.find(separator, from) : std::string_view::npos;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,11 @@ namespace trelin::engine {
 // longer than 14. `folder` ends with the separator. Characters are counted as UTF-8 code
 // points, so a name is never cut inside one.
 std::string StatusText(std::string_view folder, std::string_view name, char separator);
+// The same, with the number of characters of `folder` given (as characterCount counts them).
+std::string StatusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
+                       char separator);
+
+// The number of UTF-8 code points in `text`: its bytes that do not continue a code point.
+std::size_t characterCount(std::string_view text);
 
 } // namespace trelin::engine

@@ -20,6 +20,10 @@ public:
     std::optional<PathInfo> pathInfo(const std::string& name) override {
         return isEntryName(name) ? m_files.pathInfo(m_folder + name) : std::nullopt;
     }
+    // Only as safe as the path operations: a folder above swapped for a link is followed.
+    std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
+        return isEntryName(name) ? m_files.openFolder(m_folder + name) : nullptr;
+    }
 
 private:
     FileSystem& m_files;

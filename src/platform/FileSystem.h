@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,6 +118,17 @@ public:
     // Whether openRegularFile, pathInfo and the files they give may be used on another thread
     // while this one lists or uses others: then a walk may read the folder's files ahead.
     virtual bool allowsConcurrentReads() const { return false; }
+    // Opens the entry `name` of this folder as a folder, relative to this one and never through
+    // a link: nothing when the entry is no folder now (swapped for a link or a file since it was
+    // listed), so a walk that descends this way cannot be led out of the tree by any folder
+    // above being renamed or swapped meanwhile. Nothing where a folder cannot open its entries.
+    virtual std::unique_ptr<OpenFolder> openSubfolder(const std::string&) { return nullptr; }
+    // Opens the folder above this one, relative to it. It is whatever folder holds this one now,
+    // which need not be the one it was listed in: the caller compares its identity() with the
+    // folder it expects. Nothing where the system cannot.
+    virtual std::unique_ptr<OpenFolder> openParent() { return nullptr; }
+    // Which folder this is; nothing where the system does not tell.
+    virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
 // The file and folder services of the machine. Paths are byte strings, passed through unchanged.
@@ -129,6 +141,10 @@ public:
     // operations below, joining the folder and the name; a system that can hold a folder open
     // does better.
     virtual std::unique_ptr<OpenFolder> openFolder(const std::string& folder);
+
+    // How many folders a walk may hold open at once, one for each level from the top; below
+    // them it holds only the folder it is in and climbs back with OpenFolder::openParent.
+    virtual std::size_t foldersHeldOpen() const { return std::numeric_limits<std::size_t>::max(); }
 
     // The entries of one folder, "." and ".." left out, filtered by the attribute mask and
     // sorted by the bytes of their names, so every walk meets them in the same order.

@@ -75,27 +75,38 @@ inline std::string databaseText(const std::vector<DatabaseEntry>& entries) {
 class TracingFileSystem : public platform::NativeFileSystem {
 public:
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
-        listed.push_back(folder);
-        if (beforeListing) {
-            beforeListing(folder);
-        }
-        if (!traceFileOpens) {
-            return platform::NativeFileSystem::openFolder(folder);
-        }
-        return testing::ObservedFolder::observe(
-            platform::NativeFileSystem::openFolder(folder), folder,
-            [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
+        auto hooks = std::make_shared<testing::ObservedFolder::Hooks>();
+        hooks->openSubfolder = [this](const std::string& path,
+                                      const testing::ObservedFolder::FolderOpener& open) {
+            noteFolder(path);
+            return open();
+        };
+        if (traceFileOpens) {
+            hooks->openFile = [this](const std::string& path,
+                                     const testing::ObservedFolder::Opener& open) {
                 opened.push_back(path);
                 return open();
-            });
+            };
+        }
+        noteFolder(folder);
+        return testing::ObservedFolder::observe(platform::NativeFileSystem::openFolder(folder),
+                                                folder, std::move(hooks));
     }
 
     std::vector<std::string> listed;
     std::vector<std::string> opened;
     std::function<void(const std::string&)> beforeListing;
-    // False: folders are given as the system opens them, so the walk reads their files ahead on
-    // a second thread, and `opened` stays empty.
+    // False: the walk reads the files ahead on a second thread where the system allows it, and
+    // `opened` stays empty.
     bool traceFileOpens = true;
+
+private:
+    void noteFolder(const std::string& folder) {
+        listed.push_back(folder);
+        if (beforeListing) {
+            beforeListing(folder);
+        }
+    }
 };
 
 // The window, counting how often the folder dialog was shown.

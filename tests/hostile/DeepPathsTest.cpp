@@ -4,18 +4,24 @@
 #include "HostileChecks.h"
 #include "HostileScan.h"
 #include "HostileTree.h"
+#include "engine/ScanEngine.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
+#include "signatures/SignatureDatabase.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
+#include <algorithm>
 #include <climits>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace trelin::hostile {
 namespace {
@@ -250,6 +256,83 @@ INSTANTIATE_TEST_SUITE_P(Actions, DeepPathsActions,
                          ::testing::Values(NamedAction{"Hapus", response::Aksi::hapus},
                                            NamedAction{"Karantina", response::Aksi::karantina}),
                          [](const auto& named) { return std::string(named.param.name); });
+
+// The POSIX file services holding few folders open, so that a deep walk keeps only its deepest
+// folder open and climbs back through "..".
+class FewFoldersOpen final : public platform::LinuxFileSystem {
+public:
+    static constexpr std::size_t Held = 32;
+    std::size_t foldersHeldOpen() const override { return Held; }
+};
+
+class NoPrograms : public view::RunningProgramStopper {
+public:
+    void stopProgramsRunning(const std::string&, const platform::FileIdentity&) override {}
+};
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) {
+    constexpr int Depth = 20'000;
+    testing::TempDir tmp;
+    const std::string root = tmp.makeFolder("chain");
+    // Each folder made and filled relative to the one above: quick at any depth.
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto writeAt = [](int folder, const char* name, std::string_view content) {
+        const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0) << name;
+        ASSERT_EQ(::write(file, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        ::close(file);
+    };
+    std::string bottom = root;
+    for (int level = 0; level < Depth; ++level) {
+        writeAt(fd, "f.txt", "clean\n");
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int below = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(below, 0);
+        fd = below;
+        bottom += "/d";
+    }
+    writeAt(fd, "virus.txt", VirusContent);
+    ::close(fd);
+
+    FewFoldersOpen files;
+    signatures::SignatureDatabase database(
+        files, tmp.write("program/Trelin.db", databaseText(hostileDatabase())));
+    testing::RecordingView view;
+    NoPrograms programs;
+    engine::ScanEngine engine(view, files, database, programs, tmp / "Karantina");
+    const std::size_t openBefore = openDescriptors();
+    std::size_t mostOpen = 0;
+    view.onYield = [&] {
+        if (view.yields % 997 == 0) {
+            mostOpen = std::max(mostOpen, openDescriptors());
+        }
+    };
+    view.folderToChoose = root;
+    engine.cmdScanClick();
+
+    using view::Control;
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].path, bottom + "/virus.txt");
+    EXPECT_EQ(view.rows[0].virusName, VirusName);
+    EXPECT_EQ(view.caption(Control::status), completeStatus(1));
+    EXPECT_EQ(view.caption(Control::lblTotalFile), std::to_string(Depth + 1));
+    EXPECT_EQ(view.caption(Control::lblFileDiperiksa), std::to_string(Depth + 1));
+    // The folders held open, the one being walked, a file and the read-ahead's.
+    EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8);
+    removeTreeUnlessFailed(root);
+}
 
 } // namespace
 } // namespace trelin::hostile

@@ -71,25 +71,41 @@ std::string databaseText(const std::vector<DatabaseEntry>& entries) {
     return text + "Selesai:Selesai\r\n";
 }
 
-std::optional<std::vector<platform::FolderEntry>>
-WatchingFileSystem::listFolder(const std::string& folder, unsigned mask) {
+void WatchingFileSystem::noteFolder(const std::string& folder) {
     listed.push_back(folder);
     if (beforeListing) {
         beforeListing(folder);
     }
+}
+
+std::optional<std::vector<platform::FolderEntry>>
+WatchingFileSystem::listFolder(const std::string& folder, unsigned mask) {
+    noteFolder(folder);
     return LinuxFileSystem::listFolder(folder, mask);
 }
 
 std::unique_ptr<platform::OpenFolder> WatchingFileSystem::openFolder(const std::string& folder) {
-    listed.push_back(folder);
-    if (beforeListing) {
-        beforeListing(folder);
-    }
-    return testing::ObservedFolder::observe(
-        LinuxFileSystem::openFolder(folder), folder,
-        [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
-            return watchOpen(path, open);
-        });
+    auto hooks = std::make_shared<testing::ObservedFolder::Hooks>();
+    hooks->openFile = [this](const std::string& path, const testing::ObservedFolder::Opener& open) {
+        return watchOpen(path, open);
+    };
+    hooks->openSubfolder = [this](const std::string& path,
+                                  const testing::ObservedFolder::FolderOpener& open) {
+        noteFolder(path);
+        return open();
+    };
+    hooks->afterListing = [this](const std::string& path) {
+        if (afterListing) {
+            afterListing(path);
+        }
+    };
+    noteFolder(folder);
+    return testing::ObservedFolder::observe(LinuxFileSystem::openFolder(folder), folder,
+                                            std::move(hooks));
+}
+
+std::size_t WatchingFileSystem::foldersHeldOpen() const {
+    return heldOpen ? *heldOpen : LinuxFileSystem::foldersHeldOpen();
 }
 
 std::unique_ptr<platform::InputFile>

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,14 +55,21 @@ public:
     std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
                                                          platform::LinkPolicy links) override;
 
+    // As many as `heldOpen`: a test makes the walk reopen folders from below.
+    std::size_t foldersHeldOpen() const override;
+
     std::vector<std::string> listed;
     std::vector<std::string> opened;
     std::shared_ptr<std::map<std::string, std::uint64_t>> bytesRead =
         std::make_shared<std::map<std::string, std::uint64_t>>();
+    // Each gets the path of the folder (ending with "/") or file the walk names.
     std::function<void(const std::string&)> beforeListing;
+    std::function<void(const std::string&)> afterListing;
     std::function<void(const std::string&)> beforeOpening;
+    std::optional<std::size_t> heldOpen;
 
 private:
+    void noteFolder(const std::string& folder);
     std::unique_ptr<platform::InputFile> watchOpen(const std::string& path,
                                                    const testing::ObservedFolder::Opener& open);
 };

@@ -5,6 +5,7 @@
 #include "HostileScan.h"
 #include "HostileTrees.h"
 #include "Unprivileged.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,6 +185,102 @@ TEST(HostileWalkChanges, AFolderReplacedByALinkToItsParentIsNotEntered) {
         EXPECT_FALSE(folder.starts_with(sub + "/") && folder != sub + "/")
             << "walked through the link: " << folder;
     }
+}
+
+// After the scanning pass listed p/a, a folder on its way down is renamed within the tree and a
+// link to a folder outside takes its name. Below it there a virus waits where the tree holds a
+// clean file: the walk goes on opening each folder relative to the one it listed, so it reads
+// the tree it listed, never the link's target.
+struct SwapCase {
+    std::string name;
+    std::string swapped;      // below root
+    std::string outsideVirus; // below the link's target
+    std::string examined;     // the walk finds the renamed folder, or the link in its place
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileWalkSwaps : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(HostileWalkSwaps, AFolderSwappedForALinkAfterAListingNeverLeadsOutOfTheTree) {
+    const auto& c = GetParam();
+    HostileScan scan;
+    const TreeFolder a = TreeFolder(scan.root).folder("p").folder("a");
+    a.file("f.txt", "clean\n");
+    a.folder("b").file("clean.txt", "clean\n");
+    const std::string outside = scan.tmp.makeFolder("outside");
+    const std::string virusOutside = scan.tmp.write("outside/" + c.outsideVirus, VirusContent);
+    int listings = 0;
+    scan.files.afterListing = [&](const std::string& folder) {
+        if (folder == a.path() + "/" && ++listings == 2) {
+            const std::string swapped = scan.root + "/" + c.swapped;
+            ASSERT_EQ(::rename(swapped.c_str(), (swapped + "-moved").c_str()), 0);
+            ASSERT_EQ(::symlink(outside.c_str(), swapped.c_str()), 0);
+        }
+    };
+
+    const auto outcome = scan.scan();
+
+    ASSERT_EQ(listings, 2);
+    EXPECT_EQ(outcome.status, completeStatus(0));
+    EXPECT_EQ(outcome.total, "2");
+    EXPECT_EQ(outcome.examined, c.examined);
+    EXPECT_EQ(outcome.rows, std::vector<std::string>{});
+    for (const auto& path : outcome.opened) {
+        EXPECT_FALSE(path.ends_with("virus.exe")) << "read through the link: " << shown(path);
+    }
+    EXPECT_EQ(testing::readFileBytes(virusOutside), VirusContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, HostileWalkSwaps,
+    ::testing::Values(SwapCase{"TheFolderAboveTheListedOne", "p", "a/b/virus.exe", "2"},
+                      SwapCase{"TheListedFolder", "p/a", "b/virus.exe", "2"},
+                      SwapCase{"ASubfolderOfTheListedFolder", "p/a/b", "virus.exe", "1"}),
+    [](const auto& named) { return named.param.name; });
+
+TEST(HostileWalkChanges, AFolderMovedOutWhileClosedIsNeverClimbedBackThroughItsNewParent) {
+    // Two folders held open: below root/a, the walk keeps only its deepest folder open and
+    // reopens each folder above from the one below it through "..", checking it is the same.
+    HostileScan scan;
+    scan.files.heldOpen = 2;
+    const TreeFolder b = TreeFolder(scan.root).folder("a").folder("b");
+    const TreeFolder c = b.folder("c");
+    const TreeFolder d = c.folder("d");
+    d.folder("e").file("f.txt", "clean\n");
+    c.folder("x").file("clean.txt", "clean\n");
+    b.folder("z").file("g.txt", "clean\n");
+    const std::string inside = TreeFolder(scan.root).folder("y").file("virus.txt", VirusContent);
+    // Where c goes, a virus waits where b's next subfolder would be; where its name then leads,
+    // one waits where c's next subfolder would be.
+    const std::string movedTo = scan.tmp.makeFolder("moved");
+    scan.tmp.write("moved/z/virus.txt", VirusContent);
+    const std::string linked = scan.tmp.makeFolder("linked");
+    scan.tmp.write("linked/x/virus.txt", VirusContent);
+    bool moved = false;
+    int listings = 0;
+    scan.files.afterListing = [&](const std::string& folder) {
+        // The scanning pass has just listed d; b and c are closed.
+        if (folder == d.path() + "/" && ++listings == 2) {
+            ASSERT_EQ(::rename(c.path().c_str(), (movedTo + "/c").c_str()), 0);
+            ASSERT_EQ(::symlink(linked.c_str(), c.path().c_str()), 0);
+            moved = true;
+        }
+    };
+
+    const auto outcome = scan.scan();
+
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(outcome.status, completeStatus(1));
+    EXPECT_EQ(outcome.rows, std::vector<std::string>{inside});
+    // c itself is the folder the walk was in: its other subfolder is still walked, where c is
+    // now. Above it, ".." is no longer b: the rest of b is left, and the walk goes on at a.
+    EXPECT_EQ(outcome.opened,
+              (std::vector<std::string>{d.path() + "/e/f.txt", c.path() + "/x/clean.txt", inside}));
+    EXPECT_EQ(outcome.total, "4");
+    EXPECT_EQ(outcome.examined, "3");
 }
 
 } // namespace

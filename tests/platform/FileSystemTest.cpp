@@ -443,6 +443,23 @@ TEST_P(OpenFolder, AFolderThatIsALinkOrMissingIsNeverListed) {
     }
 }
 
+TEST_P(OpenFolder, OpensASubfolderButNeverALinkAFileOrAPathOut) {
+    fs::create_directory_symlink("sub", dir / "scan/sublink");
+    const auto folder = files().openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    const auto sub = folder->openSubfolder("sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_THAT(namesOf(*sub->list(attr::AllEntries)), ::testing::ElementsAre("inner"));
+    const auto inner = sub->openRegularFile("inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(readWhole(*inner), "inner");
+
+    for (const char* name : {"sublink", "file", "link", "fifo", "missing", "..", ".", "sub/", ""}) {
+        const auto opened = folder->openSubfolder(name);
+        EXPECT_TRUE(opened == nullptr || !opened->list(attr::AllEntries)) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Implementations, OpenFolder, ::testing::Values(true, false),
                          [](const auto& test) {
                              return test.param ? std::string("Descriptor") : std::string("Paths");
@@ -467,6 +484,45 @@ TEST(OpenFolder, KeepsReadingTheFolderItListedWhenItsPathIsSwappedForALink) {
     const auto file = folder->openRegularFile("file");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(readWhole(*file), "listed");
+}
+
+TEST(OpenFolder, OpensTheSubfolderItListedWhenAFolderAboveIsSwappedForALink) {
+    TempDir dir;
+    dir.write("scan/sub/file", "listed");
+    dir.write("elsewhere/sub/file", "swapped in");
+    LinuxFileSystem files;
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+
+    fs::rename(dir / "scan", dir / "moved");
+    fs::create_symlink("elsewhere", dir / "scan");
+
+    const auto sub = folder->openSubfolder("sub");
+    ASSERT_NE(sub, nullptr);
+    const auto file = sub->openRegularFile("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(readWhole(*file), "listed");
+}
+
+TEST(OpenFolder, ClimbsToWhateverFolderHoldsItNowAndTellsWhichThatIs) {
+    TempDir dir;
+    dir.makeFolder("scan/sub");
+    dir.makeFolder("other");
+    LinuxFileSystem files;
+    const auto scan = files.openFolder(dir / "scan");
+    ASSERT_NE(scan, nullptr);
+    const auto sub = scan->openSubfolder("sub");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(scan->identity());
+    EXPECT_NE(sub->identity(), scan->identity());
+    const auto above = sub->openParent();
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->identity(), scan->identity());
+
+    fs::rename(dir / "scan/sub", dir / "other/sub");
+    const auto moved = sub->openParent();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->identity(), files.openFolder(dir / "other")->identity());
 }
 
 // ---------------------------------------------------------------------------------------------

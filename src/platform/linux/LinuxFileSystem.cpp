@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,23 +80,26 @@ private:
     FileStamp m_stamp;
 };
 
+// Opens the entry `name` of the folder `at` as a folder, never through a link; invalid when it
+// cannot.
+Descriptor openFolderAt(int at, const char* name) {
+    return Descriptor(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A stream over the entries of an open folder, which then belongs to it; nothing when it cannot.
+DIR* directoryOf(Descriptor folder) {
+    DIR* dir = folder.valid() ? ::fdopendir(folder.get()) : nullptr;
+    if (dir != nullptr) {
+        folder.release(); // closedir closes it
+    }
+    return dir;
+}
+
 // Opens a folder for reading its entries, never through a final link; nothing when it cannot.
 DIR* openDirectory(const std::string& folder) {
     // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
     const PathAt at{std::string(withoutTrailingSeparators(folder))};
-    if (!at.valid()) {
-        return nullptr;
-    }
-    Descriptor opened(
-        ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!opened.valid()) {
-        return nullptr;
-    }
-    DIR* dir = ::fdopendir(opened.get());
-    if (dir != nullptr) {
-        opened.release(); // closedir closes it
-    }
-    return dir;
+    return at.valid() ? directoryOf(openFolderAt(at.folder(), at.name())) : nullptr;
 }
 
 std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
@@ -161,38 +165,58 @@ std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolic
     return std::make_unique<LinuxInputFile>(fd, stampOf(status));
 }
 
+// A folder held by its descriptor alone: a walk may hold thousands, and a stream to list it
+// (with a buffer of 32 KiB) lives only while it is listed.
 class LinuxOpenFolder final : public OpenFolder {
 public:
-    explicit LinuxOpenFolder(DIR* dir) : m_dir(dir) {}
-    LinuxOpenFolder(const LinuxOpenFolder&) = delete;
-    LinuxOpenFolder& operator=(const LinuxOpenFolder&) = delete;
-    ~LinuxOpenFolder() override { ::closedir(m_dir); }
+    explicit LinuxOpenFolder(Descriptor folder) : m_folder(std::move(folder)) {}
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
-        if (m_listed) {
-            ::rewinddir(m_dir);
+        // The copy shares the position in the folder with the original: start from the first
+        // entry, so that a second listing gives them all again.
+        DIR* dir = directoryOf(Descriptor(::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0)));
+        if (dir == nullptr) {
+            return std::nullopt;
         }
-        m_listed = true;
-        return entriesOf(m_dir, mask);
+        ::rewinddir(dir);
+        auto entries = entriesOf(dir, mask);
+        ::closedir(dir);
+        return entries;
     }
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
-        return isEntryName(name) ? openRegularAt(::dirfd(m_dir), name.c_str(), LinkPolicy::Refuse)
+        return isEntryName(name) ? openRegularAt(m_folder.get(), name.c_str(), LinkPolicy::Refuse)
                                  : nullptr;
     }
     std::optional<PathInfo> pathInfo(const std::string& name) override {
         struct stat status {};
         if (!isEntryName(name) ||
-            ::fstatat(::dirfd(m_dir), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return std::nullopt;
         }
         return infoOf(status, name);
     }
     // Files are opened relative to a descriptor that never changes while the folder is open.
     bool allowsConcurrentReads() const override { return true; }
+    std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
+        return isEntryName(name) ? held(openFolderAt(m_folder.get(), name.c_str())) : nullptr;
+    }
+    std::unique_ptr<OpenFolder> openParent() override {
+        return held(openFolderAt(m_folder.get(), ".."));
+    }
+    std::optional<FileIdentity> identity() const override {
+        struct stat status {};
+        if (::fstat(m_folder.get(), &status) != 0) {
+            return std::nullopt;
+        }
+        return stampOf(status).identity();
+    }
+
+    static std::unique_ptr<OpenFolder> held(Descriptor folder) {
+        return folder.valid() ? std::make_unique<LinuxOpenFolder>(std::move(folder)) : nullptr;
+    }
 
 private:
-    DIR* m_dir;
-    bool m_listed = false;
+    Descriptor m_folder;
 };
 
 } // namespace
@@ -202,11 +226,20 @@ std::unique_ptr<FileWatch> LinuxFileSystem::watchFile(const std::string& path) {
 }
 
 std::unique_ptr<OpenFolder> LinuxFileSystem::openFolder(const std::string& folder) {
-    DIR* dir = openDirectory(folder);
-    if (dir == nullptr) {
-        return nullptr;
+    // Without its trailing separators, or a final link would be followed despite O_NOFOLLOW.
+    const PathAt at{std::string(withoutTrailingSeparators(folder))};
+    return at.valid() ? LinuxOpenFolder::held(openFolderAt(at.folder(), at.name())) : nullptr;
+}
+
+std::size_t LinuxFileSystem::foldersHeldOpen() const {
+    // A quarter of the descriptors the process may open leaves the rest to the files being read,
+    // the read-ahead and the database.
+    constexpr std::size_t Fewest = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return Fewest;
     }
-    return std::make_unique<LinuxOpenFolder>(dir);
+    return std::max(Fewest, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 std::optional<std::vector<FolderEntry>> LinuxFileSystem::listFolder(const std::string& folder,

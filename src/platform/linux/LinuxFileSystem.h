@@ -12,6 +12,8 @@ class LinuxFileSystem : public FileSystem {
 public:
     // Holds the folder's descriptor: its entries are opened and examined with the *at calls.
     std::unique_ptr<OpenFolder> openFolder(const std::string& folder) override;
+    // A quarter of the soft limit on open descriptors, at least 16.
+    std::size_t foldersHeldOpen() const override;
     std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,
                                                        unsigned mask) override;
     std::optional<PathInfo> pathInfo(const std::string& path) override;

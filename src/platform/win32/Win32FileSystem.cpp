@@ -104,6 +104,14 @@ Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULO
     return Handle(opened);
 }
 
+constexpr ACCESS_MASK FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// A handle that holds a folder, not a link (junction, symbolic link) nor a file.
+bool holdsFolder(const Handle& handle) {
+    const auto facts = handle.valid() ? factsOf(handle.get(), ChangeTime::Skip) : std::nullopt;
+    return facts && kindOf(facts->attributes, facts->reparseTag) == EntryKind::Directory;
+}
+
 // A folder held by its handle for as long as it is open: it is listed through that handle and its
 // entries are opened relative to it, so a folder renamed and replaced by a link meanwhile, or
 // any folder above it, cannot send a read elsewhere.
@@ -170,6 +178,21 @@ public:
         return std::nullopt;
     }
 
+    std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
+        // The reparse point itself, refused when it is a link.
+        Handle handle = openEntry(m_folder.get(), name, FolderAccess,
+                                  FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+        if (!holdsFolder(handle)) {
+            return nullptr;
+        }
+        return std::make_unique<Win32OpenFolder>(std::move(handle));
+    }
+
+    std::optional<FileIdentity> identity() const override {
+        const auto facts = factsOf(m_folder.get(), ChangeTime::Skip);
+        return facts ? std::optional(facts->stamp.identity()) : std::nullopt;
+    }
+
 private:
     Handle m_folder;
 };
@@ -182,10 +205,8 @@ std::unique_ptr<OpenFolder> Win32FileSystem::openFolder(const std::string& folde
         bare.push_back('\\'); // a drive root keeps its own
     }
     // Not a link: a junction or symbolic link is opened as itself and refused.
-    Handle handle = openExisting(bare, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                 FILE_FLAG_OPEN_REPARSE_POINT);
-    const auto facts = handle.valid() ? factsOf(handle.get()) : std::nullopt;
-    if (!facts || kindOf(facts->attributes, facts->reparseTag) != EntryKind::Directory) {
+    Handle handle = openExisting(bare, FolderAccess, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!holdsFolder(handle)) {
         return nullptr;
     }
     return std::make_unique<Win32OpenFolder>(std::move(handle));

@@ -275,6 +275,27 @@ TEST_F(Win32FileSystemTest, AnOpenFolderListsAndOpensOnlyItsOwnEntries) {
     }
 }
 
+TEST_F(Win32FileSystemTest, AnOpenFolderOpensItsSubfoldersButNeverAFileOrAPathOut) {
+    dir.write("scan/sub/inner.txt", "inner");
+    dir.write("scan/file.txt", "file");
+    dir.write("beside/other.txt", "beside");
+    const auto folder = files.openFolder(dir / "scan");
+    ASSERT_NE(folder, nullptr);
+    const auto sub = folder->openSubfolder("SUB");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_THAT(namesOf(*sub->list(attr::AllEntries)), ElementsAre("inner.txt"));
+    const auto inner = sub->openRegularFile("inner.txt");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(readWhole(*inner), "inner");
+    ASSERT_TRUE(sub->identity());
+    EXPECT_NE(sub->identity(), folder->identity());
+    EXPECT_EQ(sub->identity(), files.openFolder(dir / "scan/sub")->identity());
+
+    for (const char* name : {"file.txt", "missing", "..\\beside", "../beside", "..", ".", ""}) {
+        EXPECT_EQ(folder->openSubfolder(name), nullptr) << name;
+    }
+}
+
 TEST_F(Win32FileSystemTest, AFileHeldOpenWithoutSharingIsDescribedButNotRead) {
     const std::string path = dir.write("scan/Locked.dat", "0123456789");
     const HANDLE locked = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
