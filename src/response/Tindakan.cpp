@@ -109,7 +109,9 @@ platform::Change ResultListActions::quarantine(const view::DetectionRow& row,
 }
 
 std::string ResultListActions::refusalText(platform::OwnFolderProblem problem) const {
-    const std::string folder = "'" + platform::withTrailingSeparator(m_quarantineFolder) + "'";
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + string for an overlapping copy.
+    std::string folder(1, '\'');
+    folder.append(platform::withTrailingSeparator(m_quarantineFolder)).push_back('\'');
     std::string text;
     switch (problem) {
     case platform::OwnFolderProblem::Link:
