@@ -8,6 +8,7 @@
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "view/Captions.h"
+#include "view/ReportLines.h"
 #include "view/WebAddresses.h"
 
 #include <QApplication>
@@ -81,7 +82,38 @@ void Antivirus::showCaptions() {
     if (m_ProgressBar1->value() != m_progress) {
         m_ProgressBar1->setValue(m_progress);
     }
+    if (m_unreadableShown != m_unreadable.size()) {
+        showUnreadable();
+    }
     m_sinceShown.restart();
+}
+
+void Antivirus::clearUnreadable() {
+    m_unreadable.clear();
+    if (!m_session.scanRunning()) {
+        showCaptions();
+    }
+}
+
+void Antivirus::noteUnreadable(view::UnreadableEntry entry) {
+    m_unreadable.push_back(std::move(entry));
+}
+
+void Antivirus::showUnreadable() {
+    m_unreadableShown = m_unreadable.size();
+    QString tip;
+    if (!m_unreadable.empty()) {
+        tip = QStringLiteral("Tidak dapat dibaca:");
+        const std::size_t listed = std::min(m_unreadable.size(), UnreadableListed);
+        for (std::size_t i = 0; i < listed; ++i) {
+            tip += QLatin1Char('\n') + displayText(view::escapedPath(m_unreadable[i].path)) +
+                   QStringLiteral(" (") + displayText(m_unreadable[i].reason) + QLatin1Char(')');
+        }
+        if (listed < m_unreadable.size()) {
+            tip += QStringLiteral("\n... dan %1 lainnya").arg(m_unreadable.size() - listed);
+        }
+    }
+    widgetOf(view::Control::status)->setToolTip(tip);
 }
 
 void Antivirus::setEnabled(view::Control control, bool enabled) {

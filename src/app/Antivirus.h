@@ -48,6 +48,8 @@ inline constexpr qint64 DisplayRefreshMs = 30;
 // How often a yield during a scan takes the pending events. Each look costs a few system calls,
 // more than examining a small file; a click on Stop is still taken within milliseconds.
 inline constexpr qint64 EventPollNs = 2'000'000;
+// How many unreadable entries the status label's tooltip names; the rest are counted.
+inline constexpr std::size_t UnreadableListed = 20;
 
 // The main window: the result list, the counters, the progress and the buttons, and the view
 // through which the scan engine reads and changes them. Every time the user comes back to it
@@ -83,6 +85,9 @@ public:
         return m_rows.at(position);
     }
     bool removeRow(std::size_t position) override;
+    // Kept in full; the status label's tooltip lists the first of them.
+    void clearUnreadable() override;
+    void noteUnreadable(view::UnreadableEntry entry) override;
     void setProgress(int value) override;
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
@@ -116,6 +121,8 @@ public:
     response::ProcessTable& processTable() { return m_session.processTable(); }
     // The result list as the engine wrote it, exact path bytes included.
     const view::DetectionRows& rows() const { return m_rows; }
+    // The entries the last scan could not read.
+    const std::vector<view::UnreadableEntry>& unreadable() const { return m_unreadable; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,11 +143,14 @@ private:
     template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
+    void showUnreadable();
 
     Services m_services;
     view::CaptionStore m_captions;
     std::array<QWidget*, view::ControlCount> m_widgets{};
     view::DetectionRows m_rows;
+    std::vector<view::UnreadableEntry> m_unreadable;
+    std::size_t m_unreadableShown = 0;              // how many the tooltip has taken into account
     std::array<bool, view::ControlCount> m_stale{}; // written, not yet on screen
     int m_progress = 0;
     session::ScanSession m_session; // after the captions and rows it reads through this view

@@ -30,6 +30,14 @@ void ConsoleView::appendRow(view::DetectionRow row) {
     m_rows.append(std::move(row));
 }
 
+void ConsoleView::noteUnreadable(view::UnreadableEntry entry) {
+    clearProgress();
+    const std::string line = "trelin-scan: " + view::escapedPath(entry.path) +
+                             ": tidak dapat dibaca, " + entry.reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), m_progressOut);
+    std::fflush(m_progressOut);
+}
+
 void ConsoleView::setTimerEnabled(view::Timer timer, bool enabled) {
     m_timers.setEnabled(timer, enabled, std::chrono::steady_clock::now());
 }
@@ -56,6 +64,8 @@ std::optional<std::string> ConsoleView::chooseFolder(std::string_view) {
 }
 
 void ConsoleView::drawProgress() {
+    // The status shows the file at hand: its name is escaped as in the rows, so that no byte of
+    // it can break the line or command the terminal.
     std::string line("\r");
     line.append(caption(view::Control::lblPercentComplete))
         .append("  ")
@@ -63,13 +73,8 @@ void ConsoleView::drawProgress() {
         .append("/")
         .append(caption(view::Control::lblTotalFile))
         .append("  ")
-        .append(caption(view::Control::status));
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        if (static_cast<unsigned char>(line[i]) < 0x20) {
-            line[i] = '?'; // a name holding a line break must not break the progress line
-        }
-    }
-    line += "\x1b[K";
+        .append(view::escapedPath(caption(view::Control::status)))
+        .append("\x1b[K");
     std::fputs(line.c_str(), m_progressOut);
     std::fflush(m_progressOut);
     m_progressShown = true;

@@ -13,7 +13,8 @@
 
 namespace trelin::cli {
 
-// The main window's view for the terminal. Rows go to stdout as they are appended; the
+// The main window's view for the terminal. Rows go to stdout as they are appended, entries that
+// cannot be read to stderr; the
 // percentage, the counters and the status line are drawn on one line of stderr when it is a
 // terminal. Each yield serves the stop request (a Ctrl-C caught by platform::catchInterrupt) and
 // the ticks of the two timers.
@@ -41,6 +42,9 @@ public:
         return m_rows.at(position);
     }
     bool removeRow(std::size_t position) override { return m_rows.removeAt(position); }
+    // Each on its own line of stderr, as it is met.
+    void clearUnreadable() override {}
+    void noteUnreadable(view::UnreadableEntry entry) override;
     void setProgress(int value) override { m_progress = value; }
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;

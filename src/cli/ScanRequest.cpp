@@ -1,6 +1,5 @@
 #include "cli/ScanRequest.h"
 
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -28,15 +27,23 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
         "signature " +
             databaseName +
             " dan signature bawaan.\n\n"
-            "Kode keluar: 0 tak ada virus, 1 virus ditemukan (dan semua berhasil ditangani), "
-            "2 kesalahan sebelum pemeriksaan, 3 sebagian file gagal dihapus atau "
-            "dipindahkan.",
+            "Kode keluar:\n"
+            "  0    pemeriksaan selesai, semua dapat dibaca, tak ada virus\n"
+            "  1    virus ditemukan (dan semua berhasil dihapus atau dipindahkan bila diminta)\n"
+            "  2    kesalahan dan tak ada virus: argumen salah; database atau folder tidak ada,\n"
+            "       tidak dapat dibaca atau rusak; ada file atau folder yang tidak dapat dibaca\n"
+            "  3    virus ditemukan, tetapi sebagian file gagal dihapus atau dipindahkan\n"
+            "  130  dihentikan dengan Ctrl-C sebelum selesai, tak ada virus ditemukan\n"
+            "Bila lebih dari satu berlaku: 3 di atas 1, 1 di atas 130, 130 di atas 2.\n\n"
+            "Byte kendali (0x00-0x1F, 0x7F) pada nama dan path ditulis sebagai \\t, \\r, \\n "
+            "atau \\xHH, dan garis miring terbalik sebagai \\\\.",
         ProgramName};
     std::string database;
     std::string folder;
-    app.add_option("--database", database,
-                   "File database signature (bawaan: " + databaseName + " di folder program)")
-        ->option_text("FILE");
+    auto* databaseOption =
+        app.add_option("--database", database,
+                       "File database signature (bawaan: " + databaseName + " di folder program)")
+            ->option_text("FILE");
     bool deleteFound = false;
     bool quarantineFound = false;
     auto* hapus = app.add_flag("--hapus", deleteFound,
@@ -62,6 +69,10 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
         return fail(std::string(error.what()) + " (lihat --help)");
     }
 
+    if (databaseOption->count() > 0 && database.empty()) {
+        return fail("--database: nama file kosong (lihat --help)");
+    }
+
     std::optional<response::Aksi> action;
     if (deleteFound) {
         action = response::Aksi::hapus;
@@ -71,6 +82,16 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
     auto location = database.empty() ? signatures::DatabaseLocation::besideProgram(files)
                                      : signatures::DatabaseLocation::named(database);
     return ScanRequest{std::move(location), folder, action};
+}
+
+int exitCodeOf(const ScanVerdict& verdict) {
+    if (verdict.found) {
+        return verdict.actionMissed ? ExitActionFailed : ExitFound;
+    }
+    if (verdict.stopped) {
+        return ExitStopped;
+    }
+    return verdict.incomplete ? ExitError : ExitClean;
 }
 
 bool acceptDatabase(signatures::DatabaseProblem problem, const std::string& path) {

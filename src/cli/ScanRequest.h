@@ -11,10 +11,25 @@
 
 namespace trelin::cli {
 
-inline constexpr int ExitClean = 0;        // nothing found
-inline constexpr int ExitFound = 1;        // something found
-inline constexpr int ExitError = 2;        // nothing scanned: bad arguments, database or folder
+// The exit codes. When more than one applies, ExitActionFailed wins over ExitFound, ExitFound
+// over ExitStopped, ExitStopped over ExitError.
+inline constexpr int ExitClean = 0;        // complete, every entry read, nothing found
+inline constexpr int ExitFound = 1;        // something found (and every requested action done)
+inline constexpr int ExitError = 2;        // nothing found, and an error: bad arguments, the
+                                           // database or the folder missing, unreadable or
+                                           // damaged, or entries that could not be read
 inline constexpr int ExitActionFailed = 3; // something found, and the action missed some files
+inline constexpr int ExitStopped = 130;    // stopped before the end (Ctrl-C), nothing found
+
+// What a scan and the action after it came to, for the exit code.
+struct ScanVerdict {
+    bool found = false;        // the scan listed something
+    bool actionMissed = false; // an action was asked and left some listed file in place
+    bool stopped = false;      // the user stopped the scan
+    bool incomplete = false;   // entries unread, or the database failed during the scan
+};
+
+int exitCodeOf(const ScanVerdict& verdict);
 
 struct ScanRequest {
     signatures::DatabaseLocation database;

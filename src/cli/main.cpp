@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/ScanRequest.h"
+#include "engine/ElapsedClock.h"
 #include "platform/Console.h"
 #include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
@@ -10,6 +11,7 @@
 #include "session/ScanSession.h"
 #include "view/ReportLines.h"
 
+#include <chrono>
 #include <cstdio>
 
 using namespace trelin;
@@ -25,6 +27,13 @@ void printLine(const std::string& text) {
 void printError(const std::string& text) {
     const std::string line = "trelin-scan: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The summary's elapsed line for a real duration, to the nearest second.
+std::string elapsedCaption(std::chrono::steady_clock::duration elapsed) {
+    const auto seconds = std::chrono::round<std::chrono::seconds>(elapsed).count();
+    return engine::ElapsedClock::caption(seconds / 3600, static_cast<int>(seconds / 60 % 60),
+                                         static_cast<int>(seconds % 60));
 }
 
 // Whether everything printed so far reached stdout; says so on stderr when not.
@@ -63,24 +72,33 @@ int main(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
+    const auto started = std::chrono::steady_clock::now();
     session.scanClick();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     view.clearProgress();
-    for (const auto& line : view::summaryLines(view)) {
+    auto summary = view::summaryLines(view);
+    summary[view::ElapsedLine] = elapsedCaption(elapsed); // real time, not timer ticks
+    for (const auto& line : summary) {
         printLine(line);
     }
+
+    cli::ScanVerdict verdict;
+    verdict.found = view.rowCount() > 0;
+    verdict.stopped = session.scanStoppedByUser();
+    verdict.incomplete = session.engine().unreadableCount() > 0;
 
     // Nothing is deleted or moved after a report that could not be written, nor after a scan
     // the user stopped: Ctrl-C is the way out of a command pointed at the wrong folder.
     if (!reportWritten()) {
         return cli::ExitError;
     }
-    response::ActionReport acted;
-    if (scan.action && session.scanStoppedByUser()) {
+    if (scan.action && verdict.stopped) {
         std::fprintf(stderr, "trelin-scan: pemeriksaan dihentikan; tidak ada file yang dihapus "
                              "atau dipindahkan.\n");
+        verdict.actionMissed = verdict.found;
     } else if (scan.action) {
         // A signal now stops the action after the file at hand is finished or undone.
-        acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
+        const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         printLine(view.caption(view::Control::status));
         if (!acted.refusal.empty()) {
             printError(acted.refusal);
@@ -91,9 +109,7 @@ int main(int argc, char** argv) {
         if (!reportWritten()) {
             return cli::ExitError;
         }
+        verdict.actionMissed = acted.failed > 0 || acted.stopped || !acted.refusal.empty();
     }
-    if (acted.failed > 0 || acted.stopped) {
-        return cli::ExitActionFailed;
-    }
-    return acted.handled > 0 || view.rowCount() > 0 ? cli::ExitFound : cli::ExitClean;
+    return cli::exitCodeOf(verdict);
 }

@@ -40,11 +40,13 @@ bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name
 
 bool Detectors::CEK_DENGAN_CRC(std::string_view folder, std::string_view name,
                                const FileDigest& file) {
-    std::optional<std::int32_t> checksum;
-    if (file.readable && file.crc) {
-        checksum = signatures::asSigned(*file.crc);
+    // An empty file holds nothing to run, and one that could not be read was not examined:
+    // neither has a checksum, and "0" would name them all.
+    if (!file.readable || !file.crc) {
+        return false;
     }
-    const auto virusName = m_database.LookupDatabase(signatures::ChecksumText(checksum));
+    const auto virusName =
+        m_database.LookupDatabase(signatures::ChecksumText(signatures::asSigned(*file.crc)));
     if (!virusName || virusName->empty()) {
         return false;
     }

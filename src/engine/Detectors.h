@@ -27,7 +27,7 @@ public:
     bool CEK_DENGAN_STRING(std::string_view folder, std::string_view name, const FileDigest& file);
 
     // The CRC-32 of the whole content looked up in the signature database; an empty or
-    // unreadable file is looked up under "0", and a failed lookup reports nothing.
+    // unreadable file is not looked up, and a failed lookup reports nothing.
     bool CEK_DENGAN_CRC(std::string_view folder, std::string_view name, const FileDigest& file);
 
 private:

@@ -15,12 +15,21 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
     }
     auto file = folder.openRegularFile(entry.name);
     if (!file) {
-        if (const auto info = folder.pathInfo(entry.name);
-            info && info->kind == platform::EntryKind::RegularFile) {
-            // There, but not readable: the detectors it is planned for see it unread.
+        const auto failure = platform::lastReadFailure();
+        if (failure.kind == platform::ReadFailure::Kind::Gone) {
+            return digest;
+        }
+        const auto info = folder.pathInfo(entry.name);
+        if (!info) {
+            digest.failure = failure; // not even its length can be had: a detector may want it
+        } else if (info->kind == platform::EntryKind::RegularFile) {
+            // There, but not readable: it was examined only if no detector wanted it.
             digest.length = info->length;
             digest.stamp = info->stamp;
             digest.plan = planFor(entry.name, info->length);
+            if (digest.plan.any()) {
+                digest.failure = failure;
+            }
         }
         return digest;
     }
@@ -36,10 +45,11 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
         return digest;
     }
     digest.readable = platform::readToEnd(*file, m_content);
-    file.reset();
     if (!digest.readable) {
+        digest.failure = platform::lastReadFailure();
         return digest;
     }
+    file.reset();
     const auto content = m_content.bytes();
     if (digest.plan.searchPatterns) {
         digest.virusRow = m_virusPatterns.firstMatch(content);

@@ -2,6 +2,7 @@
 
 #include "engine/DetectorPlan.h"
 #include "platform/FileSystem.h"
+#include "platform/ReadFailure.h"
 #include "signatures/PatternSet.h"
 
 #include <cstddef>
@@ -24,6 +25,9 @@ struct FileDigest {
     DetectorPlan plan;
     // Whether the content was read whole. It is read only when a detector will look at it.
     bool readable = false;
+    // Why a file that a detector was to look at could not be opened or read: it was not
+    // examined. Nothing for a file that was read, needed no reading, or is gone.
+    std::optional<platform::ReadFailure> failure;
     // The first built-in virus pattern, in table order, that the content holds; searched only
     // when the plan says so.
     std::optional<std::size_t> virusRow;

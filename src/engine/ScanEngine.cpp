@@ -53,6 +53,8 @@ void ScanEngine::cmdScanClick() {
     m_view.setCaption(Control::lblFileDiperiksa, "0");
     m_view.setCaption(Control::lblTotalFile, "0");
     m_view.setCaption(Control::lblJumlahVirus, "0");
+    m_view.clearUnreadable();
+    m_unreadable = 0;
 
     StartAnalyzingBanner();
     StartElapsedClock();
@@ -75,15 +77,16 @@ void ScanEngine::writeOutcome() {
     // leaves fewer examined than counted, yet the scan is complete.
     const std::string found = m_view.caption(Control::lblJumlahVirus);
     const bool nothingFound = found == "0";
+    std::string outcome = m_stopRequested ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
+    outcome += nothingFound ? std::string("tak ada virus ditemukan.") : found + " virus ditemukan.";
+    // What the scan could not look at is part of its verdict.
+    if (m_unreadable > 0) {
+        outcome += " " + std::to_string(m_unreadable) + " tidak dapat dibaca.";
+    }
+    m_view.setCaption(Control::status, outcome);
     if (m_stopRequested) {
-        m_view.setCaption(Control::status,
-                          nothingFound ? std::string("Proses dihentikan, tak ada virus ditemukan.")
-                                       : "Proses dihentikan, " + found + " virus ditemukan.");
         m_view.setProgress(0);
-    } else if (nothingFound) {
-        m_view.setCaption(Control::status, "Pemeriksaan selesai, tak ada virus ditemukan.");
-    } else {
-        m_view.setCaption(Control::status, "Pemeriksaan selesai, " + found + " virus ditemukan.");
+    } else if (!nothingFound) {
         m_view.beep();
     }
 }
@@ -110,7 +113,9 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
     if (!stopTest()) {
         const bool inQuarantine =
             kerja == Kerja::Pindai && platform::isSameOrBelow(m_path, m_quarantineFolder);
-        if (auto root = walkFiles(m_files.openFolder(m_path), characterCount(m_path), inQuarantine,
+        auto opened = m_files.openFolder(m_path);
+        const auto failure = opened ? platform::ReadFailure{} : platform::lastReadFailure();
+        if (auto root = walkFiles(std::move(opened), failure, characterCount(m_path), inQuarantine,
                                   FileCount, kerja)) {
             stack.push_back(std::move(*root));
         }
@@ -126,9 +131,11 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             m_path.append(name).push_back(platform::PathSeparator);
             const bool inQuarantine =
                 kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder());
-            auto below = walkFiles(top.folder ? top.folder->openSubfolder(name) : nullptr,
-                                   top.pathCharacters + characterCount(name) + 1, inQuarantine,
-                                   FileCount, kerja);
+            auto opened = top.folder ? top.folder->openSubfolder(name) : nullptr;
+            const auto failure = opened ? platform::ReadFailure{} : platform::lastReadFailure();
+            auto below =
+                walkFiles(std::move(opened), failure, top.pathCharacters + characterCount(name) + 1,
+                          inQuarantine, FileCount, kerja);
             if (!below) {
                 continue;
             }
@@ -142,7 +149,13 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             stack.push_back(std::move(*below));
         } else {
             if (stack.size() >= 2 && !stack[stack.size() - 2].folder) {
-                reopenParent(stack[stack.size() - 2], top);
+                Level& parent = stack[stack.size() - 2];
+                reopenParent(parent, top);
+                if (!parent.folder && kerja == Kerja::Pindai) {
+                    // Moved while the walk was below it: the rest of it goes unread.
+                    noteUnreadable(m_path.substr(0, parent.pathLength),
+                                   {platform::ReadFailure::Kind::Changed, 0});
+                }
             }
             stack.pop_back();
             m_view.yield(); // once after a folder's subfolders
@@ -159,6 +172,21 @@ void ScanEngine::reopenParent(Level& parent, Level& child) {
     }
 }
 
+void ScanEngine::noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure) {
+    // The counting pass meets the same folders: each is reported once, by the scanning pass.
+    if (kerja == Kerja::Pindai) {
+        noteUnreadable(m_path, failure);
+    }
+}
+
+void ScanEngine::noteUnreadable(std::string path, const platform::ReadFailure& failure) {
+    if (failure.kind == platform::ReadFailure::Kind::Gone) {
+        return; // removed since it was listed: nothing is left to scan
+    }
+    ++m_unreadable;
+    m_view.noteUnreadable({std::move(path), platform::describe(failure)});
+}
+
 bool ScanEngine::isQuarantineFolder() const {
     // The lengths first: most folders are not, and this runs for every folder.
     return platform::withoutTrailingSeparators(m_path).size() ==
@@ -167,11 +195,17 @@ bool ScanEngine::isQuarantineFolder() const {
 }
 
 std::optional<ScanEngine::Level> ScanEngine::walkFiles(std::unique_ptr<platform::OpenFolder> opened,
+                                                       const platform::ReadFailure& failure,
                                                        std::size_t pathCharacters,
                                                        bool inQuarantine, std::uint64_t& FileCount,
                                                        Kerja kerja) {
-    const auto entries = opened ? opened->list(platform::attr::AllEntries) : std::nullopt;
+    if (!opened) {
+        noteUnreadableFolder(kerja, failure);
+        return std::nullopt;
+    }
+    const auto entries = opened->list(platform::attr::AllEntries);
     if (!entries) {
+        noteUnreadableFolder(kerja, platform::lastReadFailure());
         return std::nullopt;
     }
     Level level{m_path.size(), pathCharacters, inQuarantine, std::move(opened), {}, {}, 0};
@@ -218,7 +252,11 @@ void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
 
     // A file in the quarantine folder has no digest; the plan of one without a length (gone, or
     // not a regular file) names no detector.
-    if (digest) {
+    if (digest && digest->failure) {
+        std::string path;
+        path.reserve(folder.size() + entry.name.size());
+        noteUnreadable(path.append(folder).append(entry.name), *digest->failure);
+    } else if (digest) {
         // A file the string detector has just listed is not listed again by its checksum.
         bool listed = false;
         if (digest->plan.searchPatterns) {

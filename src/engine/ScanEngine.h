@@ -5,6 +5,7 @@
 #include "engine/FileDigest.h"
 #include "engine/ReadAhead.h"
 #include "platform/FileSystem.h"
+#include "platform/ReadFailure.h"
 #include "signatures/SignatureDatabase.h"
 #include "view/AntivirusView.h"
 #include "view/RunningProgramStopper.h"
@@ -47,6 +48,8 @@ public:
     bool scanRunning() const { return m_scanRunning; }
     // Whether the user stopped the last scan before its end.
     bool stoppedByUser() const { return m_stopRequested; }
+    // How many files and folders the last scan could not read (the view lists them).
+    std::uint64_t unreadableCount() const { return m_unreadable; }
     // The folder chosen at the last start, as the folder dialog gave it.
     const std::string& ScanFolder() const { return m_ScanFolder; }
 
@@ -84,9 +87,13 @@ private:
     bool stopTest() const;
     // Walks the files of `opened`, the folder m_path names; its level with its subfolders still
     // to visit, or nothing when there are none or the walk was stopped.
+    // `failure` says why `opened` is nothing.
     std::optional<Level> walkFiles(std::unique_ptr<platform::OpenFolder> opened,
-                                   std::size_t pathCharacters, bool inQuarantine,
-                                   std::uint64_t& FileCount, Kerja kerja);
+                                   const platform::ReadFailure& failure, std::size_t pathCharacters,
+                                   bool inQuarantine, std::uint64_t& FileCount, Kerja kerja);
+    // Reports the folder m_path names as unreadable in the scanning pass, unless it is gone.
+    void noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure);
+    void noteUnreadable(std::string path, const platform::ReadFailure& failure);
     // Whether m_path, a subfolder of a folder outside the quarantine, is the quarantine folder.
     bool isQuarantineFolder() const;
     void examine(std::string_view folder, std::size_t folderCharacters,
@@ -108,6 +115,7 @@ private:
     ReadAhead m_readAhead{m_digester}; // for folders that allow reads from another thread
     bool m_scanRunning = false;
     bool m_stopRequested = false;
+    std::uint64_t m_unreadable = 0; // entries of this scan that could not be read
 };
 
 } // namespace trelin::engine

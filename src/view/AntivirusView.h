@@ -40,6 +40,13 @@ struct DetectionRow {
     platform::FileStamp stamp;
 };
 
+// An entry of the scanned tree that the scan could not look into: a file that could not be
+// opened or read, or a folder that could not be opened or listed.
+struct UnreadableEntry {
+    std::string path; // the exact bytes; a folder's ends with the separator
+    std::string reason;
+};
+
 // The main window as the engine sees it. The engine keeps its state here: the scan runs while
 // the caption of cmdScan reads "Stop", and the counters are the decimal captions of
 // lblTotalFile, lblFileDiperiksa and lblJumlahVirus. The window, the console front end and the
@@ -63,6 +70,11 @@ public:
         return found != nullptr ? std::optional<std::string_view>(found->path) : std::nullopt;
     }
     virtual bool removeRow(std::size_t position) = 0;
+
+    // The entries a scan could not read, each as the scan meets it; the list is cleared when a
+    // scan starts. The outcome in status gives their number.
+    virtual void clearUnreadable() = 0;
+    virtual void noteUnreadable(UnreadableEntry entry) = 0;
 
     // ProgressBar1, 0 to 100.
     virtual void setProgress(int value) = 0;

@@ -4,10 +4,17 @@
 
 namespace trelin::view {
 
-std::string escapedPath(std::string_view path) {
+namespace {
+
+// `text` with every control byte written as an escape, so that it stays one field of one line
+// and sends nothing to a terminal but what can be read. With `keepBackslash` a backslash stays
+// as it is: on Windows it is the separator, and no name can hold one or a control byte.
+std::string escaped(std::string_view text, bool keepBackslash) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string line;
-    line.reserve(path.size());
-    for (const char c : path) {
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '\t':
             line.append("\\t");
@@ -19,29 +26,38 @@ std::string escapedPath(std::string_view path) {
             line.append("\\n");
             break;
         case '\\':
-            // On Windows a backslash is always the separator: no name can hold one, nor a TAB,
-            // CR or LF, so the path is written as the system writes it.
-            if (platform::PathSeparator == '\\') {
-                line.push_back(c);
-            } else {
-                line.append("\\\\");
-            }
+            line.append(keepBackslash ? "\\" : "\\\\");
             break;
         default:
-            line.push_back(c);
+            if (byte < 0x20 || byte == 0x7F) {
+                line.append("\\x").push_back(Digits[byte >> 4]);
+                line.push_back(Digits[byte & 0xF]);
+            } else {
+                line.push_back(c);
+            }
         }
     }
     return line;
 }
 
+} // namespace
+
+std::string escapedPath(std::string_view path) {
+    return escaped(path, platform::PathSeparator == '\\');
+}
+
+std::string escapedText(std::string_view text) {
+    return escaped(text, false);
+}
+
 std::string formatRow(const DetectionRow& row) {
-    std::string line = row.virusName;
+    std::string line = escapedText(row.virusName);
     line.push_back('\t');
     line.append(escapedPath(row.path));
     line.push_back('\t');
     line.append(std::to_string(row.size));
     line.push_back('\t');
-    line.append(row.remark);
+    line.append(escapedText(row.remark));
     return line;
 }
 

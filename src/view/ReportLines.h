@@ -8,16 +8,23 @@
 
 namespace trelin::view {
 
-// A row as one line: name, path, size and remark separated by TABs. In the path a TAB, CR, LF
-// and backslash are written \t, \r, \n and \\, so that every row stays one line; on Windows,
-// where the backslash is the separator, it stays as it is.
+// A row as one line: name, path, size and remark separated by TABs. Every control byte
+// (0x00-0x1F and 0x7F) of a field is written as an escape: TAB, CR and LF as \t, \r and \n,
+// the others as \xHH, and a backslash as \\, so that every row stays one line of four fields
+// and nothing in a name can command a terminal. In a path on Windows, where the backslash is
+// the separator, it stays as it is.
 std::string formatRow(const DetectionRow& row);
 
 // A path as formatRow writes it.
 std::string escapedPath(std::string_view path);
 
+// Any other text as formatRow writes a name: control bytes and backslashes escaped.
+std::string escapedText(std::string_view text);
+
 // The five lines that close a scan's report: the examined, total and found counters, the
 // elapsed time and the outcome, as the view's captions hold them.
 std::array<std::string, 5> summaryLines(const AntivirusView& view);
+// The position of the elapsed time among them.
+inline constexpr std::size_t ElapsedLine = 3;
 
 } // namespace trelin::view

@@ -47,7 +47,7 @@ TEST(TrelinScanInterrupt, CtrlCStopsACleanScanWithTheStoppedOutcome) {
     const auto run = scan.finish();
 
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 130); // a stopped scan is no clean verdict
     // Held at its first yield, the scan stops while it still counts: nothing is examined.
     EXPECT_THAT(linesOf(run.out), ElementsAre("File Diperiksa : 0", StartsWith("Total File : "),
                                               "Virus Ditemukan : 0", MatchesRegex(ElapsedLine),
@@ -113,7 +113,8 @@ TEST(TrelinScanInterrupt, CtrlCTermOrHangupDuringAScanWithAnActionDeletesAndMove
         const auto run = scan.finish();
 
         ASSERT_TRUE(run.exited) << action << ": ended by signal " << run.signal;
-        EXPECT_EQ(run.exitCode, 1) << action;
+        // What was found stays in place, against the action asked for.
+        EXPECT_EQ(run.exitCode, 3) << action;
         const auto lines = linesOf(run.out);
         ASSERT_FALSE(lines.empty()) << action;
         EXPECT_THAT(lines.back(), StartsWith("Proses dihentikan, ")) << action;

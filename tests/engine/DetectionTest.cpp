@@ -46,18 +46,6 @@ TEST(EngineChecksumKey, FilesAreLookedUpUnderUppercaseHexWithoutLeadingZeros) {
     }
 }
 
-TEST_F(EngineDetection, EmptyFileIsLookedUpUnderZero) {
-    write("empty.dat", "");
-    write("full.dat", "x");
-    listInDatabase({{"0", "w32.Kosong"}});
-    scan();
-
-    ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0].virusName, "w32.Kosong");
-    EXPECT_EQ(view.rows[0].path, under("empty.dat"));
-    EXPECT_EQ(view.rows[0].size, 0u);
-}
-
 TEST_F(EngineDetection, MarkedChecksumIsListedAsTheUsersRequest) {
     const std::string listed = "known to the database";
     const std::string unlisted = "known to nobody";

@@ -14,12 +14,14 @@
 #include "signatures/clsCRC.h"
 #include "support/ObservedFolder.h"
 #include "support/RecordingView.h"
+#include "support/SystemError.h"
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,14 +79,27 @@ public:
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
         auto hooks = std::make_shared<testing::ObservedFolder::Hooks>();
         hooks->openSubfolder = [this](const std::string& path,
-                                      const testing::ObservedFolder::FolderOpener& open) {
+                                      const testing::ObservedFolder::FolderOpener& open)
+            -> std::unique_ptr<platform::OpenFolder> {
             noteFolder(path);
+            if (denied.contains(path)) {
+                testing::setAccessDenied();
+                return nullptr;
+            }
             return open();
         };
         if (traceFileOpens) {
             hooks->openFile = [this](const std::string& path,
-                                     const testing::ObservedFolder::Opener& open) {
+                                     const testing::ObservedFolder::Opener& open)
+                -> std::unique_ptr<platform::InputFile> {
                 opened.push_back(path);
+                if (beforeOpening) {
+                    beforeOpening(path);
+                }
+                if (denied.contains(path)) {
+                    testing::setAccessDenied();
+                    return nullptr;
+                }
                 return open();
             };
         }
@@ -96,6 +111,11 @@ public:
     std::vector<std::string> listed;
     std::vector<std::string> opened;
     std::function<void(const std::string&)> beforeListing;
+    // Files, and subfolders (ending with the separator), whose opening is refused as the system
+    // refuses a user without permission; files only while traceFileOpens.
+    std::set<std::string> denied;
+    // Runs before each file is opened, while traceFileOpens.
+    std::function<void(const std::string&)> beforeOpening;
     // False: the walk reads the files ahead on a second thread where the system allows it, and
     // `opened` stays empty.
     bool traceFileOpens = true;

@@ -37,7 +37,13 @@ std::string shown(std::string_view path) {
 }
 
 void expectCompleteScan(const ScanOutcome& outcome, const Expectation& expected) {
-    EXPECT_EQ(outcome.status, completeStatus(expected.detections.size()));
+    std::string status = completeStatus(expected.detections.size());
+    if (!expected.unreadable.empty()) {
+        status += " " + std::to_string(expected.unreadable.size()) + " tidak dapat dibaca.";
+    }
+    EXPECT_EQ(outcome.status, status);
+    EXPECT_EQ(outcome.unreadable,
+              std::vector<std::string>(expected.unreadable.begin(), expected.unreadable.end()));
     EXPECT_EQ(outcome.total, std::to_string(expected.entries)) << "counting pass";
     EXPECT_EQ(outcome.examined, std::to_string(expected.entries)) << "scanning pass";
     EXPECT_EQ(outcome.found, std::to_string(expected.detections.size()));

@@ -135,7 +135,7 @@ std::string ScanOutcome::encode() const {
     for (const auto* field : {&examined, &total, &found, &status}) {
         appendField(text, *field);
     }
-    for (const auto* list : {&rows, &rowNames, &opened}) {
+    for (const auto* list : {&rows, &rowNames, &opened, &unreadable}) {
         appendField(text, std::to_string(list->size()));
         for (const auto& item : *list) {
             appendField(text, item);
@@ -154,7 +154,7 @@ ScanOutcome ScanOutcome::decode(std::string_view text) {
     for (auto* field : {&outcome.examined, &outcome.total, &outcome.found, &outcome.status}) {
         *field = takeField(text);
     }
-    for (auto* list : {&outcome.rows, &outcome.rowNames, &outcome.opened}) {
+    for (auto* list : {&outcome.rows, &outcome.rowNames, &outcome.opened, &outcome.unreadable}) {
         const auto count = std::stoull(takeField(text));
         for (std::uint64_t i = 0; i < count; ++i) {
             list->push_back(takeField(text));
@@ -195,7 +195,12 @@ ScanOutcome HostileScan::scan() {
                         {},
                         {},
                         files.opened,
-                        *files.bytesRead};
+                        *files.bytesRead,
+                        {}};
+    for (const auto& entry : view.unreadable) {
+        outcome.unreadable.push_back(entry.path);
+    }
+    std::sort(outcome.unreadable.begin(), outcome.unreadable.end());
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& row : view.rows) {
         rows.emplace_back(row.path, row.virusName);

@@ -23,8 +23,8 @@ inline constexpr std::string_view VirusContent = "trelin hostile-tree test virus
 inline constexpr std::string_view VirusName = "w32.Hostile";
 // ...and an executable holding this one's bytes is one by the first built-in pattern.
 std::string patternVirusContent();
-// The database lists the key "0", which names every regular file whose content cannot be had
-// (empty or unreadable): it shows any other entry that was taken for such a file.
+// The database lists the key "0", which a file with no content to look at (empty or unreadable)
+// never gets: a row with this name shows such a file was looked up.
 inline constexpr std::string_view ContentlessName = "w32.TanpaIsi";
 // A two-byte file whose CRC is listed; a 4 GiB + 2 file beginning with it must not match.
 inline constexpr std::string_view TwoByteVirus = "ob";
@@ -84,6 +84,7 @@ struct ScanOutcome {
     std::vector<std::string> rowNames;
     std::vector<std::string> opened;
     std::map<std::string, std::uint64_t> bytesRead;
+    std::vector<std::string> unreadable; // reported as unreadable, sorted
 
     // As one string and back, so that a child process can hand it over.
     std::string encode() const;

@@ -189,6 +189,12 @@ void TreePlan::listedRegular(const std::string& path) const {
     }
 }
 
+void TreePlan::unreadable(const std::string& path) const {
+    for (auto* expected : m_targets) {
+        expected->unreadable.insert(path);
+    }
+}
+
 void TreePlan::detected(const std::string& path, std::string_view name) const {
     listedRegular(path);
     for (auto* expected : m_targets) {
@@ -222,24 +228,32 @@ void buildUnreadable(const TreeFolder& base, Expectation& asRoot, Expectation& a
     const TreePlan userSees(asUser);
     const TreePlan bothSee(asRoot, asUser);
     const auto locked = base.folder("locked");
-    // Folders the user cannot list contribute nothing.
+    // Folders the user cannot list contribute nothing, and are reported.
     const auto closed = locked.folder("closed");
     rootSees.virus(closed, "virus.txt");
     rootSees.virus(closed.folder("inner"), "virus.txt");
     locked.setMode("closed", 0700);
-    rootSees.virus(locked.folder("searchonly"), "virus.txt");
+    userSees.unreadable(closed.path() + "/");
+    const auto searchonly = locked.folder("searchonly");
+    rootSees.virus(searchonly, "virus.txt");
     locked.setMode("searchonly", 0711);
-    // A folder whose names the user can list but not reach: its file is counted and never
-    // read, and its subfolder cannot be listed.
+    userSees.unreadable(searchonly.path() + "/");
+    // A folder whose names the user can list but not reach: its file is counted and reported
+    // unread, and so is its subfolder.
     const auto nosearch = locked.folder("nosearch");
     const auto hidden = rootSees.virus(nosearch, "virus.txt");
     userSees.listedRegular(hidden);
-    rootSees.virus(nosearch.folder("sub"), "virus.txt");
+    userSees.unreadable(hidden);
+    const auto sub = nosearch.folder("sub");
+    rootSees.virus(sub, "virus.txt");
+    userSees.unreadable(sub.path() + "/");
     locked.setMode("nosearch", 0744);
-    // A regular file the user cannot read is looked up under "0", as an empty one would be.
+    // A regular file the user cannot read is reported, and never looked up under "0" as
+    // though it were empty.
     const auto secret = rootSees.virus(locked, "secret.exe");
     locked.setMode("secret.exe", 0600);
-    userSees.detected(secret, ContentlessName);
+    userSees.listedRegular(secret);
+    userSees.unreadable(secret);
     bothSee.virus(locked, "open.txt");
 }
 

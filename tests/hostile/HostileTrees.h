@@ -26,6 +26,8 @@ struct Expectation {
     std::set<std::string> neverRead;
     // Folders near the top that hold FIFOs, sockets or devices.
     std::vector<std::string> specialFolders;
+    // Files and folders (ending with "/") the scan cannot read and must report.
+    std::set<std::string> unreadable;
 
     std::vector<std::string> detectedPaths() const;
     std::vector<std::string> detectedNames() const; // in the order of detectedPaths()
@@ -51,6 +53,8 @@ public:
     // A regular file the scan lists but must not detect (say, one it cannot read).
     void listedRegular(const std::string& path) const;
     void detected(const std::string& path, std::string_view name) const;
+    // A listed file, or a folder (its path ending with "/"), that the scan must report unread.
+    void unreadable(const std::string& path) const;
     void specialFolder(const std::string& path) const;
 
 private:

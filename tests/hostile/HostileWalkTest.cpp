@@ -176,7 +176,8 @@ TEST(HostileWalkChanges, AFolderReplacedByALinkToItsParentIsNotEntered) {
     const auto outcome = scan.scan();
 
     ASSERT_TRUE(changed);
-    EXPECT_EQ(outcome.status, completeStatus(1));
+    EXPECT_EQ(outcome.status, completeStatus(1) + " 1 tidak dapat dibaca.");
+    EXPECT_EQ(outcome.unreadable, std::vector<std::string>{sub + "/"});
     EXPECT_EQ(outcome.total, "2");
     EXPECT_EQ(outcome.examined, "1");
     EXPECT_EQ(outcome.rows, std::vector<std::string>{kept});
@@ -196,6 +197,7 @@ struct SwapCase {
     std::string swapped;      // below root
     std::string outsideVirus; // below the link's target
     std::string examined;     // the walk finds the renamed folder, or the link in its place
+    std::string unreadable;   // below root: the folder the walk reports it could not enter
 };
 
 void PrintTo(const SwapCase& c, std::ostream* out) {
@@ -224,7 +226,13 @@ TEST_P(HostileWalkSwaps, AFolderSwappedForALinkAfterAListingNeverLeadsOutOfTheTr
     const auto outcome = scan.scan();
 
     ASSERT_EQ(listings, 2);
-    EXPECT_EQ(outcome.status, completeStatus(0));
+    if (c.unreadable.empty()) {
+        EXPECT_EQ(outcome.status, completeStatus(0));
+        EXPECT_EQ(outcome.unreadable, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(outcome.status, completeStatus(0) + " 1 tidak dapat dibaca.");
+        EXPECT_EQ(outcome.unreadable, std::vector<std::string>{scan.root + "/" + c.unreadable});
+    }
     EXPECT_EQ(outcome.total, "2");
     EXPECT_EQ(outcome.examined, c.examined);
     EXPECT_EQ(outcome.rows, std::vector<std::string>{});
@@ -236,9 +244,9 @@ TEST_P(HostileWalkSwaps, AFolderSwappedForALinkAfterAListingNeverLeadsOutOfTheTr
 
 INSTANTIATE_TEST_SUITE_P(
     Swaps, HostileWalkSwaps,
-    ::testing::Values(SwapCase{"TheFolderAboveTheListedOne", "p", "a/b/virus.exe", "2"},
-                      SwapCase{"TheListedFolder", "p/a", "b/virus.exe", "2"},
-                      SwapCase{"ASubfolderOfTheListedFolder", "p/a/b", "virus.exe", "1"}),
+    ::testing::Values(SwapCase{"TheFolderAboveTheListedOne", "p", "a/b/virus.exe", "2", ""},
+                      SwapCase{"TheListedFolder", "p/a", "b/virus.exe", "2", ""},
+                      SwapCase{"ASubfolderOfTheListedFolder", "p/a/b", "virus.exe", "1", "p/a/b/"}),
     [](const auto& named) { return named.param.name; });
 
 TEST(HostileWalkChanges, AFolderMovedOutWhileClosedIsNeverClimbedBackThroughItsNewParent) {
@@ -273,7 +281,9 @@ TEST(HostileWalkChanges, AFolderMovedOutWhileClosedIsNeverClimbedBackThroughItsN
     const auto outcome = scan.scan();
 
     ASSERT_TRUE(moved);
-    EXPECT_EQ(outcome.status, completeStatus(1));
+    // The rest of b went unread, and the scan says so.
+    EXPECT_EQ(outcome.status, completeStatus(1) + " 1 tidak dapat dibaca.");
+    EXPECT_EQ(outcome.unreadable, std::vector<std::string>{b.path() + "/"});
     EXPECT_EQ(outcome.rows, std::vector<std::string>{inside});
     // c itself is the folder the walk was in: its other subfolder is still walked, where c is
     // now. Above it, ".." is no longer b: the rest of b is left, and the walk goes on at a.

@@ -129,7 +129,17 @@ protected:
     static void expectCompleteRun(const testing::RunResult& run, const Expectation& expected) {
         ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.err;
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "") << "nothing on stderr: no warning, no sanitizer report";
+        // One line for each entry it could not read, and nothing else: no warning, no
+        // sanitizer report.
+        auto errors = testing::linesOf(run.err);
+        std::sort(errors.begin(), errors.end());
+        std::vector<std::string> wantedErrors;
+        for (const auto& path : expected.unreadable) {
+            wantedErrors.push_back("trelin-scan: " + printed(path) +
+                                   ": tidak dapat dibaca, akses ditolak");
+        }
+        std::sort(wantedErrors.begin(), wantedErrors.end());
+        EXPECT_EQ(errors, wantedErrors);
         const auto lines = testing::linesOf(run.out);
         ASSERT_GE(lines.size(), 5u) << run.out;
         const std::vector<std::string> summary(lines.end() - 5, lines.end());
@@ -137,7 +147,11 @@ protected:
         EXPECT_EQ(summary[0], "File Diperiksa : " + count);
         EXPECT_EQ(summary[1], "Total File : " + count);
         EXPECT_EQ(summary[2], "Virus Ditemukan : " + std::to_string(expected.detections.size()));
-        EXPECT_EQ(summary[4], completeStatus(expected.detections.size()));
+        EXPECT_EQ(summary[4], completeStatus(expected.detections.size()) +
+                                  (expected.unreadable.empty()
+                                       ? std::string()
+                                       : " " + std::to_string(expected.unreadable.size()) +
+                                             " tidak dapat dibaca."));
 
         std::vector<std::pair<std::string, std::string>> rows;
         for (auto line = lines.begin(); line != lines.end() - 5; ++line) {

@@ -26,6 +26,10 @@ public:
     std::size_t rowCount() const override { return rows.size(); }
     const view::DetectionRow* row(std::size_t position) const override;
     bool removeRow(std::size_t position) override;
+    void clearUnreadable() override { unreadable.clear(); }
+    void noteUnreadable(view::UnreadableEntry entry) override {
+        unreadable.push_back(std::move(entry));
+    }
     void setProgress(int value) override;
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
@@ -36,6 +40,7 @@ public:
     bool timerEnabled(view::Timer timer) const;
 
     std::vector<view::DetectionRow> rows;
+    std::vector<view::UnreadableEntry> unreadable;
     std::vector<std::string> appendedPaths;   // every row ever appended, in order
     std::vector<int> progressValues;          // every value given to ProgressBar1
     std::vector<std::string> statusCaptions;  // every caption given to status

@@ -2,6 +2,7 @@
 
 #include "view/ReportLines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using trelin::view::DetectionRow;
@@ -28,16 +29,21 @@ TEST(FormatRow, KeepsEveryRowOnOneLine) {
         {{"V", "/h/\\n", 1, "", {}}, "V\t/h/\\\\n\t1\t"}, // a real backslash and n stay two bytes
         {{"V", "/h/\r\n\t\\", 1, "", {}}, "V\t/h/\\r\\n\\t\\\\\t1\t"},
 #endif
-        // every other byte as it is: UTF-8, bytes that are no UTF-8, other control bytes
-        {{"V", "/h/caf\xc3\xa9 \xff\xfe\x01\x1b[K", 1, "", {}},
-         "V\t/h/caf\xc3\xa9 \xff\xfe\x01\x1b[K\t1\t"},
-        {{"V", std::string("/h/nul\0byte", 11), 1, "", {}},
-         std::string("V\t/h/nul\0byte\t1\t", 16)},
+        // other control bytes as \xHH, so nothing in a name can command a terminal; UTF-8
+        // and bytes that are no UTF-8 as they are
+        {{"V", "/h/caf\xc3\xa9 \xff\xfe\x01\x1b[K\x07\x7f", 1, "", {}},
+         "V\t/h/caf\xc3\xa9 \xff\xfe\\x01\\x1B[K\\x07\\x7F\t1\t"},
+        {{"V", std::string("/h/nul\0byte", 11), 1, "", {}}, "V\t/h/nul\\x00byte\t1\t"},
+        // the name and the remark are escaped alike: a TAB in a name would make five fields
+        {{"w32.A\tB\x1b]0;x\x07", "/h/a", 1, "r\nx", {}},
+         "w32.A\\tB\\x1B]0;x\\x07\t/h/a\t1\tr\\nx"},
         // 64-bit sizes are written whole
         {{"V", "/h/huge", (std::uint64_t{1} << 32) + 2, "", {}}, "V\t/h/huge\t4294967298\t"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(trelin::view::formatRow(c.row), c.line) << c.row.path;
+        const auto line = trelin::view::formatRow(c.row);
+        EXPECT_EQ(line, c.line) << c.row.path;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << c.row.path;
     }
 }
 

@@ -102,9 +102,19 @@ DIR* openDirectory(const std::string& folder) {
     return at.valid() ? directoryOf(openFolderAt(at.folder(), at.name())) : nullptr;
 }
 
-std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
+// The entries of an open folder; nothing when the listing breaks off (an I/O error, a folder
+// removed meanwhile), so that a part of a folder is never taken for all of it.
+std::optional<std::vector<FolderEntry>> entriesOf(DIR* dir, unsigned mask) {
     std::vector<FolderEntry> entries;
-    while (const dirent* item = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (item == nullptr) {
+            if (errno != 0) {
+                return std::nullopt;
+            }
+            break;
+        }
         const std::string_view name = item->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -137,6 +147,13 @@ std::vector<FolderEntry> entriesOf(DIR* dir, unsigned mask) {
     return entries;
 }
 
+// Closes a listing without losing the reason it failed for.
+void closeKeepingError(DIR* dir) {
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+}
+
 PathInfo infoOf(const struct stat& status, std::string_view name) {
     PathInfo info;
     info.kind = kindOfMode(status.st_mode);
@@ -159,7 +176,10 @@ std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolic
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // A regular file was asked for: anything else stands there since it was listed.
+        const int error = S_ISREG(status.st_mode) ? errno : ENXIO;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     return std::make_unique<LinuxInputFile>(fd, stampOf(status));
@@ -180,7 +200,7 @@ public:
         }
         ::rewinddir(dir);
         auto entries = entriesOf(dir, mask);
-        ::closedir(dir);
+        closeKeepingError(dir);
         return entries;
     }
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
@@ -249,7 +269,7 @@ std::optional<std::vector<FolderEntry>> LinuxFileSystem::listFolder(const std::s
         return std::nullopt;
     }
     auto entries = entriesOf(dir, mask);
-    ::closedir(dir);
+    closeKeepingError(dir);
     return entries;
 }
 
