@@ -414,6 +414,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{"--database", d / "dangling", d / "scan"};
                   },
                   [](const TempDir& d) { return d / "dangling"; }},
+        ErrorCase{"EmptyDatabaseName",
+                  [](const TempDir& d) {
+                      return std::vector<std::string>{"--database", "", d / "scan"};
+                  },
+                  [](const TempDir&) { return std::string("--database"); }},
         ErrorCase{"UnknownOption",
                   [](const TempDir& d) {
                       return std::vector<std::string>{"--bogus", d / "scan"};
