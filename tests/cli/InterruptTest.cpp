@@ -10,9 +10,11 @@
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -52,6 +54,26 @@ TEST(TrelinScanInterrupt, CtrlCStopsACleanScanWithTheStoppedOutcome) {
     EXPECT_THAT(linesOf(run.out), ElementsAre("File Diperiksa : 0", StartsWith("Total File : "),
                                               "Virus Ditemukan : 0", MatchesRegex(ElapsedLine),
                                               "Proses dihentikan, tak ada virus ditemukan."));
+}
+
+TEST(TrelinScanTime, ElapsedIsTheRealTimeOfTheScanNotTheTicksItTook) {
+    TempDir dir;
+    dir.write("scan/a.txt", "clean");
+    RunOptions options;
+    options.stderrTerminal = true;
+    options.terminalStopped = true;
+    ScanRun scan({dir / "scan"}, options);
+    ASSERT_TRUE(scan.waitUntilCatchingInterrupt());
+    // Held at its first progress line: the clock ticks at most once meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    scan.resumeTerminal();
+    const auto run = scan.finish();
+
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_THAT(lines[3], MatchesRegex("Elapsed : 00:00:0[3-9]"));
 }
 
 TEST(TrelinScanInterrupt, CtrlCAfterDetectionsKeepsEveryRowAndCountsThem) {
