@@ -16,7 +16,8 @@ std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std:
         return std::nullopt;
     }
     InspectedFile facts;
-    facts.checksumText = signatures::ChecksumText(names->checksum);
+    facts.checksumText =
+        names->checksum ? signatures::ChecksumText(names->checksum) : std::string(NoChecksumText);
     facts.packer = std::move(names->packer);
     facts.compiler = std::move(names->compiler);
     facts.length = stamp->length;
@@ -25,7 +26,8 @@ std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std:
 }
 
 bool canBeMarked(std::uint64_t length, std::string_view checksumText) {
-    return length <= MarkLimitKb * 1024 && !checksumText.empty() && checksumText != "0";
+    return length <= MarkLimitKb * 1024 && !checksumText.empty() && checksumText != "0" &&
+           checksumText != NoChecksumText;
 }
 
 std::string kilobytes(std::uint64_t length, std::string_view decimalPoint) {

@@ -10,9 +10,13 @@
 namespace trelin::auxwindows {
 
 // What the temporary database window shows about one file.
+// What the checksum field shows for an empty file: it has no checksum, and "0" would read as
+// one that a database line could name.
+inline constexpr std::string_view NoChecksumText = "(kosong)";
+
 struct InspectedFile {
     std::uint64_t length = 0;
-    std::string checksumText; // "0" for an empty or unreadable file
+    std::string checksumText; // NoChecksumText for an empty file
     std::string packer;
     std::string compiler;
     std::string_view type;
@@ -27,8 +31,8 @@ inline constexpr std::uint64_t MarkLimitKb = 750;
 // file cannot be read or its length cannot be found out.
 std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std::string& path);
 
-// Whether the file's checksum may be marked as a virus: a checksum to mark ("" and "0" are
-// none) and a length of at most 750 KiB.
+// Whether the file's checksum may be marked as a virus: a checksum to mark ("", "0" and
+// NoChecksumText are none) and a length of at most 750 KiB.
 bool canBeMarked(std::uint64_t length, std::string_view checksumText);
 
 // A length in KiB brought to two decimals (halves to the even neighbour), without trailing

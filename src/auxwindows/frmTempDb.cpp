@@ -73,7 +73,7 @@ void frmTempDb::hideEvent(QHideEvent* event) {
     }
     // A disabled box marks nothing, even when it stayed ticked from an earlier file.
     const std::string checksum = m_lblChecksum->text().toStdString();
-    if (m_Check1->isChecked() && m_Check1->isEnabledTo(this) && checksum != "" && checksum != "0") {
+    if (m_Check1->isChecked() && m_Check1->isEnabledTo(this) && canBeMarked(0, checksum)) {
         m_database.setMarkedChecksum(checksum);
     }
     clearFields();

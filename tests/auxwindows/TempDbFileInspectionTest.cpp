@@ -59,6 +59,7 @@ TEST(TempDbCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
         {0, "0", false},
         {10, "0", false},
         {10, "", false},
+        {0, "(kosong)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " " + c.checksum);
@@ -85,7 +86,7 @@ TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {
     };
     const Case cases[] = {
         {"check.txt", "123456789", "CBF43926", "Tiada", "Tak Diketahui", "Text Document"},
-        {"empty.exe", "", "0", "Tiada", "Tak Diketahui", "Application"},
+        {"empty.exe", "", "(kosong)", "Tiada", "Tak Diketahui", "Application"},
         {"packed", "MZ.." + packer.pattern + ".." + compiler.pattern, nullptr, packer.name,
          compiler.name, "Tak diketahui."},
     };

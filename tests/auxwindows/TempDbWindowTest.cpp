@@ -394,7 +394,8 @@ TEST_F(TempDbWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
             tmp.writeSparse(std::string("sizes/") + c.name, c.length, c.length > 0 ? "MZ" : "");
         browse(path);
         EXPECT_EQ(text("lblUkuran"), c.size);
-        EXPECT_EQ(text("lblChecksum") == QStringLiteral("0"), c.length == 0);
+        // An empty file has no checksum to show, and nothing a "0" line could name.
+        EXPECT_EQ(text("lblChecksum") == QStringLiteral("(kosong)"), c.length == 0);
         EXPECT_EQ(check()->isEnabled(), c.enabled);
     }
 }
