@@ -213,6 +213,33 @@ TEST(DatabaseWatch, ADeletedFileIsLookedForAgainOnlyWhenItsFolderChanges) {
 }
 
 // The inotify descriptors this process holds.
+int inotifyDescriptors();
+
+// A folder whose entries change before every lookup (another program's scratch files beside the
+// database) makes the watch fire all the time: it gives way to the stamp check for good, and the
+// database's own changes are still seen.
+TEST(DatabaseWatch, AWatchThatKeepsFiringGivesWayToTheStamp) {
+    platform::enableFileChangeSignals();
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("Trelin.db", FirstVersion);
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, path);
+    const int descriptorsBefore = inotifyDescriptors();
+    for (int round = 0; round < 30; ++round) {
+        dir.write("scratch" + std::to_string(round), "x");
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(inotifyDescriptors(), descriptorsBefore);
+
+    const int stampsBefore = files.stamps();
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(files.stamps() - stampsBefore, 10);
+    dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+}
+
 int inotifyDescriptors() {
     int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -229,7 +256,9 @@ int inotifyDescriptors() {
 // and still see the file replaced. Root reads any folder, so the check runs in a child process
 // that becomes nobody.
 TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A child forked from here, so that the folder made below is removed by this process alone.
+    const auto style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
     trelin::testing::TempDir dir;
     const bool root = ::geteuid() == 0;
     constexpr uid_t Nobody = 65534;
@@ -251,6 +280,7 @@ TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
                 std::_Exit(11); // the folder can be listed after all
             }
             platform::enableFileChangeSignals();
+            const int held = inotifyDescriptors();
             CountingFileSystem files(true);
             SignatureDatabase database(files, path);
             for (int round = 0; round < 20; ++round) {
@@ -261,7 +291,7 @@ TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
             if (files.stamps() != 20) {
                 std::_Exit(13);
             }
-            if (inotifyDescriptors() != 0) {
+            if (inotifyDescriptors() != held) {
                 std::_Exit(14);
             }
             const std::string next = folder + "/Trelin.db.new";
@@ -276,6 +306,7 @@ TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     ::chmod(folder.c_str(), 0755);
 }
 
@@ -286,16 +317,21 @@ int stampsWithoutChangeSignals() {
     int stamps = -1;
     EXPECT_EXIT(
         {
-            trelin::testing::TempDir dir;
-            const std::string path = dir.write("Trelin.db", FirstVersion);
-            CountingFileSystem files(true);
-            SignatureDatabase database(files, path);
-            for (int round = 0; round < 100; ++round) {
-                if (database.LookupDatabase("65E3") != "w32.Contoh") {
-                    std::_Exit(255);
+            int asked = 255;
+            {
+                trelin::testing::TempDir dir; // removed before the child exits
+                const std::string path = dir.write("Trelin.db", FirstVersion);
+                CountingFileSystem files(true);
+                SignatureDatabase database(files, path);
+                bool answered = true;
+                for (int round = 0; round < 100 && answered; ++round) {
+                    answered = database.LookupDatabase("65E3") == "w32.Contoh";
+                }
+                if (answered) {
+                    asked = files.stamps();
                 }
             }
-            std::_Exit(files.stamps());
+            std::_Exit(asked);
         },
         [&](int status) {
             stamps = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
