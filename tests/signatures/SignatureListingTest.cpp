@@ -6,6 +6,7 @@
 #include "signatures/BuiltinTables.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace trelin::signatures {
@@ -40,6 +41,22 @@ TEST(SignatureListing, ListsTheNamesTheReadingReachesAndSaysWhetherItEnded) {
         EXPECT_EQ(listing.databaseComplete, c.complete);
     }
 }
+
+#ifdef __linux__
+TEST(SignatureListing, ADatabaseTooLargeForMemoryListsTheBuiltInNamesOnly) {
+    trelin::testing::TempDir dir;
+    std::string path;
+    try {
+        path = dir.writeSparse("Trelin.db", std::uint64_t{1} << 40, "65E3:w32.A\r\n");
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "no sparse terabyte here: " << error.what();
+    }
+    platform::NativeFileSystem files;
+    const auto listing = listSignatures(files, path);
+    EXPECT_FALSE(listing.databaseComplete);
+    EXPECT_EQ(listing.names.size(), virusSignatures().size());
+}
+#endif
 
 } // namespace
 } // namespace trelin::signatures
