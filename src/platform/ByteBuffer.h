@@ -15,7 +15,9 @@ public:
     ByteBuffer(ByteBuffer&&) noexcept = default;
     ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
 
-    // Room for `count` bytes from the start, with no content kept: the size becomes 0.
+    // Room for `count` bytes from the start, with no content kept: the size becomes 0. Throws
+    // std::length_error for more than the machine's memory (such a buffer could never be filled
+    // without swapping it all out), std::bad_alloc when the room cannot be had.
     std::span<std::byte> makeRoom(std::size_t count);
     // The content is the first `count` bytes of the room, which must have been written.
     void setSize(std::size_t count) { m_size = count < m_capacity ? count : m_capacity; }

@@ -2,6 +2,9 @@
 
 #include "platform/Paths.h"
 
+#include <limits>
+#include <stdexcept>
+
 namespace trelin::platform {
 namespace {
 
@@ -43,6 +46,11 @@ std::unique_ptr<FileWatch> FileSystem::watchFile(const std::string&) {
 bool readToEnd(InputFile& file, ByteBuffer& content) {
     // The content is the length the file had when it was opened; a file cut short meanwhile
     // gives what it still holds.
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        if (file.length() > std::numeric_limits<std::size_t>::max()) {
+            throw std::length_error("a file longer than the address space");
+        }
+    }
     const auto room = content.makeRoom(static_cast<std::size_t>(file.length()));
     std::size_t filled = 0;
     while (filled < room.size()) {

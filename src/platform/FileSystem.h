@@ -193,7 +193,8 @@ public:
 };
 
 // Reads the rest of an open file into `content`, which then holds what was read. False on a
-// read error.
+// read error. Throws std::length_error, before reading a byte, for a file longer than this
+// machine can hold in memory (ByteBuffer::makeRoom), std::bad_alloc when the room cannot be had.
 bool readToEnd(InputFile& file, ByteBuffer& content);
 
 // The size of the pieces readInPieces hands on.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace trelin::platform {
 
@@ -9,5 +10,8 @@ namespace trelin::platform {
 // and indexing a large signature database. Does nothing where the system has no such advice,
 // and for blocks too small to hold a large page.
 void adviseLargePages(const void* data, std::size_t bytes);
+
+// The bytes of memory the machine has; 0 where the system does not tell.
+std::uint64_t installedMemory();
 
 } // namespace trelin::platform

@@ -27,6 +27,11 @@ std::size_t lineCount(std::string_view text) {
     return lines;
 }
 
+// The number of line feeds in text[from, to).
+std::size_t lineFeedsIn(std::string_view text, std::size_t from, std::size_t to) {
+    return lineCount(text.substr(from, to - from)) - 1;
+}
+
 } // namespace
 
 DatabaseIndex::DatabaseIndex(platform::ByteBuffer text) : m_text(std::move(text)) {
@@ -40,6 +45,8 @@ DatabaseIndex::DatabaseIndex(platform::ByteBuffer text) : m_text(std::move(text)
         const auto colon = unit.find(':');
         if (colon == std::string_view::npos) {
             m_ending = Ending::UnitWithoutColon;
+            m_stop = unit;
+            m_afterStop = reader.position();
             break;
         }
         const Entry entry{unit.substr(0, colon), unit.substr(colon + 1)};
@@ -131,6 +138,44 @@ std::optional<std::string_view> DatabaseIndex::firstNameOf(std::string_view key)
         return m_endLine->name;
     }
     return std::nullopt;
+}
+
+std::optional<DatabaseDamage> DatabaseIndex::damage() const {
+    const std::string_view all = m_text.text();
+    switch (m_ending) {
+    case Ending::EndLine:
+        return std::nullopt;
+    case Ending::EndOfText: {
+        if (m_entries.empty()) {
+            return DatabaseDamage{.kind = DatabaseDamage::Kind::Empty};
+        }
+        // Every line was read, the last one too when no line feed ends it.
+        const std::size_t lines = lineFeedsIn(all, 0, all.size()) + (all.ends_with('\n') ? 0 : 1);
+        return DatabaseDamage{.kind = DatabaseDamage::Kind::NoEndLine, .line = lines};
+    }
+    case Ending::UnitWithoutColon:
+        break;
+    }
+    const auto offsetOf = [&](std::string_view unit) {
+        return static_cast<std::size_t>(unit.data() - all.data());
+    };
+    DatabaseDamage damage{.kind = DatabaseDamage::Kind::UnitWithoutColon,
+                          .line = lineFeedsIn(all, 0, offsetOf(m_stop)) + 1,
+                          .unit = std::string(m_stop)};
+    TextUnitReader reader(all, m_afterStop);
+    std::string_view unit;
+    while (reader.next(unit)) {
+        if (unit.find(':') == std::string_view::npos) {
+            continue;
+        }
+        if (unit != DatabaseEndLine) {
+            damage.unreachableLine =
+                damage.line + lineFeedsIn(all, offsetOf(m_stop), offsetOf(unit));
+            damage.unreachableEntry = unit;
+        }
+        break;
+    }
+    return damage;
 }
 
 } // namespace trelin::signatures

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteBuffer.h"
+#include "signatures/DatabaseDamage.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ public:
     enum class Ending : std::uint8_t { EndLine, UnitWithoutColon, EndOfText };
 
     DatabaseIndex() = default;
-    // Takes the text of the database file; the entries are views into it.
+    // Takes the text of the database file; the entries are views into it. Throws std::bad_alloc
+    // (or std::length_error) when the index does not fit in memory.
     explicit DatabaseIndex(platform::ByteBuffer text);
 
     // The name of the first entry with this key before the reading stops, the end line itself
@@ -31,6 +33,9 @@ public:
     std::optional<std::string_view> firstNameOf(std::string_view key) const;
 
     Ending ending() const { return m_ending; }
+    // What stops the reading before the end line, and where; nothing when the end line is met.
+    // Counts the lines up to the stop, so it costs a pass over the text: ask once per file.
+    std::optional<DatabaseDamage> damage() const;
     std::size_t entryCount() const { return m_entries.size(); }
 
     // The entries in file order, the end line not included.
@@ -48,6 +53,9 @@ private:
     platform::ByteBuffer m_text;
     std::vector<Entry> m_entries;
     std::optional<Entry> m_endLine;
+    // The unit without a colon that stops the reading, and where the reading after it goes on.
+    std::string_view m_stop;
+    std::size_t m_afterStop = 0;
     // Open-addressing table, first key wins. A slot holds the upper half of its key's hash
     // beside the 1-based position in m_entries (0 = empty): a probe compares keys only when
     // the halves agree, so it seldom reaches into the entries and the text.

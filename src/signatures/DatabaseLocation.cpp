@@ -46,12 +46,10 @@ DatabaseProblem DatabaseLocation::judge(platform::FileSystem& files,
     if (const auto problem = judgeFile(files); problem != DatabaseProblem::None) {
         return problem;
     }
-    const DatabaseIndex* index = database.currentIndex();
-    if (index == nullptr) {
-        return DatabaseProblem::Unreadable;
+    if (database.damage()) {
+        return DatabaseProblem::Damaged;
     }
-    return index->ending() == DatabaseIndex::Ending::EndLine ? DatabaseProblem::None
-                                                             : DatabaseProblem::Damaged;
+    return database.currentIndex() != nullptr ? DatabaseProblem::None : DatabaseProblem::Unreadable;
 }
 
 } // namespace trelin::signatures

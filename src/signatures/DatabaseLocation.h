@@ -19,7 +19,8 @@ enum class DatabaseProblem : std::uint8_t {
     Missing,    // nothing there, or a link that leads nowhere or to anything but a regular file
     Hidden,     // the program's own database is hidden: the system's listing would not show it
     Unreadable, // a regular file that cannot be opened or read
-    Damaged,    // read, but it never reaches its end line: later entries cannot be looked up
+    Damaged,    // it never reaches its end line, or is too large to read: some or all entries
+                // cannot be looked up (SignatureDatabase::damage says what and where)
 };
 
 // Where the signature database is, and the one rule by which every front end judges it. The

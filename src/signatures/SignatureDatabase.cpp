@@ -1,45 +1,71 @@
 #include "signatures/SignatureDatabase.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace trelin::signatures {
 
 SignatureDatabase::SignatureDatabase(platform::FileSystem& files, std::string path)
     : m_files(files), m_path(std::move(path)), m_watch(m_files.watchFile(m_path)) {}
 
 const DatabaseIndex* SignatureDatabase::currentIndex() {
-    if (m_index && !m_watch->mayHaveChanged()) {
-        return &*m_index;
+    if (!m_looked || m_watch->mayHaveChanged()) {
+        m_watch->restart(); // before the stamp: a change from here on is reported
+        m_looked = true;
+        const auto stamp = m_files.stampFollowingLinks(m_path);
+        if (!stamp) {
+            m_index.reset();
+            m_stamp.reset();
+            m_tooLarge = false;
+        } else if (m_stamp != stamp) {
+            m_stamp = stamp;
+            load();
+        }
     }
-    m_watch->restart(); // before the stamp: a change from here on is reported
-    const auto stamp = m_files.stampFollowingLinks(m_path);
-    if (!stamp) {
-        m_index.reset();
-        m_stamp.reset();
-        return nullptr;
-    }
-    if (m_index && m_stamp == stamp) {
-        return &*m_index;
-    }
+    return m_index ? &*m_index : nullptr;
+}
+
+void SignatureDatabase::load() {
     m_index.reset();
-    m_stamp.reset();
+    m_tooLarge = false;
     const auto file = m_files.openRegularFile(m_path, platform::LinkPolicy::Follow);
-    platform::ByteBuffer content;
-    if (!file || !platform::readToEnd(*file, content)) {
-        return nullptr;
+    if (!file) {
+        m_stamp.reset();
+        return;
     }
-    m_index.emplace(std::move(content));
-    m_stamp = stamp;
-    return &*m_index;
+    try {
+        platform::ByteBuffer content;
+        if (!platform::readToEnd(*file, content)) {
+            m_stamp.reset();
+            return;
+        }
+        m_index.emplace(std::move(content));
+    } catch (const std::bad_alloc&) {
+        m_tooLarge = true;
+    } catch (const std::length_error&) {
+        m_tooLarge = true;
+    }
+}
+
+std::optional<DatabaseDamage> SignatureDatabase::damage() {
+    const DatabaseIndex* index = currentIndex();
+    if (m_tooLarge) {
+        return DatabaseDamage{.kind = DatabaseDamage::Kind::TooLarge};
+    }
+    return index != nullptr ? index->damage() : std::nullopt;
 }
 
 std::optional<std::string> SignatureDatabase::LookupDatabase(std::string_view key) {
     const DatabaseIndex* index = currentIndex();
     if (index == nullptr) {
+        ++m_failedLookups;
         return std::nullopt;
     }
     std::string result;
     if (const auto name = index->firstNameOf(key)) {
         result = *name;
     } else if (index->ending() != DatabaseIndex::Ending::EndLine) {
+        ++m_failedLookups;
         return std::nullopt;
     }
     if (!m_markedChecksum.empty() && key == m_markedChecksum) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "signatures/DatabaseDamage.h"
 #include "signatures/DatabaseIndex.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +22,9 @@ inline constexpr std::string_view MarkedVirusName = "Permintaan User";
 // line, but the file is parsed only when it changes on disk: its stamp (device, inode, length,
 // modification and change time) is checked at a lookup whenever the file system's watch says
 // the file may have changed, which without a watch is every lookup. A file that has vanished or
-// can no longer be opened makes the lookup fail, as reading it would.
+// can no longer be opened makes the lookup fail, as reading it would; so does one too large for
+// this machine's memory. A file found missing or unreadable is looked at again only when the
+// watch says it may have changed.
 class SignatureDatabase {
 public:
     SignatureDatabase(platform::FileSystem& files, std::string path);
@@ -30,6 +34,14 @@ public:
     // lookup fails (the file cannot be opened, or the reading meets the end of the file or a
     // unit without a colon before the key and the end line); the mark is then not consulted.
     std::optional<std::string> LookupDatabase(std::string_view key);
+
+    // How many lookups since this was made gave no answer. A scan that sees it grow knows its
+    // checksum detection did not run completely (the file vanished, was cut short or damaged).
+    std::uint64_t failedLookups() const { return m_failedLookups; }
+
+    // What keeps the file, as last read (read now if it changed), from being read to its end
+    // line. Nothing when it is sound, or when it could not be opened or read at all.
+    std::optional<DatabaseDamage> damage();
 
     // Sets the checksum text of the file the user marked; it lives until the program ends.
     void setMarkedChecksum(std::string checksumText) { m_markedChecksum = std::move(checksumText); }
@@ -42,12 +54,22 @@ public:
     const DatabaseIndex* currentIndex();
 
 private:
+    // Reads the file the stamp was just taken of.
+    void load();
+
     platform::FileSystem& m_files;
     std::string m_path;
     std::string m_markedChecksum;
     std::unique_ptr<platform::FileWatch> m_watch;
+    // False until the file was first looked at: then what was found stands until the watch says
+    // it may have changed.
+    bool m_looked = false;
+    // The stamp of the file read (or found too large); nothing when it is missing or unreadable,
+    // so that it is opened again at the next look.
     std::optional<platform::FileStamp> m_stamp;
     std::optional<DatabaseIndex> m_index;
+    bool m_tooLarge = false;
+    std::uint64_t m_failedLookups = 0;
 };
 
 } // namespace trelin::signatures

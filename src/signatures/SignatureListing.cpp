@@ -3,6 +3,8 @@
 #include "signatures/BuiltinTables.h"
 #include "signatures/TextUnits.h"
 
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 namespace trelin::signatures {
@@ -22,7 +24,13 @@ bool appendDatabaseNames(platform::FileSystem& files, const std::string& databas
                          std::vector<std::string>& names) {
     const auto file = files.openRegularFile(databasePath, platform::LinkPolicy::Follow);
     platform::ByteBuffer content;
-    if (!file || !platform::readToEnd(*file, content)) {
+    try {
+        if (!file || !platform::readToEnd(*file, content)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false; // too large for this machine's memory: as unreadable for the list
+    } catch (const std::length_error&) {
         return false;
     }
     const std::string_view text = content.text();

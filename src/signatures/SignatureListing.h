@@ -12,8 +12,9 @@ namespace trelin::signatures {
 // virus table. The list has no limit of its own.
 struct SignatureListing {
     std::vector<std::string> names;
-    // False when the database could not be opened or read, or ended before its end line: the
-    // names of the database that were read are listed, and the built-in ones follow them.
+    // False when the database could not be opened or read (or is too large for this machine's
+    // memory), or ended before its end line: the names of the database that were read are
+    // listed, and the built-in ones follow them.
     bool databaseComplete = false;
 };
 

@@ -16,7 +16,16 @@ std::size_t findIn(std::string_view text, char wanted, std::size_t from, std::si
                : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
+
+TextUnitReader::TextUnitReader(std::string_view text) : m_text(text) {
+    // Editors on Windows put it before the first line; it would glue itself to the first key.
+    if (m_text.starts_with(ByteOrderMark)) {
+        m_position = ByteOrderMark.size();
+    }
+}
 
 std::size_t TextUnitReader::delimiterFrom(std::size_t from) {
     // Two memchr calls instead of find_first_of, which tests every byte against the set.
@@ -43,7 +52,8 @@ bool TextUnitReader::next(std::string_view& unit) {
         } else {
             const auto stop = delimiterFrom(m_position);
             unit = m_text.substr(m_position, stop - m_position);
-            if (stop < m_text.size() && m_text[stop] == '\n' && unit.ends_with('\r')) {
+            // The last line may have lost its LF and kept the CR before it.
+            if ((stop == m_text.size() || m_text[stop] == '\n') && unit.ends_with('\r')) {
                 unit.remove_suffix(1);
             }
             m_position = stop == m_text.size() ? stop : stop + 1;

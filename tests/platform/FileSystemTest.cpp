@@ -600,6 +600,30 @@ TEST(ReadToEnd, JoinsShortReadsAndReportsAFailedOne) {
     EXPECT_FALSE(trelin::platform::readToEnd(broken, read));
 }
 
+TEST(ReadToEnd, RefusesBeforeReadingAFileLargerThanTheMachinesMemory) {
+    // A terabyte that takes no disk: overcommitted memory would grant the room, and the reads
+    // would fill it until the system killed the process.
+    TempDir dir;
+    std::string path;
+    try {
+        path = dir.writeSparse("huge.db", std::uint64_t{1} << 40, "65E3:w32.Contoh\r\n");
+    } catch (const fs::filesystem_error& error) {
+        GTEST_SKIP() << "no sparse terabyte here: " << error.what();
+    }
+    LinuxFileSystem files;
+    const auto file = files.openRegularFile(path, LinkPolicy::Refuse);
+    ASSERT_NE(file, nullptr);
+    trelin::platform::ByteBuffer content;
+    EXPECT_THROW(trelin::platform::readToEnd(*file, content), std::length_error);
+    EXPECT_TRUE(content.bytes().empty());
+
+    // The same buffer serves an ordinary file afterwards.
+    const auto small = files.openRegularFile(dir.write("small", "hello"), LinkPolicy::Refuse);
+    ASSERT_NE(small, nullptr);
+    ASSERT_TRUE(trelin::platform::readToEnd(*small, content));
+    EXPECT_EQ(text(content), "hello");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Canonical folders
 

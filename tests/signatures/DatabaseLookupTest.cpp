@@ -75,6 +75,13 @@ const std::vector<LookupCase>& lookupCases() {
          "w32.A,B"},
         {"a CR without LF belongs to the name", "65E3:w32.A\r1A2B:x\r\nSelesai:Selesai\r\n", "65E3",
          "", "w32.A\r1A2B:x"},
+        {"a byte-order mark before the first key",
+         "\xEF\xBB\xBF"
+         "65E3:w32.Contoh\r\nSelesai:Selesai\r\n",
+         "65E3", "", "w32.Contoh"},
+        {"end line cut after its CR, unlisted key", "65E3:w32.Contoh\r\nSelesai:Selesai\r", "FFFF",
+         "", ""},
+        {"last entry cut after its CR", "65E3:w32.Contoh\r", "65E3", "", "w32.Contoh"},
     };
     return cases;
 }
@@ -153,6 +160,9 @@ public:
         if (!m_text.empty() && m_random.chance(15)) {
             m_text.resize(m_text.size() - 1 -
                           m_random.below(std::min<std::size_t>(m_text.size(), 4)));
+        }
+        if (m_random.chance(10)) {
+            m_text.insert(0, "\xEF\xBB\xBF"); // as editors on Windows save it
         }
     }
 

@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #ifdef __linux__
+#include <cstdio>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace trelin::signatures {
@@ -111,10 +116,12 @@ TEST_P(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
     EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
     EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
     EXPECT_EQ(database.LookupDatabase("ABCD"), std::nullopt);
+    EXPECT_EQ(database.failedLookups(), 3u);
 
     dir.write("Trelin.db", FirstVersion);
     EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
     EXPECT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
+    EXPECT_EQ(database.failedLookups(), 3u);
 }
 
 TEST_P(DatabaseReloadTest, FileReplacedByAFolderMakesLookupsFail) {
@@ -184,6 +191,125 @@ TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
     EXPECT_EQ(files.stamps(), 2);
 }
 
+TEST(DatabaseWatch, ADeletedFileIsLookedForAgainOnlyWhenItsFolderChanges) {
+    platform::enableFileChangeSignals();
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("Trelin.db", FirstVersion);
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, path);
+    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+
+    fs::remove(path);
+    const int stampsBefore = files.stamps();
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(database.LookupDatabase("65E3"), std::nullopt);
+    }
+    // One look after the deletion; a second where the kernel's last report came late.
+    EXPECT_LE(files.stamps() - stampsBefore, 2);
+    EXPECT_EQ(database.failedLookups(), 100u);
+
+    dir.write("Trelin.db", "65E3:w32.Kembali\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Kembali");
+}
+
+// The inotify descriptors this process holds.
+int inotifyDescriptors();
+
+// A folder whose entries change before every lookup (another program's scratch files beside the
+// database) makes the watch fire all the time: it gives way to the stamp check for good, and the
+// database's own changes are still seen.
+TEST(DatabaseWatch, AWatchThatKeepsFiringGivesWayToTheStamp) {
+    platform::enableFileChangeSignals();
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("Trelin.db", FirstVersion);
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, path);
+    const int descriptorsBefore = inotifyDescriptors();
+    for (int round = 0; round < 30; ++round) {
+        dir.write("scratch" + std::to_string(round), "x");
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(inotifyDescriptors(), descriptorsBefore);
+
+    const int stampsBefore = files.stamps();
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    }
+    EXPECT_EQ(files.stamps() - stampsBefore, 10);
+    dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
+    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+}
+
+int inotifyDescriptors() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == "anon_inode:inotify") {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A folder the user may pass through but not list (mode 0311 here, as 0711 is for another
+// user) cannot be watched: the lookups check the stamp every time, hold no watch descriptor,
+// and still see the file replaced. Root reads any folder, so the check runs in a child process
+// that becomes nobody.
+TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
+    // A child forked from here, so that the folder made below is removed by this process alone.
+    const auto style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    trelin::testing::TempDir dir;
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t Nobody = 65534;
+    const std::string folder = dir.makeFolder("locked");
+    const std::string path = dir.write("locked/Trelin.db", FirstVersion);
+    if (root) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chown(path.c_str(), Nobody, Nobody), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0311), 0);
+    EXPECT_EXIT(
+        {
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
+                         ::setuid(Nobody) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0)) {
+                std::_Exit(10);
+            }
+            if (::access(folder.c_str(), R_OK) == 0) {
+                std::_Exit(11); // the folder can be listed after all
+            }
+            platform::enableFileChangeSignals();
+            const int held = inotifyDescriptors();
+            CountingFileSystem files(true);
+            SignatureDatabase database(files, path);
+            for (int round = 0; round < 20; ++round) {
+                if (database.LookupDatabase("65E3") != "w32.Contoh") {
+                    std::_Exit(12);
+                }
+            }
+            if (files.stamps() != 20) {
+                std::_Exit(13);
+            }
+            if (inotifyDescriptors() != held) {
+                std::_Exit(14);
+            }
+            const std::string next = folder + "/Trelin.db.new";
+            std::FILE* out = std::fopen(next.c_str(), "wb");
+            if (out == nullptr || std::fputs("65E3:w32.Baru\r\nSelesai:Selesai\r\n", out) < 0 ||
+                std::fclose(out) != 0 || std::rename(next.c_str(), path.c_str()) != 0) {
+                std::_Exit(15);
+            }
+            if (database.LookupDatabase("65E3") != "w32.Baru") {
+                std::_Exit(16);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    ::chmod(folder.c_str(), 0755);
+}
+
 // Counts the stamps 100 lookups of an unchanged file ask for, in a new process of this test
 // program that has never enabled the change signals, whatever this one did before.
 int stampsWithoutChangeSignals() {
@@ -191,16 +317,21 @@ int stampsWithoutChangeSignals() {
     int stamps = -1;
     EXPECT_EXIT(
         {
-            trelin::testing::TempDir dir;
-            const std::string path = dir.write("Trelin.db", FirstVersion);
-            CountingFileSystem files(true);
-            SignatureDatabase database(files, path);
-            for (int round = 0; round < 100; ++round) {
-                if (database.LookupDatabase("65E3") != "w32.Contoh") {
-                    std::_Exit(255);
+            int asked = 255;
+            {
+                trelin::testing::TempDir dir; // removed before the child exits
+                const std::string path = dir.write("Trelin.db", FirstVersion);
+                CountingFileSystem files(true);
+                SignatureDatabase database(files, path);
+                bool answered = true;
+                for (int round = 0; round < 100 && answered; ++round) {
+                    answered = database.LookupDatabase("65E3") == "w32.Contoh";
+                }
+                if (answered) {
+                    asked = files.stamps();
                 }
             }
-            std::_Exit(files.stamps());
+            std::_Exit(asked);
         },
         [&](int status) {
             stamps = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

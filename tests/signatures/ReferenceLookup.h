@@ -14,7 +14,11 @@ namespace trelin::signatures::testing {
 // character at a time, exactly as the lookup is described, with no index and no cache.
 class ReferenceUnitReader {
 public:
-    explicit ReferenceUnitReader(std::string_view text) : m_text(text) {}
+    explicit ReferenceUnitReader(std::string_view text) : m_text(text) {
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF") {
+            m_at = 3; // a UTF-8 byte-order mark before the first line
+        }
+    }
 
     // The next non-empty unit; nothing at the end of the text.
     std::optional<std::string> next() {
@@ -36,9 +40,11 @@ public:
                 while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != '\n') {
                     unit += m_text[m_at++];
                 }
-                const bool lineEnd = m_at < m_text.size() && m_text[m_at] == '\n';
+                const bool lineEnd = m_at == m_text.size() || m_text[m_at] == '\n';
                 if (lineEnd && !unit.empty() && unit.back() == '\r') {
-                    unit.pop_back(); // CR LF ends the line; a CR anywhere else is text
+                    // CR LF ends the line, and so does a CR at the end of the text; a CR anywhere
+                    // else is text.
+                    unit.pop_back();
                 }
                 ++m_at;
             }

@@ -43,6 +43,20 @@ const std::vector<UnitCase>& unitCases() {
         {"empty quoted unit is skipped", "\"\"\r\nA", {"A"}},
         {"a quote inside a unit is text", "x\"y,z\"\n", {"x\"y", "z\""}},
         {"quote closing at the very end", "A\n\"B:c\"", {"A", "B:c"}},
+        {"a byte-order mark before the first line",
+         "\xEF\xBB\xBF"
+         "A1:x\r\nB2:y",
+         {"A1:x", "B2:y"}},
+        {"a byte-order mark before a quoted first unit", "\xEF\xBB\xBF\"A1:x,y\"", {"A1:x,y"}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"a byte-order mark elsewhere is text",
+         "A\n\xEF\xBB\xBF"
+         "B",
+         {"A", "\xEF\xBB\xBF"
+               "B"}},
+        {"a CR at the end of the text goes", "A1:x\r\nB2:y\r", {"A1:x", "B2:y"}},
+        {"only the last CR at the end of the text goes", "A\r\r", {"A\r"}},
+        {"a CR ending a quoted unit stays", "\"A\r", {"A\r"}},
     };
     return cases;
 }
@@ -63,6 +77,9 @@ TEST(TextUnits, AgreesWithCharacterByCharacterReadingOnRandomText) {
         std::string text(random.below(24), ' ');
         for (char& c : text) {
             c = Alphabet[random.below(Alphabet.size())];
+        }
+        if (round % 8 == 0) {
+            text.insert(0, "\xEF\xBB\xBF");
         }
         ASSERT_EQ(unitsOf(text), testing::referenceUnits(text)) << ::testing::PrintToString(text);
     }

@@ -2,14 +2,18 @@
 
 #include "platform/linux/ResolvedPath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace trelin::platform {
 namespace {
@@ -63,6 +67,40 @@ bool isPlainPath(const std::string& path) {
     return path == *resolved;
 }
 
+// Magic numbers of file systems whose files change without the local kernel hearing of it,
+// where <linux/magic.h> is too old to name them.
+#ifndef CIFS_SUPER_MAGIC
+#define CIFS_SUPER_MAGIC 0xFF534D42
+#endif
+#ifndef SMB2_SUPER_MAGIC
+#define SMB2_SUPER_MAGIC 0xFE534D42
+#endif
+#ifndef FUSE_SUPER_MAGIC
+#define FUSE_SUPER_MAGIC 0x65735546
+#endif
+#ifndef V9FS_MAGIC
+#define V9FS_MAGIC 0x01021997
+#endif
+#ifndef CEPH_SUPER_MAGIC
+#define CEPH_SUPER_MAGIC 0x00c36400
+#endif
+#ifndef AFS_FS_MAGIC
+#define AFS_FS_MAGIC 0x6B414653
+#endif
+#ifndef OCFS2_SUPER_MAGIC
+#define OCFS2_SUPER_MAGIC 0x7461636f
+#endif
+
+// Whether the file system holding `path` reports its changes to inotify; true when it cannot be
+// asked (the path is missing), since the watch of its folder then tells when it comes.
+bool reportsChanges(const std::string& path) {
+    struct statfs facts {};
+    if (::statfs(path.c_str(), &facts) != 0) {
+        return true;
+    }
+    return kernelReportsChangesOn(static_cast<std::uint32_t>(facts.f_type));
+}
+
 class InotifyWatch final : public FileWatch {
 public:
     explicit InotifyWatch(std::string path) : m_path(std::move(path)) {}
@@ -71,57 +109,113 @@ public:
     ~InotifyWatch() override { closeWatch(); }
 
     bool mayHaveChanged() const override {
-        return !m_armed || signalsSeen.load(std::memory_order_relaxed) != m_seen ||
-               std::this_thread::get_id() != m_thread;
+        if (!m_armed || signalsSeen.load(std::memory_order_relaxed) != m_seen ||
+            std::this_thread::get_id() != m_thread) {
+            return true;
+        }
+        ++m_quietAnswers;
+        return false;
     }
 
     void restart() override {
+        const bool fired = m_armed && signalsSeen.load(std::memory_order_relaxed) != m_seen;
+        // A watch that fires again and again before it has spared a few stamp checks costs more
+        // than it saves: the stamp is checked at every look from then on.
+        m_busyPeriods = fired && m_quietAnswers < QuietAnswersThatPay ? m_busyPeriods + 1 : 0;
         m_armed = false;
+        m_quietAnswers = 0;
         m_seen = signalsSeen.load(std::memory_order_relaxed);
         m_thread = std::this_thread::get_id();
-        if (!sigioOwned.load(std::memory_order_acquire)) {
+        if (m_stampsOnly || !sigioOwned.load(std::memory_order_acquire)) {
             return; // no signal would report a change
         }
-        // A new descriptor drops the watches of files that have since been replaced.
-        closeWatch();
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd < 0) {
+        if (m_busyPeriods >= BusyPeriodsToGiveUp || !arm()) {
+            // The kernel cannot keep this watch (a folder we may pass but not read, too many
+            // watches, a network file system): check the stamp from now on rather than build a
+            // new watch at every look, which costs milliseconds each.
+            m_stampsOnly = true;
+            closeWatch();
             return;
-        }
-        const f_owner_ex owner{F_OWNER_TID, ::gettid()};
-        if (::fcntl(m_fd, F_SETOWN_EX, &owner) != 0 ||
-            ::fcntl(m_fd, F_SETFL, O_ASYNC | O_NONBLOCK) != 0) {
-            return;
-        }
-        // The file: written, truncated, its attributes or link count changed, moved or deleted.
-        // It may be missing; its folder reports when it comes.
-        constexpr std::uint32_t fileEvents =
-            IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
-        if (::inotify_add_watch(m_fd, m_path.c_str(), fileEvents) < 0 && errno != ENOENT) {
-            return;
-        }
-        // Its folder: any entry made, removed or renamed, and the folder itself changed.
-        constexpr std::uint32_t selfEvents =
-            IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-        constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-        std::string folder = m_path.substr(0, m_path.rfind('/'));
-        if (!watchFolder(folder.empty() ? "/" : folder, selfEvents | entryEvents)) {
-            return;
-        }
-        // Every folder above: renamed, removed or its permissions changed. A folder put in the
-        // place of one of them can only come after that one was renamed or removed.
-        while (!folder.empty()) {
-            folder.resize(folder.rfind('/'));
-            if (!watchFolder(folder.empty() ? "/" : folder, selfEvents)) {
-                return;
-            }
         }
         m_armed = true;
     }
 
 private:
-    bool watchFolder(const std::string& folder, std::uint32_t events) const {
-        return ::inotify_add_watch(m_fd, folder.c_str(), events) >= 0;
+    static constexpr unsigned QuietAnswersThatPay = 16;
+    static constexpr unsigned BusyPeriodsToGiveUp = 8;
+
+    // Watches the file, its folder and every folder above, on the one descriptor this watch
+    // keeps; false when any of them cannot be watched or would not report every change.
+    bool arm() {
+        std::string folder = m_path.substr(0, m_path.rfind('/'));
+        if (!reportsChanges(folder.empty() ? "/" : folder) || !reportsChanges(m_path)) {
+            return false;
+        }
+        if (m_fd < 0) {
+            // One descriptor for the watch's life: closing one waits for the kernel to retire
+            // its watches, many milliseconds.
+            m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_fd < 0 || ::fcntl(m_fd, F_SETFL, O_ASYNC | O_NONBLOCK) != 0) {
+                return false;
+            }
+        }
+        const f_owner_ex owner{F_OWNER_TID, ::gettid()};
+        if (::fcntl(m_fd, F_SETOWN_EX, &owner) != 0) {
+            return false;
+        }
+        // The kernel merges an event into an equal one still queued without a signal: an empty
+        // queue makes the next change raise one.
+        drainEvents();
+        std::vector<int> watched;
+        // The file: written, truncated, its attributes or link count changed, moved or deleted.
+        // It may be missing; its folder reports when it comes.
+        constexpr std::uint32_t fileEvents =
+            IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
+        if (const int wd = ::inotify_add_watch(m_fd, m_path.c_str(), fileEvents); wd >= 0) {
+            watched.push_back(wd);
+        } else if (errno != ENOENT) {
+            return false;
+        }
+        // Its folder: any entry made, removed or renamed, and the folder itself changed.
+        constexpr std::uint32_t selfEvents =
+            IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+        constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+        if (!watchFolder(folder.empty() ? "/" : folder, selfEvents | entryEvents, watched)) {
+            return false;
+        }
+        // Every folder above: renamed, removed or its permissions changed. A folder put in the
+        // place of one of them can only come after that one was renamed or removed.
+        while (!folder.empty()) {
+            folder.resize(folder.rfind('/'));
+            if (!watchFolder(folder.empty() ? "/" : folder, selfEvents, watched)) {
+                return false;
+            }
+        }
+        // The files and folders that have since been replaced would only report changes that
+        // no longer matter.
+        for (const int wd : m_watched) {
+            if (std::find(watched.begin(), watched.end(), wd) == watched.end()) {
+                ::inotify_rm_watch(m_fd, wd); // gone already when its file was removed
+            }
+        }
+        m_watched = std::move(watched);
+        return true;
+    }
+
+    bool watchFolder(const std::string& folder, std::uint32_t events,
+                     std::vector<int>& watched) const {
+        const int wd = ::inotify_add_watch(m_fd, folder.c_str(), events);
+        if (wd < 0) {
+            return false;
+        }
+        watched.push_back(wd);
+        return true;
+    }
+
+    void drainEvents() const {
+        alignas(inotify_event) char events[4096];
+        while (::read(m_fd, events, sizeof events) > 0) {
+        }
     }
 
     void closeWatch() {
@@ -129,16 +223,48 @@ private:
             ::close(m_fd);
             m_fd = -1;
         }
+        m_watched.clear();
     }
 
     std::string m_path;
     int m_fd = -1;
+    std::vector<int> m_watched;
     bool m_armed = false;
+    bool m_stampsOnly = false;
     unsigned long m_seen = 0;
     std::thread::id m_thread;
+    mutable unsigned m_quietAnswers = 0;
+    unsigned m_busyPeriods = 0;
 };
 
 } // namespace
+
+bool kernelReportsChangesOn(std::uint32_t fileSystemType) {
+    switch (fileSystemType) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC: // sshfs, glusterfs, virtiofs and the like
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+    case 0x01161970: // GFS2
+    case 0x0BD00BD0: // Lustre
+    case 0x47504653: // GPFS
+    case 0x19830326: // BeeGFS
+    case 0x20030528: // OrangeFS
+    case 0xAAD7AAEA: // PanFS
+    case 0x786F4256: // VirtualBox shared folders
+        return false;
+    default:
+        return true;
+    }
+}
 
 void enableFileChangeSignals() {
     sigioOwned.store(ownSigio(), std::memory_order_release);
