@@ -236,10 +236,22 @@ void Antivirus::showEvent(QShowEvent* event) {
 }
 
 bool Antivirus::databaseIsUsable() {
-    // A damaged database still serves the entries it reaches.
     const auto problem = m_session.checkDatabase();
-    return problem == signatures::DatabaseProblem::None ||
-           problem == signatures::DatabaseProblem::Damaged;
+    if (problem != signatures::DatabaseProblem::Damaged) {
+        return problem == signatures::DatabaseProblem::None;
+    }
+    // A damaged database still serves the entries it reaches, but the user must know that the
+    // rest cannot be checked: every time, since a scan may follow.
+    const auto fault = m_session.databaseFault();
+    m_services.dialogs.message(
+        this, QMessageBox::Warning, QStringLiteral("Trelin Project"),
+        QStringLiteral("Database signature ''") + displayText(view::escapedPath(databasePath())) +
+            QStringLiteral("'' ") + displayText(fault.what) +
+            (fault.detail.empty() ? QString() : QStringLiteral(": ") + displayText(fault.detail)) +
+            QStringLiteral(".\r\nPemeriksaan dengan CRC tidak akan berjalan lengkap sampai "
+                           "database diganti."),
+        QMessageBox::Ok);
+    return true;
 }
 
 void Antivirus::runActivationSteps() {

@@ -138,6 +138,8 @@ private:
     controls::DMSXpButton* addButton(const char* name, int top, const QString& caption,
                                      const QString& toolTip);
     QWidget* widgetOf(view::Control control) const;
+    // Whether the database serves a scan; a damaged one does, after a message that says what is
+    // wrong with it.
     bool databaseIsUsable();
     // Shows the one window of its kind, making it on first use.
     template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);

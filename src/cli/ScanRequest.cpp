@@ -94,28 +94,6 @@ int exitCodeOf(const ScanVerdict& verdict) {
     return verdict.incomplete ? ExitError : ExitClean;
 }
 
-bool acceptDatabase(signatures::DatabaseProblem problem, const std::string& path) {
-    using signatures::DatabaseProblem;
-    switch (problem) {
-    case DatabaseProblem::None:
-        return true;
-    case DatabaseProblem::Missing:
-    case DatabaseProblem::Hidden:
-        printError("database tidak ditemukan: " + path);
-        return false;
-    case DatabaseProblem::Unreadable:
-        // Every lookup would fail and every scan would look clean.
-        printError("database tidak dapat dibaca: " + path);
-        return false;
-    case DatabaseProblem::Damaged:
-        printError("peringatan: " + path +
-                   " rusak atau tidak lengkap (baris \"Selesai:Selesai\" tidak tercapai); file "
-                   "yang tidak tercantum tidak dapat diperiksa dengan CRC.");
-        return true;
-    }
-    return false;
-}
-
 std::optional<std::string> scanFolder(platform::FileSystem& files, const std::string& folder) {
     if (!files.pathInfo(folder)) {
         printError("folder tidak ditemukan: " + folder);

@@ -47,10 +47,6 @@ struct EarlyExit {
 std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
                                                       platform::FileSystem& files);
 
-// Whether a scan may go on with a database judged so; a refusal or a warning goes to stderr as
-// one line naming the file.
-bool acceptDatabase(signatures::DatabaseProblem problem, const std::string& path);
-
 // The folder to scan, absolute and without links so that its paths match the executables of
 // running programs; nothing, after a one-line message on stderr, when it is missing, no folder,
 // or cannot be listed.

@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
     cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));
     session::ScanSession session(view, {files, platform::systemProcesses(),
                                         std::move(scan.database), platform::quarantineFolder()});
-    if (!cli::acceptDatabase(session.checkDatabase(), session.databasePath())) {
+    // A database that cannot be read to its end would call files clean it never checked.
+    if (const auto fault = session.databaseFault(); !fault.what.empty()) {
+        printError("database " + fault.what + ": " + view::escapedPath(session.databasePath()) +
+                   (fault.detail.empty() ? "" : ": " + fault.detail));
         return cli::ExitError;
     }
     const auto folder = cli::scanFolder(files, scan.folder);
@@ -86,6 +89,16 @@ int main(int argc, char** argv) {
     verdict.found = view.rowCount() > 0;
     verdict.stopped = session.scanStoppedByUser();
     verdict.incomplete = session.engine().unreadableCount() > 0;
+    if (const auto failed = session.engine().failedLookups(); failed > 0) {
+        // Deleted, cut short or damaged in the middle of the scan.
+        const auto fault = session.databaseFault();
+        printError("database " +
+                   (fault.what.empty() ? std::string("sempat tidak dapat dibaca") : fault.what) +
+                   " di tengah pemeriksaan: " + view::escapedPath(session.databasePath()) +
+                   (fault.detail.empty() ? "" : ": " + fault.detail) + "; " +
+                   std::to_string(failed) + " file tidak dapat diperiksa dengan CRC");
+        verdict.incomplete = true;
+    }
 
     // Nothing is deleted or moved after a report that could not be written, nor after a scan
     // the user stopped: Ctrl-C is the way out of a command pointed at the wrong folder.

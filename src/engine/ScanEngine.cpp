@@ -19,7 +19,7 @@ using view::Timer;
 ScanEngine::ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
                        signatures::SignatureDatabase& database,
                        view::RunningProgramStopper& stopper, std::string quarantineFolder)
-    : m_view(view), m_files(files), m_detectors(view, database, stopper),
+    : m_view(view), m_files(files), m_database(database), m_detectors(view, database, stopper),
       m_quarantineFolder(std::move(quarantineFolder)) {}
 
 bool ScanEngine::stopTest() const {
@@ -55,6 +55,7 @@ void ScanEngine::cmdScanClick() {
     m_view.setCaption(Control::lblJumlahVirus, "0");
     m_view.clearUnreadable();
     m_unreadable = 0;
+    const auto lookupsFailedBefore = m_database.failedLookups();
 
     StartAnalyzingBanner();
     StartElapsedClock();
@@ -62,6 +63,7 @@ void ScanEngine::cmdScanClick() {
     StopAnalyzingBanner();
     MENGANALISA(Kerja::Pindai);
     StopElapsedClock();
+    m_failedLookups = m_database.failedLookups() - lookupsFailedBefore;
 
     setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
     m_view.setCaption(Control::cmdScan, ScanCaption);
@@ -82,6 +84,9 @@ void ScanEngine::writeOutcome() {
     // What the scan could not look at is part of its verdict.
     if (m_unreadable > 0) {
         outcome += " " + std::to_string(m_unreadable) + " tidak dapat dibaca.";
+    }
+    if (m_failedLookups > 0) {
+        outcome += " Deteksi CRC tidak berjalan lengkap.";
     }
     m_view.setCaption(Control::status, outcome);
     if (m_stopRequested) {

@@ -50,6 +50,9 @@ public:
     bool stoppedByUser() const { return m_stopRequested; }
     // How many files and folders the last scan could not read (the view lists them).
     std::uint64_t unreadableCount() const { return m_unreadable; }
+    // How many lookups of the last scan's checksum detection failed: the database was missing,
+    // damaged or changed under it, and those files were not checked against it.
+    std::uint64_t failedLookups() const { return m_failedLookups; }
     // The folder chosen at the last start, as the folder dialog gave it.
     const std::string& ScanFolder() const { return m_ScanFolder; }
 
@@ -103,6 +106,7 @@ private:
 
     view::AntivirusView& m_view;
     platform::FileSystem& m_files;
+    signatures::SignatureDatabase& m_database;
     Detectors m_detectors;
     std::string m_quarantineFolder;
     std::string m_ScanFolder;
@@ -116,6 +120,7 @@ private:
     bool m_scanRunning = false;
     bool m_stopRequested = false;
     std::uint64_t m_unreadable = 0; // entries of this scan that could not be read
+    std::uint64_t m_failedLookups = 0;
 };
 
 } // namespace trelin::engine

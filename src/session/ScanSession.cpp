@@ -1,5 +1,7 @@
 #include "session/ScanSession.h"
 
+#include "session/DatabaseMessages.h"
+
 namespace trelin::session {
 
 ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
@@ -10,6 +12,23 @@ ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
 
 signatures::DatabaseProblem ScanSession::checkDatabase() {
     return m_location.judge(m_files, m_database);
+}
+
+ScanSession::DatabaseFault ScanSession::databaseFault() {
+    using signatures::DatabaseProblem;
+    switch (checkDatabase()) {
+    case DatabaseProblem::None:
+        return {};
+    case DatabaseProblem::Missing:
+    case DatabaseProblem::Hidden:
+        return {"tidak ditemukan", ""};
+    case DatabaseProblem::Unreadable:
+        return {"tidak dapat dibaca", ""};
+    case DatabaseProblem::Damaged:
+        break;
+    }
+    const auto damage = m_database.damage();
+    return {"rusak", damage ? describeDamage(*damage) : std::string()};
 }
 
 } // namespace trelin::session

@@ -32,6 +32,13 @@ public:
 
     // What keeps the database from serving a scan; each front end words it for its user.
     signatures::DatabaseProblem checkDatabase();
+    // What is wrong with the database now, for its user: a few words ("rusak"), and for a
+    // damaged file what stops its reading and where. Empty words when it serves.
+    struct DatabaseFault {
+        std::string what;
+        std::string detail;
+    };
+    DatabaseFault databaseFault();
     const std::string& databasePath() const { return m_location.path(); }
 
     // The click on cmdScan: asks the view for a folder and scans it, or requests the stop.

@@ -66,6 +66,8 @@ struct ExitCase {
     int plain;        // without an action
     int hapus;        // with --hapus
     int karantina;    // with --karantina
+    // Done to the tree while the scan is held at its start.
+    std::function<void(const TempDir&)> whileScanning = {};
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) {
@@ -100,16 +102,22 @@ RunResult runCase(const ExitCase& c, const TempDir& dir, const std::string& acti
     if (!action.empty()) {
         arguments.push_back(action);
     }
-    arguments.push_back(dir / "scan");
-    if (!c.interrupted) {
+    arguments.insert(arguments.end(), {"--database", dir / "Trelin.db", dir / "scan"});
+    if (!c.interrupted && !c.whileScanning) {
         return trelin::testing::runScan(arguments, options);
     }
-    // Held at its first progress line until the Ctrl-C has been taken.
+    // Held at its first progress line, before anything is examined.
     options.stderrTerminal = true;
     options.terminalStopped = true;
     ScanRun scan(arguments, options);
     EXPECT_TRUE(scan.waitUntilCatchingInterrupt());
-    EXPECT_TRUE(scan.signalAndWaitUntilTaken(SIGINT));
+    if (c.whileScanning) {
+        c.whileScanning(dir);
+        scan.resumeTerminal();
+    }
+    if (c.interrupted) {
+        EXPECT_TRUE(scan.signalAndWaitUntilTaken(SIGINT));
+    }
     return scan.finish();
 }
 
@@ -122,6 +130,7 @@ TEST_P(TrelinScanExitCode, TellsEachEndingApartWithAndWithoutAnAction) {
         TempDir dir;
         ClosedFolders closed;
         dir.write("scan/clean.txt", "clean");
+        dir.write("Trelin.db", "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
         Tree tree{dir, closed};
         c.build(tree);
 
@@ -135,10 +144,18 @@ TEST_P(TrelinScanExitCode, TellsEachEndingApartWithAndWithoutAnAction) {
         if (expected == 130) {
             EXPECT_THAT(lines, Contains("Proses dihentikan, tak ada virus ditemukan."));
         }
-        if (expected == 2) {
+        if (expected == 2 && !c.whileScanning) {
             EXPECT_THAT(lines, Contains(EndsWith(" 1 tidak dapat dibaca.")));
             EXPECT_THAT(linesOf(run.err),
                         Contains(HasSubstr(dir / "scan/locked/: tidak dapat dibaca")));
+        }
+        if (c.whileScanning) {
+            EXPECT_THAT(lines, Contains(EndsWith(" Deteksi CRC tidak berjalan lengkap.")));
+            // stderr is the terminal here, where the progress line shares it
+            EXPECT_THAT(run.err, HasSubstr("trelin-scan: database tidak ditemukan di tengah "
+                                           "pemeriksaan: " +
+                                           (dir / "Trelin.db") +
+                                           "; 1 file tidak dapat diperiksa dengan CRC"));
         }
     }
 }
@@ -164,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                      tree.unreadableFolder();
                  },
                  false, 1, 3, 3},
-        ExitCase{"Stopped", [](Tree&) {}, true, 130, 130, 130}),
+        ExitCase{"Stopped", [](Tree&) {}, true, 130, 130, 130},
+        // every file after it went unchecked against the database
+        ExitCase{
+            "DatabaseDeletedMidScan", [](Tree&) {}, false, 2, 2, 2,
+            [](const TempDir& dir) { ASSERT_TRUE(std::filesystem::remove(dir / "Trelin.db")); }}),
     [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

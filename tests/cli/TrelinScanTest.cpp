@@ -292,23 +292,26 @@ TEST_F(TrelinScan, FollowsALinkToTheDatabase) {
     EXPECT_EQ(run.err, "");
 }
 
-struct DamagedDatabase {
+struct DatabaseForm {
     const char* label;
-    const char* content;
+    std::string content;
     int exitCode;
-    std::size_t rows;
+    const char* said; // on the one line of stderr, after the path; "" for nothing on stderr
 };
 
-void PrintTo(const DamagedDatabase& c, std::ostream* out) {
+void PrintTo(const DatabaseForm& c, std::ostream* out) {
     *out << c.label;
 }
 
-class TrelinScanDamagedDatabase : public ::testing::TestWithParam<DamagedDatabase> {
+class TrelinScanDatabaseForms : public ::testing::TestWithParam<DatabaseForm> {
 protected:
     TempDir dir;
 };
 
-TEST_P(TrelinScanDamagedDatabase, WarnsOnOneLineAndStillScans) {
+// A database that cannot be read to its end would call every file it never reaches clean: it
+// is refused before anything is scanned, with what is wrong and where. Forms a reader can take
+// whole serve.
+TEST_P(TrelinScanDatabaseForms, RefusesADamagedDatabaseAndReadsEveryOtherWhole) {
     const auto& c = GetParam();
     dir.write("scan/eicar.txt", Eicar);
     dir.write("scan/other.txt", "not listed");
@@ -316,26 +319,63 @@ TEST_P(TrelinScanDamagedDatabase, WarnsOnOneLineAndStillScans) {
 
     const auto run = runScan({"--database", database, dir / "scan"});
     EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_THAT(linesOf(run.err), ElementsAre(HasSubstr(database)));
-    EXPECT_THAT(run.err, StartsWith("trelin-scan: "));
-    const auto report = reportOf(run);
-    EXPECT_EQ(report.rows.size(), c.rows);
-    EXPECT_EQ(report.summary.size(), 5u);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode == 2) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(linesOf(run.err),
+                    ElementsAre("trelin-scan: database rusak: " + database + ": " + c.said));
+    } else {
+        EXPECT_EQ(run.err, "");
+        EXPECT_THAT(reportOf(run).rows,
+                    ElementsAre(row("EICAR-Test-File", dir / "scan/eicar.txt", 68)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, TrelinScanDamagedDatabase,
+    Forms, TrelinScanDatabaseForms,
     ::testing::Values(
-        // the listed key is found before the missing end line is noticed
-        DamagedDatabase{"NoEndLine", "6851CF3C:EICAR-Test-File\r\n", 1, 1},
-        DamagedDatabase{"LowercaseEndLine", "6851CF3C:EICAR-Test-File\r\nselesai:selesai\r\n", 1,
-                        1},
-        // the reading stops at the line without a colon, before any key
-        DamagedDatabase{"LineWithoutColon",
-                        "broken\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 0, 0},
-        DamagedDatabase{"Empty", "", 0, 0}),
+        DatabaseForm{"Empty", "", 2,
+                     "database kosong, tanpa entri dan tanpa baris \"Selesai:Selesai\""},
+        DatabaseForm{"NoEndLine", "6851CF3C:EICAR-Test-File\r\n1A2B:w32.A\r\n", 2,
+                     "baris akhir \"Selesai:Selesai\" tidak ada (2 baris terbaca); file yang "
+                     "tidak tercantum tidak dapat diperiksa dengan CRC"},
+        DatabaseForm{"LowercaseEndLine", "6851CF3C:EICAR-Test-File\r\nselesai:selesai\r\n", 2,
+                     "baris akhir \"Selesai:Selesai\" tidak ada (2 baris terbaca); file yang "
+                     "tidak tercantum tidak dapat diperiksa dengan CRC"},
+        DatabaseForm{"LineWithoutColon",
+                     "1A2B:w32.A\r\nbroken\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
+                     "baris 2 rusak: \"broken\" tidak memiliki titik dua; entri mulai baris 3 "
+                     "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
+        DatabaseForm{"LineOfOneSpace",
+                     "1A2B:w32.A\r\n \r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
+                     "baris 2 rusak: \" \" tidak memiliki titik dua; entri mulai baris 3 "
+                     "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
+        DatabaseForm{"NameWithAComma",
+                     "1A2B:w32.A,varian\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
+                     "baris 1 rusak: \"varian\" tidak memiliki titik dua; entri mulai baris 2 "
+                     "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
+        // a stray line's control bytes are escaped, never sent to the terminal
+        DatabaseForm{"StrayLineWithEscapes", "\x1b]0;x\a\r\nSelesai:Selesai\r\n", 2,
+                     "baris 1 rusak: \"\\x1B]0;x\\x07\" tidak memiliki titik dua"},
+        DatabaseForm{"ByteOrderMark",
+                     "\xef\xbb\xbf"
+                     "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n",
+                     1, ""},
+        DatabaseForm{"EndLineWithoutLineFeed", "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r", 1,
+                     ""}),
     [](const auto& test) { return std::string(test.param.label); });
+
+TEST_F(TrelinScan, ADatabaseTooLargeForMemoryIsRefusedNotAnAbort) {
+    dir.write("scan/eicar.txt", Eicar);
+    // Sparse: it takes no room on the disk.
+    const std::string database = dir.writeSparse("Trelin.db", std::uint64_t{200} << 30, "");
+    const auto run = runScan({"--database", database, dir / "scan"});
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(linesOf(run.err), ElementsAre("trelin-scan: database rusak: " + database +
+                                              ": database terlalu besar untuk memori"));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Errors: exit code 2, one line on stderr, nothing scanned and nothing on stdout

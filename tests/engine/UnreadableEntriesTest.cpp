@@ -75,5 +75,34 @@ TEST_F(EngineUnreadable, AStoppedScanStillCountsWhatItCouldNotRead) {
               "Proses dihentikan, tak ada virus ditemukan. 1 tidak dapat dibaca.");
 }
 
+// The database went away in the middle of the scan: the files after it were not checked
+// against it, and the outcome says so; those before it keep their rows.
+TEST_F(EngineUnreadable, ADatabaseLostMidScanLeavesTheChecksumDetectionIncomplete) {
+    const std::string infected = "infected content";
+    write("a.dat", infected);
+    const auto second = write("b.dat", infected);
+    write("c.dat", "clean");
+    listInDatabase({{keyOf(infected), "w32.Known"}});
+    files.beforeOpening = [&](const std::string& path) {
+        if (path == second) {
+            ASSERT_EQ(std::remove(databasePath.c_str()), 0);
+        }
+    };
+
+    scan();
+
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{under("a.dat")});
+    EXPECT_EQ(engine().failedLookups(), 2u);
+    EXPECT_EQ(caption(Control::status),
+              "Pemeriksaan selesai, 1 virus ditemukan. Deteksi CRC tidak berjalan lengkap.");
+
+    // Back in place: the next scan is whole again.
+    files.beforeOpening = nullptr;
+    listInDatabase({{keyOf(infected), "w32.Known"}});
+    scan();
+    EXPECT_EQ(engine().failedLookups(), 0u);
+    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 2 virus ditemukan.");
+}
+
 } // namespace
 } // namespace trelin::enginetest
