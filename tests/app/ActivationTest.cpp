@@ -84,6 +84,37 @@ TEST(AntivirusActivation, AMissingHiddenOrUnreadableDatabaseEndsTheProgramAfterI
     }
 }
 
+TEST(AntivirusActivation, ADamagedDatabaseIsNamedAtStartAndOnEveryReturnAndTheScanSaysSo) {
+    AppHarness harness;
+    harness.clock.date = {2011, 1, 1};
+    harness.writeDatabase(
+        "1A2B:w32.A\r\nbroken\r\n6C8A4B23:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    auto& window = harness.shownWindow();
+
+    const QString said = QStringLiteral("Database signature ''") +
+                         QString::fromStdString(harness.programFolder / "Trelin.db") +
+                         QStringLiteral("'' rusak: baris 2 rusak: \"broken\" tidak memiliki titik "
+                                        "dua; entri mulai baris 3 (\"6C8A4B23:EICAR-Test-File\") "
+                                        "tidak dapat dicari.\r\nPemeriksaan dengan CRC tidak akan "
+                                        "berjalan lengkap sampai database diganti.");
+    ASSERT_EQ(harness.dialogs.messages.size(), 1u);
+    EXPECT_EQ(harness.dialogs.messages.front().text, said);
+    EXPECT_EQ(harness.dialogs.messages.front().icon, QMessageBox::Warning);
+    EXPECT_EQ(harness.endProgramCalls, 0) << "the entries it reaches still serve";
+    EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
+
+    window.runActivationSteps();
+    ASSERT_EQ(harness.dialogs.messages.size(), 2u);
+    EXPECT_EQ(harness.dialogs.messages.back().text, said);
+
+    harness.click("cmdScan");
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan. Deteksi CRC tidak "
+                             "berjalan lengkap."));
+}
+
 TEST(AntivirusActivation, ADatabaseLinkServesOnlyWhenItLeadsToAReadableFile) {
     for (const auto& link : DatabaseLinks) {
         AppHarness harness;

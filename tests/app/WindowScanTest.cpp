@@ -1,10 +1,13 @@
 #include "AppHarness.h"
+#include "support/ObservedFolder.h"
+#include "support/SystemError.h"
 
 #include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace trelin::testing {
 namespace {
@@ -43,6 +46,64 @@ TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
     for (const char* name : {"cmdHapus", "cmdKarantina", "cmdMenu"}) {
         EXPECT_TRUE(harness.child(name)->isEnabled()) << name;
     }
+}
+
+// The system's file services, refusing to open the folders a test names as the system refuses
+// a user without permission (which a run as root cannot arrange through permissions).
+class RefusingFileSystem : public platform::LinuxFileSystem {
+public:
+    std::set<std::string> refused; // folders, each ending with "/"
+
+    std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
+        auto hooks = std::make_shared<ObservedFolder::Hooks>();
+        hooks->openSubfolder =
+            [this](
+                const std::string& path,
+                const ObservedFolder::FolderOpener& open) -> std::unique_ptr<platform::OpenFolder> {
+            if (refused.contains(path)) {
+                setAccessDenied();
+                return nullptr;
+            }
+            return open();
+        };
+        return ObservedFolder::observe(LinuxFileSystem::openFolder(folder), folder,
+                                       std::move(hooks));
+    }
+};
+
+TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt) {
+    AppHarness harness;
+    const int lockedFolders = 23; // more than the tooltip names
+    auto files = std::make_unique<RefusingFileSystem>();
+    for (int i = 0; i < lockedFolders; ++i) {
+        const std::string name = "locked" + std::to_string(100 + i);
+        harness.scanFolder.write(name + "/eicar.com", eicar());
+        files->refused.insert(harness.scanFolder / name + "/");
+    }
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    harness.files = std::move(files);
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+
+    harness.click("cmdScan");
+
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan. 23 tidak dapat "
+                             "dibaca."));
+    const QStringList tip = harness.child("status")->toolTip().split('\n');
+    ASSERT_EQ(tip.size(), 22); // a heading, twenty entries and the rest counted
+    EXPECT_EQ(tip.front(), QStringLiteral("Tidak dapat dibaca:"));
+    EXPECT_EQ(tip[1], QString::fromStdString(harness.scanFolder / "locked100/") +
+                          QStringLiteral(" (akses ditolak)"));
+    EXPECT_EQ(tip.back(), QStringLiteral("... dan 3 lainnya"));
+    EXPECT_EQ(harness.window().unreadable().size(), 23u);
+
+    // A scan that reads everything leaves nothing behind from the last one.
+    static_cast<RefusingFileSystem&>(*harness.files).refused.clear();
+    harness.click("cmdScan");
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, 23 virus ditemukan."));
+    EXPECT_EQ(harness.child("status")->toolTip(), QString());
 }
 
 TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
