@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -70,6 +71,7 @@ void Antivirus::setCaption(view::Control control, std::string_view text) {
 }
 
 void Antivirus::showCaptions() {
+    const bool statusChanged = m_stale[view::CaptionStore::indexOf(view::Control::status)];
     for (std::size_t i = 0; i < m_stale.size(); ++i) {
         if (!m_stale[i]) {
             continue;
@@ -82,8 +84,8 @@ void Antivirus::showCaptions() {
     if (m_ProgressBar1->value() != m_progress) {
         m_ProgressBar1->setValue(m_progress);
     }
-    if (m_unreadableShown != m_unreadable.size()) {
-        showUnreadable();
+    if (statusChanged || m_unreadableShown != m_unreadable.size()) {
+        showStatusTip();
     }
     m_sinceShown.restart();
 }
@@ -99,21 +101,26 @@ void Antivirus::noteUnreadable(view::UnreadableEntry entry) {
     m_unreadable.push_back(std::move(entry));
 }
 
-void Antivirus::showUnreadable() {
+void Antivirus::showStatusTip() {
     m_unreadableShown = m_unreadable.size();
-    QString tip;
+    auto* status = static_cast<QLabel*>(widgetOf(view::Control::status));
+    QStringList lines;
+    // The label cuts a long outcome off at its edge: the tooltip has it whole.
+    if (status->fontMetrics().horizontalAdvance(status->text()) > status->contentsRect().width()) {
+        lines << status->text();
+    }
     if (!m_unreadable.empty()) {
-        tip = QStringLiteral("Tidak dapat dibaca:");
+        lines << QStringLiteral("Tidak dapat dibaca:");
         const std::size_t listed = std::min(m_unreadable.size(), UnreadableListed);
         for (std::size_t i = 0; i < listed; ++i) {
-            tip += QLatin1Char('\n') + displayText(view::escapedPath(m_unreadable[i].path)) +
-                   QStringLiteral(" (") + displayText(m_unreadable[i].reason) + QLatin1Char(')');
+            lines << displayText(view::escapedPath(m_unreadable[i].path)) + QStringLiteral(" (") +
+                         displayText(m_unreadable[i].reason) + QLatin1Char(')');
         }
         if (listed < m_unreadable.size()) {
-            tip += QStringLiteral("\n... dan %1 lainnya").arg(m_unreadable.size() - listed);
+            lines << QStringLiteral("... dan %1 lainnya").arg(m_unreadable.size() - listed);
         }
     }
-    widgetOf(view::Control::status)->setToolTip(tip);
+    status->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void Antivirus::setEnabled(view::Control control, bool enabled) {

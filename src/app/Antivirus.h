@@ -145,7 +145,9 @@ private:
     template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
-    void showUnreadable();
+    // The status label's tooltip: the outcome whole when the label cuts it off, and the
+    // entries the scan could not read.
+    void showStatusTip();
 
     Services m_services;
     view::CaptionStore m_captions;

@@ -35,8 +35,8 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
         return "baris akhir \"Selesai:Selesai\" tidak ada (" + std::to_string(damage.line) +
                " baris terbaca); file yang tidak tercantum tidak dapat diperiksa dengan CRC";
     case Kind::UnitWithoutColon:
-        return "baris " + std::to_string(damage.line) + " rusak: " + quoted(damage.unit) +
-               " tidak memiliki titik dua" + unreachable(damage);
+        return "baris " + std::to_string(damage.line) + " (" + quoted(damage.unit) +
+               ") tidak memiliki titik dua" + unreachable(damage);
     case Kind::TooLarge:
         return "database terlalu besar untuk memori";
     }

@@ -95,7 +95,7 @@ TEST(AntivirusActivation, ADamagedDatabaseIsNamedAtStartAndOnEveryReturnAndTheSc
 
     const QString said = QStringLiteral("Database signature ''") +
                          QString::fromStdString(harness.programFolder / "Trelin.db") +
-                         QStringLiteral("'' rusak: baris 2 rusak: \"broken\" tidak memiliki titik "
+                         QStringLiteral("'' rusak: baris 2 (\"broken\") tidak memiliki titik "
                                         "dua; entri mulai baris 3 (\"6C8A4B23:EICAR-Test-File\") "
                                         "tidak dapat dicari.\r\nPemeriksaan dengan CRC tidak akan "
                                         "berjalan lengkap sampai database diganti.");

@@ -90,9 +90,13 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan. 23 tidak dapat "
                              "dibaca."));
-    const QStringList tip = harness.child("status")->toolTip().split('\n');
-    ASSERT_EQ(tip.size(), 22); // a heading, twenty entries and the rest counted
-    EXPECT_EQ(tip.front(), QStringLiteral("Tidak dapat dibaca:"));
+    // After the outcome, when the label is too narrow for it: a heading, twenty entries and the
+    // rest counted.
+    QStringList tip = harness.child("status")->toolTip().split('\n');
+    const auto heading = tip.indexOf(QStringLiteral("Tidak dapat dibaca:"));
+    ASSERT_GE(heading, 0) << tip.join('|').toStdString();
+    tip = tip.mid(heading);
+    ASSERT_EQ(tip.size(), 22);
     EXPECT_EQ(tip[1], QString::fromStdString(harness.scanFolder / "locked100/") +
                           QStringLiteral(" (akses ditolak)"));
     EXPECT_EQ(tip.back(), QStringLiteral("... dan 3 lainnya"));
@@ -103,7 +107,7 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
     harness.click("cmdScan");
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, 23 virus ditemukan."));
-    EXPECT_EQ(harness.child("status")->toolTip(), QString());
+    EXPECT_FALSE(harness.child("status")->toolTip().contains(QStringLiteral("dibaca")));
 }
 
 TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {

@@ -344,19 +344,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "tidak tercantum tidak dapat diperiksa dengan CRC"},
         DatabaseForm{"LineWithoutColon",
                      "1A2B:w32.A\r\nbroken\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
-                     "baris 2 rusak: \"broken\" tidak memiliki titik dua; entri mulai baris 3 "
+                     "baris 2 (\"broken\") tidak memiliki titik dua; entri mulai baris 3 "
                      "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
         DatabaseForm{"LineOfOneSpace",
                      "1A2B:w32.A\r\n \r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
-                     "baris 2 rusak: \" \" tidak memiliki titik dua; entri mulai baris 3 "
+                     "baris 2 (\" \") tidak memiliki titik dua; entri mulai baris 3 "
                      "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
         DatabaseForm{"NameWithAComma",
                      "1A2B:w32.A,varian\r\n6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n", 2,
-                     "baris 1 rusak: \"varian\" tidak memiliki titik dua; entri mulai baris 2 "
+                     "baris 1 (\"varian\") tidak memiliki titik dua; entri mulai baris 2 "
                      "(\"6851CF3C:EICAR-Test-File\") tidak dapat dicari"},
         // a stray line's control bytes are escaped, never sent to the terminal
         DatabaseForm{"StrayLineWithEscapes", "\x1b]0;x\a\r\nSelesai:Selesai\r\n", 2,
-                     "baris 1 rusak: \"\\x1B]0;x\\x07\" tidak memiliki titik dua"},
+                     "baris 1 (\"\\x1B]0;x\\x07\") tidak memiliki titik dua"},
         DatabaseForm{"ByteOrderMark",
                      "\xef\xbb\xbf"
                      "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n",
