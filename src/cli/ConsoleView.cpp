@@ -32,8 +32,12 @@ void ConsoleView::appendRow(view::DetectionRow row) {
 
 void ConsoleView::noteUnreadable(view::UnreadableEntry entry) {
     clearProgress();
-    const std::string line = "trelin-scan: " + view::escapedPath(entry.path) +
-                             ": tidak dapat dibaca, " + entry.reason + "\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy.
+    std::string line = "trelin-scan: ";
+    line.append(view::escapedPath(entry.path))
+        .append(": tidak dapat dibaca, ")
+        .append(entry.reason)
+        .append("\n");
     std::fwrite(line.data(), 1, line.size(), m_progressOut);
     std::fflush(m_progressOut);
 }

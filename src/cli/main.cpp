@@ -36,6 +36,17 @@ std::string elapsedCaption(std::chrono::steady_clock::duration elapsed) {
                                          static_cast<int>(seconds % 60));
 }
 
+// "database WHAT: PATH[: DETAIL]", the path escaped as in the rows.
+std::string databaseLine(const std::string& what, const std::string& path,
+                         const std::string& detail) {
+    std::string line = "database ";
+    line.append(what).append(": ").append(view::escapedPath(path));
+    if (!detail.empty()) {
+        line += ": " + detail;
+    }
+    return line;
+}
+
 // Whether everything printed so far reached stdout; says so on stderr when not.
 bool reportWritten() {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
@@ -61,8 +72,7 @@ int main(int argc, char** argv) {
                                         std::move(scan.database), platform::quarantineFolder()});
     // A database that cannot be read to its end would call files clean it never checked.
     if (const auto fault = session.databaseFault(); !fault.what.empty()) {
-        printError("database " + fault.what + ": " + view::escapedPath(session.databasePath()) +
-                   (fault.detail.empty() ? "" : ": " + fault.detail));
+        printError(databaseLine(fault.what, session.databasePath(), fault.detail));
         return cli::ExitError;
     }
     const auto folder = cli::scanFolder(files, scan.folder);
@@ -92,11 +102,13 @@ int main(int argc, char** argv) {
     if (const auto failed = session.engine().failedLookups(); failed > 0) {
         // Deleted, cut short or damaged in the middle of the scan.
         const auto fault = session.databaseFault();
-        printError("database " +
-                   (fault.what.empty() ? std::string("sempat tidak dapat dibaca") : fault.what) +
-                   " di tengah pemeriksaan: " + view::escapedPath(session.databasePath()) +
-                   (fault.detail.empty() ? "" : ": " + fault.detail) + "; " +
-                   std::to_string(failed) + " file tidak dapat diperiksa dengan CRC");
+        const std::string what = fault.what.empty() ? "sempat tidak dapat dibaca" : fault.what;
+        std::string line =
+            databaseLine(what + " di tengah pemeriksaan", session.databasePath(), fault.detail);
+        line.append("; ")
+            .append(std::to_string(failed))
+            .append(" file tidak dapat diperiksa dengan CRC");
+        printError(line);
         verdict.incomplete = true;
     }
 

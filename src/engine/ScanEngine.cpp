@@ -83,7 +83,7 @@ void ScanEngine::writeOutcome() {
     outcome += nothingFound ? std::string("tak ada virus ditemukan.") : found + " virus ditemukan.";
     // What the scan could not look at is part of its verdict.
     if (m_unreadable > 0) {
-        outcome += " " + std::to_string(m_unreadable) + " tidak dapat dibaca.";
+        outcome.append(" ").append(std::to_string(m_unreadable)).append(" tidak dapat dibaca.");
     }
     if (m_failedLookups > 0) {
         outcome += " Deteksi CRC tidak berjalan lengkap.";

@@ -17,7 +17,8 @@ std::string describe(const ReadFailure& failure) {
     case ReadFailure::Kind::Other:
         break;
     }
-    return "kesalahan sistem nomor " + std::to_string(failure.code);
+    std::string text = "kesalahan sistem nomor ";
+    return text.append(std::to_string(failure.code));
 }
 
 } // namespace trelin::platform

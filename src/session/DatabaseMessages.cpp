@@ -20,8 +20,11 @@ std::string unreachable(const signatures::DatabaseDamage& damage) {
     if (damage.unreachableLine == 0) {
         return "";
     }
-    return "; entri mulai baris " + std::to_string(damage.unreachableLine) + " (" +
-           quoted(damage.unreachableEntry) + ") tidak dapat dicari";
+    std::string text = "; entri mulai baris ";
+    return text.append(std::to_string(damage.unreachableLine))
+        .append(" (")
+        .append(quoted(damage.unreachableEntry))
+        .append(") tidak dapat dicari");
 }
 
 } // namespace
@@ -31,12 +34,19 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
     switch (damage.kind) {
     case Kind::Empty:
         return "database kosong, tanpa entri dan tanpa baris \"Selesai:Selesai\"";
-    case Kind::NoEndLine:
-        return "baris akhir \"Selesai:Selesai\" tidak ada (" + std::to_string(damage.line) +
-               " baris terbaca); file yang tidak tercantum tidak dapat diperiksa dengan CRC";
-    case Kind::UnitWithoutColon:
-        return "baris " + std::to_string(damage.line) + " (" + quoted(damage.unit) +
-               ") tidak memiliki titik dua" + unreachable(damage);
+    case Kind::NoEndLine: {
+        std::string text = "baris akhir \"Selesai:Selesai\" tidak ada (";
+        return text.append(std::to_string(damage.line))
+            .append(" baris terbaca); file yang tidak tercantum tidak dapat diperiksa dengan CRC");
+    }
+    case Kind::UnitWithoutColon: {
+        std::string text = "baris ";
+        return text.append(std::to_string(damage.line))
+            .append(" (")
+            .append(quoted(damage.unit))
+            .append(") tidak memiliki titik dua")
+            .append(unreachable(damage));
+    }
     case Kind::TooLarge:
         return "database terlalu besar untuk memori";
     }
