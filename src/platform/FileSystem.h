@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trelin::platform {
@@ -81,8 +82,18 @@ enum class OwnFolderProblem : std::uint8_t {
     Unusable,   // it cannot be made, opened or made private
 };
 
+// What a file moved out of an own folder gets back.
+struct RestoredFacts {
+    unsigned mode = 0600;        // permission bits
+    std::int64_t modifiedNs = 0; // modification time, nanoseconds since the epoch; 0: leave it
+    std::optional<std::uint32_t> owner; // user and group, set only where the system lets the
+    std::optional<std::uint32_t> group; // program give a file away (root); ignored otherwise
+};
+
 // A folder of the program's own, held open for as long as this lives: files are moved into it
-// relative to it, so a folder swapped for a link after its checks receives nothing.
+// relative to it, so a folder swapped for a link after its checks receives nothing. Nobody else
+// may change its entries (FileSystem::openOwnFolder makes sure), so what it holds stays as this
+// program left it.
 class OwnFolder {
 public:
     virtual ~OwnFolder() = default;
@@ -93,9 +104,34 @@ public:
     // other names (hard links) is copied and only the name `source` removed, so the other names
     // keep their content and permissions; so is one on another file system: the copy is flushed
     // to disk and in place before the source goes, and on any failure the partial copy is
-    // removed and the source stays whole. The moved file gets the permission bits `mode`.
+    // removed and the source stays whole. The moved file gets the permission bits `mode`, always:
+    // one whose bits cannot be changed (another user's) is copied into a new file of ours with
+    // `mode` and the original removed; when even that cannot be done the move is undone (Failed).
     virtual Change moveHere(const std::string& source, const FileStamp& expected,
                             const std::string& name, unsigned mode) = 0;
+
+    // The entries of this folder, as FileSystem::listFolder with attr::AllEntries gives them.
+    virtual std::optional<std::vector<FolderEntry>> list() = 0;
+    // What the entry `name` is, never following a link; nothing when it is not there.
+    virtual std::optional<PathInfo> info(const std::string& name) = 0;
+    // The content of the regular file `name` (never through a link), when it holds at most
+    // `limit` bytes; nothing when it is missing, unreadable or larger.
+    virtual std::optional<std::string> readSmallFile(const std::string& name,
+                                                     std::size_t limit) = 0;
+    // Gives the regular file `name` the content `content`, replacing what it held, so that at any
+    // moment (a crash, a power cut) `name` holds either the old content or the new one whole: a
+    // new file of this folder is written and flushed, renamed over `name`, and the folder flushed.
+    virtual bool replaceFile(const std::string& name, std::string_view content) = 0;
+    // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
+    // Missing when it is not there.
+    virtual Change remove(const std::string& name, const FileStamp& expected) = 0;
+    // Moves the entry `name` of this folder, when it is still the version `expected`, to the
+    // path `destination`, whose folder must exist: never replacing what is there (Exists), never
+    // through a link among the destination's folders (Failed), across file systems by copy (the
+    // copy flushed and in place before this entry goes; on any failure nothing of it is left and
+    // the entry stays here). The file at `destination` gets `facts`.
+    virtual Change moveOut(const std::string& name, const FileStamp& expected,
+                           const std::string& destination, const RestoredFacts& facts) = 0;
 };
 
 struct OwnFolderOpening {
@@ -184,6 +220,12 @@ public:
     // never followed as a link; the folders above it are resolved as usual. Also removes what an
     // earlier move into it left half done.
     virtual OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) = 0;
+
+    // Makes the folders of `path` that are missing, with the permission bits `mode`, never
+    // through a link: the folders made, outermost first (none when all were there); nothing when
+    // one could not be made or a link stands on the way.
+    virtual std::optional<std::vector<std::string>> makeFolders(const std::string& path,
+                                                                unsigned mode) = 0;
 
     // Removes the file `path` names when it is still the version `expected` of the file that was
     // examined (Changed otherwise, and nothing is touched); checked on the entry that is removed,
