@@ -93,7 +93,7 @@ struct RestoredFacts {
 // A folder of the program's own, held open for as long as this lives: files are moved into it
 // relative to it, so a folder swapped for a link after its checks receives nothing. Nobody else
 // may change its entries (FileSystem::openOwnFolder makes sure), so what it holds stays as this
-// program left it.
+// program left it. Where a system does not provide an operation, it fails.
 class OwnFolder {
 public:
     virtual ~OwnFolder() = default;
@@ -111,27 +111,30 @@ public:
                             const std::string& name, unsigned mode) = 0;
 
     // The entries of this folder, as FileSystem::listFolder with attr::AllEntries gives them.
-    virtual std::optional<std::vector<FolderEntry>> list() = 0;
+    virtual std::optional<std::vector<FolderEntry>> list() { return std::nullopt; }
     // What the entry `name` is, never following a link; nothing when it is not there.
-    virtual std::optional<PathInfo> info(const std::string& name) = 0;
+    virtual std::optional<PathInfo> info(const std::string&) { return std::nullopt; }
     // The content of the regular file `name` (never through a link), when it holds at most
     // `limit` bytes; nothing when it is missing, unreadable or larger.
-    virtual std::optional<std::string> readSmallFile(const std::string& name,
-                                                     std::size_t limit) = 0;
+    virtual std::optional<std::string> readSmallFile(const std::string&, std::size_t) {
+        return std::nullopt;
+    }
     // Gives the regular file `name` the content `content`, replacing what it held, so that at any
     // moment (a crash, a power cut) `name` holds either the old content or the new one whole: a
     // new file of this folder is written and flushed, renamed over `name`, and the folder flushed.
-    virtual bool replaceFile(const std::string& name, std::string_view content) = 0;
+    virtual bool replaceFile(const std::string&, std::string_view) { return false; }
     // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
     // Missing when it is not there.
-    virtual Change remove(const std::string& name, const FileStamp& expected) = 0;
+    virtual Change remove(const std::string&, const FileStamp&) { return Change::Failed; }
     // Moves the entry `name` of this folder, when it is still the version `expected`, to the
     // path `destination`, whose folder must exist: never replacing what is there (Exists), never
     // through a link among the destination's folders (Failed), across file systems by copy (the
     // copy flushed and in place before this entry goes; on any failure nothing of it is left and
     // the entry stays here). The file at `destination` gets `facts`.
-    virtual Change moveOut(const std::string& name, const FileStamp& expected,
-                           const std::string& destination, const RestoredFacts& facts) = 0;
+    virtual Change moveOut(const std::string&, const FileStamp&, const std::string&,
+                           const RestoredFacts&) {
+        return Change::Failed;
+    }
 };
 
 struct OwnFolderOpening {
@@ -224,8 +227,9 @@ public:
     // Makes the folders of `path` that are missing, with the permission bits `mode`, never
     // through a link: the folders made, outermost first (none when all were there); nothing when
     // one could not be made or a link stands on the way.
-    virtual std::optional<std::vector<std::string>> makeFolders(const std::string& path,
-                                                                unsigned mode) = 0;
+    virtual std::optional<std::vector<std::string>> makeFolders(const std::string&, unsigned) {
+        return std::nullopt;
+    }
 
     // Removes the file `path` names when it is still the version `expected` of the file that was
     // examined (Changed otherwise, and nothing is touched); checked on the entry that is removed,
