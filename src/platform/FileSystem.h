@@ -47,6 +47,9 @@ struct PathInfo {
     bool readOnly = false;
     std::uint64_t length = 0; // 64-bit everywhere: never truncated
     FileStamp stamp;
+    unsigned mode = 0;       // permission bits (on Windows 0444 or 0666, from read-only)
+    std::uint32_t owner = 0; // user and group; 0 where the system does not tell
+    std::uint32_t group = 0;
 };
 
 // A regular file opened for reading.

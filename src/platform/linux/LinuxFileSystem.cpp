@@ -161,6 +161,9 @@ PathInfo infoOf(const struct stat& status, std::string_view name) {
     info.readOnly = (status.st_mode & S_IWUSR) == 0;
     info.length = static_cast<std::uint64_t>(status.st_size);
     info.stamp = stampOf(status);
+    info.mode = static_cast<unsigned>(status.st_mode & 07777);
+    info.owner = status.st_uid;
+    info.group = status.st_gid;
     return info;
 }
 

@@ -38,6 +38,7 @@ PathInfo infoOf(const FileFacts& facts) {
     info.hidden = (facts.attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     info.readOnly = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     info.length = facts.stamp.length;
+    info.mode = info.readOnly ? 0444U : 0666U;
     info.stamp = facts.stamp;
     return info;
 }
