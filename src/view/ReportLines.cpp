@@ -50,6 +50,60 @@ std::string escapedText(std::string_view text) {
     return escaped(text, false);
 }
 
+std::optional<std::string> unescapedText(std::string_view text) {
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return std::nullopt;
+        }
+        if (text[i] != '\\') {
+            plain.push_back(text[i]);
+            continue;
+        }
+        if (++i == text.size()) {
+            return std::nullopt;
+        }
+        switch (text[i]) {
+        case 't':
+            plain.push_back('\t');
+            break;
+        case 'r':
+            plain.push_back('\r');
+            break;
+        case 'n':
+            plain.push_back('\n');
+            break;
+        case '\\':
+            plain.push_back('\\');
+            break;
+        case 'x': {
+            const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                return std::nullopt;
+            }
+            plain.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return plain;
+}
+
 std::string formatRow(const DetectionRow& row) {
     std::string line = escapedText(row.virusName);
     line.push_back('\t');

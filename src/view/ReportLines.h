@@ -3,6 +3,7 @@
 #include "view/AntivirusView.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ std::string escapedPath(std::string_view path);
 
 // Any other text as formatRow writes a name: control bytes and backslashes escaped.
 std::string escapedText(std::string_view text);
+
+// The text that escapedText wrote; nothing when `text` holds a control byte or an escape that
+// escapedText never writes.
+std::optional<std::string> unescapedText(std::string_view text);
 
 // The five lines that close a scan's report: the examined, total and found counters, the
 // elapsed time and the outcome, as the view's captions hold them.

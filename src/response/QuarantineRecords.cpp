@@ -1,0 +1,174 @@
+#include "response/QuarantineRecords.h"
+
+#include "view/ReportLines.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+namespace trelin::response {
+namespace {
+
+constexpr std::size_t FieldCount = 10;
+
+template <class Number> std::optional<Number> numberOf(std::string_view text, int base = 10) {
+    Number value{};
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The TAB-separated fields of a line; nothing unless there are exactly FieldCount.
+std::optional<std::array<std::string_view, FieldCount>> fieldsOf(std::string_view line) {
+    std::array<std::string_view, FieldCount> fields;
+    std::size_t count = 0;
+    for (;;) {
+        const auto tab = line.find('\t');
+        if (count == FieldCount) {
+            return std::nullopt;
+        }
+        fields[count++] = line.substr(0, tab);
+        if (tab == std::string_view::npos) {
+            break;
+        }
+        line.remove_prefix(tab + 1);
+    }
+    if (count != FieldCount) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+std::optional<QuarantineRecord> recordOf(std::string_view line) {
+    const auto fields = fieldsOf(line);
+    if (!fields) {
+        return std::nullopt;
+    }
+    auto name = view::unescapedText((*fields)[0]);
+    auto original = view::unescapedText((*fields)[1]);
+    auto virus = view::unescapedText((*fields)[2]);
+    const auto size = numberOf<std::uint64_t>((*fields)[3]);
+    auto checksum = view::unescapedText((*fields)[4]);
+    const auto mode = numberOf<unsigned>((*fields)[5], 8);
+    const auto owner = numberOf<std::uint32_t>((*fields)[6]);
+    const auto group = numberOf<std::uint32_t>((*fields)[7]);
+    const auto modified = numberOf<std::int64_t>((*fields)[8]);
+    const auto quarantined = parseIsoTime((*fields)[9]);
+    if (!name || name->empty() || !original || original->empty() || !virus || !size || !checksum ||
+        !mode || !owner || !group || !modified || !quarantined) {
+        return std::nullopt;
+    }
+    return QuarantineRecord{std::move(*name),
+                            std::move(*original),
+                            std::move(*virus),
+                            *size,
+                            std::move(*checksum),
+                            *mode,
+                            *owner,
+                            *group,
+                            *modified,
+                            *quarantined};
+}
+
+std::string octal(unsigned value) {
+    char text[16];
+    const auto [end, error] = std::to_chars(std::begin(text), std::end(text), value, 8);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+} // namespace
+
+std::string encodeRecords(const std::vector<QuarantineRecord>& records) {
+    std::string text(RecordHeader);
+    text.push_back('\n');
+    for (const auto& record : records) {
+        text.append(view::escapedText(record.name))
+            .append("\t")
+            .append(view::escapedText(record.originalPath))
+            .append("\t")
+            .append(view::escapedText(record.virusName))
+            .append("\t")
+            .append(std::to_string(record.size))
+            .append("\t")
+            .append(view::escapedText(record.checksum))
+            .append("\t")
+            .append(octal(record.mode))
+            .append("\t")
+            .append(std::to_string(record.owner))
+            .append("\t")
+            .append(std::to_string(record.group))
+            .append("\t")
+            .append(std::to_string(record.modifiedNs))
+            .append("\t")
+            .append(isoTime(record.quarantined))
+            .append("\n");
+    }
+    return text;
+}
+
+std::optional<std::vector<QuarantineRecord>> decodeRecords(std::string_view text) {
+    const auto firstEnd = text.find('\n');
+    if (text.substr(0, firstEnd) != RecordHeader) {
+        return std::nullopt;
+    }
+    std::vector<QuarantineRecord> records;
+    std::set<std::string, std::less<>> names;
+    text.remove_prefix(firstEnd == std::string_view::npos ? text.size() : firstEnd + 1);
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (auto record = recordOf(line); record && names.insert(record->name).second) {
+            records.push_back(std::move(*record));
+        }
+    }
+    return records;
+}
+
+std::string isoTime(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds time{std::chrono::seconds(seconds)};
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+std::optional<std::int64_t> parseIsoTime(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SSZ, as isoTime writes it.
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+        return std::nullopt;
+    }
+    const auto year = numberOf<int>(text.substr(0, 4));
+    const auto month = numberOf<unsigned>(text.substr(5, 2));
+    const auto day = numberOf<unsigned>(text.substr(8, 2));
+    const auto hour = numberOf<int>(text.substr(11, 2));
+    const auto minute = numberOf<int>(text.substr(14, 2));
+    const auto second = numberOf<int>(text.substr(17, 2));
+    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 ||
+        *second > 60) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year(*year), std::chrono::month(*month),
+                              std::chrono::day(*day)};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    const auto time = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
+    return time.time_since_epoch().count();
+}
+
+} // namespace trelin::response
