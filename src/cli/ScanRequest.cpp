@@ -19,8 +19,8 @@ EarlyExit fail(const std::string& message) {
 
 } // namespace
 
-std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
-                                                      platform::FileSystem& files) {
+std::variant<ScanRequest, QuarantineRequest, EarlyExit>
+parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files) {
     const std::string databaseName(signatures::DatabaseFileName);
     CLI::App app{
         "Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
@@ -36,7 +36,11 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
             "  130  dihentikan dengan Ctrl-C sebelum selesai, tak ada virus ditemukan\n"
             "Bila lebih dari satu berlaku: 3 di atas 1, 1 di atas 130, 130 di atas 2.\n\n"
             "Byte kendali (0x00-0x1F, 0x7F) pada nama dan path ditulis sebagai \\t, \\r, \\n "
-            "atau \\xHH, dan garis miring terbalik sebagai \\\\.",
+            "atau \\xHH, dan garis miring terbalik sebagai \\\\.\n\n"
+            "Karantina: --daftar-karantina mencantumkan isinya (nama, path asal, nama virus, "
+            "ukuran, waktu karantina); --pulihkan dan --musnahkan menerima satu nama atau "
+            "lebih. Kode keluar: 0 selesai, 2 argumen salah atau nama tidak dikenal (tidak "
+            "ada yang dikerjakan), 3 sebagian gagal.",
         ProgramName};
     std::string database;
     std::string folder;
@@ -51,7 +55,32 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
     app.add_flag("--karantina", quarantineFound,
                  "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
         ->excludes(hapus);
-    app.add_option("FOLDER", folder, "Folder yang akan diperiksa")->required();
+    bool listQuarantine = false;
+    std::vector<std::string> restoreNames;
+    std::vector<std::string> purgeNames;
+    std::string toFolder;
+    auto* daftar = app.add_flag("--daftar-karantina", listQuarantine,
+                                "Cantumkan file di folder karantina, satu baris per file");
+    auto* pulihkan =
+        app.add_option("--pulihkan", restoreNames, "Pulihkan file karantina ini ke tempat asalnya")
+            ->option_text("NAMA...");
+    auto* musnahkan =
+        app.add_option("--musnahkan", purgeNames, "Hapus file karantina ini untuk selamanya")
+            ->option_text("NAMA...");
+    auto* ke = app.add_option("--ke", toFolder,
+                              "Folder tujuan untuk file karantina yang asalnya tidak diketahui")
+                   ->option_text("FOLDER")
+                   ->needs(pulihkan);
+    for (auto* quarantineOption : {daftar, pulihkan, musnahkan}) {
+        for (auto* other : {daftar, pulihkan, musnahkan}) {
+            if (other != quarantineOption) {
+                quarantineOption->excludes(other);
+            }
+        }
+        quarantineOption->excludes(hapus)->excludes(databaseOption);
+    }
+    (void)ke;
+    app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
 
     // CLI11 takes the arguments after the program name, last one first.
@@ -71,6 +100,33 @@ std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::str
 
     if (databaseOption->count() > 0 && database.empty()) {
         return fail("--database: nama file kosong (lihat --help)");
+    }
+    if (listQuarantine || !restoreNames.empty() || !purgeNames.empty()) {
+        if (!folder.empty()) {
+            return fail("FOLDER tidak dipakai bersama perintah karantina: " + folder +
+                        " (lihat --help)");
+        }
+        if (quarantineFound) {
+            return fail("--karantina tidak dipakai bersama perintah karantina (lihat --help)");
+        }
+        if (ke->count() > 0 && toFolder.empty()) {
+            return fail("--ke: nama folder kosong (lihat --help)");
+        }
+        QuarantineRequest request;
+        if (!restoreNames.empty()) {
+            request.kind = QuarantineRequest::Kind::Restore;
+            request.names = std::move(restoreNames);
+            if (!toFolder.empty()) {
+                request.toFolder = toFolder;
+            }
+        } else if (!purgeNames.empty()) {
+            request.kind = QuarantineRequest::Kind::Purge;
+            request.names = std::move(purgeNames);
+        }
+        return request;
+    }
+    if (folder.empty() && app.get_option("FOLDER")->count() == 0) {
+        return fail("FOLDER diperlukan (lihat --help)");
     }
 
     std::optional<response::Aksi> action;

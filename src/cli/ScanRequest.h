@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/QuarantineCommands.h"
 #include "platform/FileSystem.h"
 #include "response/Tindakan.h"
 #include "signatures/DatabaseLocation.h"
@@ -43,9 +44,10 @@ struct EarlyExit {
     int code = ExitError;
 };
 
-// Reads the command line (UTF-8, program name first).
-std::variant<ScanRequest, EarlyExit> parseScanRequest(const std::vector<std::string>& arguments,
-                                                      platform::FileSystem& files);
+// Reads the command line (UTF-8, program name first): a scan, a quarantine command, or an
+// early exit.
+std::variant<ScanRequest, QuarantineRequest, EarlyExit>
+parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files);
 
 // The folder to scan, absolute and without links so that its paths match the executables of
 // running programs; nothing, after a one-line message on stderr, when it is missing, no folder,

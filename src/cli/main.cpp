@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
     if (const auto* exit = std::get_if<cli::EarlyExit>(&request)) {
         return exit->code;
     }
+    if (const auto* quarantine = std::get_if<cli::QuarantineRequest>(&request)) {
+        response::QuarantineStore store(files, platform::quarantineFolder());
+        const int code = cli::runQuarantineRequest(store, *quarantine, stdout, stderr);
+        return reportWritten() ? code : cli::ExitError;
+    }
     auto& scan = std::get<cli::ScanRequest>(request);
 
     cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));

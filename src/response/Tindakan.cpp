@@ -7,9 +7,6 @@
 namespace trelin::response {
 namespace {
 
-// How many numbered names are tried before a quarantine move gives up.
-constexpr unsigned QuarantineNameAttempts = 10000;
-
 constexpr const char* ChangedReason = "berubah sejak diperiksa";
 
 std::string failureReason(Aksi aksi, platform::Change outcome) {
@@ -20,14 +17,6 @@ std::string failureReason(Aksi aksi, platform::Change outcome) {
 }
 
 } // namespace
-
-std::string quarantineName(std::string_view path, unsigned attempt) {
-    std::string name(platform::lastComponent(path));
-    if (attempt > 0) {
-        name.append(".").append(std::to_string(attempt));
-    }
-    return name.append("_vir");
-}
 
 ResultListActions::ResultListActions(view::AntivirusView& view, platform::FileSystem& files,
                                      ProcessTable& processes, std::string quarantineFolder)
@@ -44,12 +33,12 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
                                                : "Tak ada virus yang dikarantina...");
         return report;
     }
-    platform::OwnFolderOpening quarantine;
+    std::optional<QuarantineStore> quarantine;
     if (aksi == Aksi::karantina) {
-        quarantine = m_files.openOwnFolder(m_quarantineFolder, QuarantineFolderMode);
-        if (quarantine.problem != platform::OwnFolderProblem::None) {
+        quarantine.emplace(m_files, m_quarantineFolder);
+        if (const auto problem = quarantine->open(); problem != platform::OwnFolderProblem::None) {
             report.failed = m_view.rowCount();
-            report.refusal = refusalText(quarantine.problem);
+            report.refusal = refusalText(problem, quarantine->problem());
             m_view.setCaption(Control::status, report.refusal);
             return report;
         }
@@ -63,7 +52,7 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
                 break;
             }
             const view::DetectionRow row = *listed;
-            const auto outcome = act(aksi, row, quarantine.folder.get());
+            const auto outcome = act(aksi, row, quarantine ? &*quarantine : nullptr);
             if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
                 m_view.removeRow(static_cast<std::size_t>(position));
                 ++report.handled;
@@ -88,27 +77,20 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
 }
 
 platform::Change ResultListActions::act(Aksi aksi, const view::DetectionRow& row,
-                                        platform::OwnFolder* quarantine) {
+                                        QuarantineStore* quarantine) {
     m_processes.stopProgramsRunning(row.path, row.stamp.identity());
     if (aksi == Aksi::hapus) {
         return m_files.deleteFile(row.path, row.stamp);
     }
-    return quarantine != nullptr ? this->quarantine(row, *quarantine) : platform::Change::Failed;
+    return quarantine != nullptr ? quarantine->add(row) : platform::Change::Failed;
 }
 
-platform::Change ResultListActions::quarantine(const view::DetectionRow& row,
-                                               platform::OwnFolder& folder) {
-    for (unsigned attempt = 0; attempt < QuarantineNameAttempts; ++attempt) {
-        const auto outcome = folder.moveHere(row.path, row.stamp, quarantineName(row.path, attempt),
-                                             QuarantinedFileMode);
-        if (outcome != platform::Change::Exists) {
-            return outcome;
-        }
+std::string ResultListActions::refusalText(platform::OwnFolderProblem problem,
+                                           const std::string& why) const {
+    if (!why.empty()) {
+        std::string text = "Karantina: ";
+        return text.append(why).append("; tidak ada file yang dipindahkan.");
     }
-    return platform::Change::Failed;
-}
-
-std::string ResultListActions::refusalText(platform::OwnFolderProblem problem) const {
     // Appended piece by piece: GCC 12 at -O3 takes "'" + string for an overlapping copy.
     std::string folder(1, '\'');
     folder.append(platform::withTrailingSeparator(m_quarantineFolder)).push_back('\'');

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "response/ProcessTable.h"
+#include "response/QuarantineStore.h"
 #include "view/AntivirusView.h"
 
 #include <cstddef>
@@ -30,13 +31,9 @@ struct ActionReport {
     bool stopped = false;                // asked to stop before every row was done
 };
 
-// Permission bits of a file in the quarantine: it can be read, never run.
-inline constexpr unsigned QuarantinedFileMode = 0600;
-// Permission bits of the quarantine folder: the user's alone.
-inline constexpr unsigned QuarantineFolderMode = 0700;
-
 // Deletes every listed file, or moves it into the quarantine folder under its own name
-// followed by "_vir" (a free "name.N_vir" when that is taken), from the last row to the first.
+// followed by "_vir" (a free "name.N_vir" when that is taken) with a record of where it came
+// from (QuarantineStore), from the last row to the first.
 // Only a file that is still the one the scan examined is touched: its row holds the file's
 // stamp, checked on the very entry that is removed or moved. Before a file is touched, the
 // programs running it are stopped. A row leaves the list when its file was handled or was
@@ -55,9 +52,8 @@ public:
     const std::string& quarantineFolder() const { return m_quarantineFolder; }
 
 private:
-    platform::Change act(Aksi aksi, const view::DetectionRow& row, platform::OwnFolder* quarantine);
-    platform::Change quarantine(const view::DetectionRow& row, platform::OwnFolder& folder);
-    std::string refusalText(platform::OwnFolderProblem problem) const;
+    platform::Change act(Aksi aksi, const view::DetectionRow& row, QuarantineStore* quarantine);
+    std::string refusalText(platform::OwnFolderProblem problem, const std::string& why) const;
     std::string reportText(Aksi aksi, const ActionReport& report) const;
 
     view::AntivirusView& m_view;
@@ -65,9 +61,5 @@ private:
     ProcessTable& m_processes;
     std::string m_quarantineFolder; // without a trailing separator
 };
-
-// The name a file gets in the quarantine: its own name followed by "_vir", or, for the
-// attempt-th free name after that one is taken, its name, ".", attempt and "_vir".
-std::string quarantineName(std::string_view path, unsigned attempt);
 
 } // namespace trelin::response

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "response/QuarantineRecords.h"
+#include "view/AntivirusView.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelin::response {
+
+// Permission bits of a file in the quarantine: it can be read, never run.
+inline constexpr unsigned QuarantinedFileMode = 0600;
+// Permission bits of the quarantine folder, and of folders a restore makes again: the user's
+// alone.
+inline constexpr unsigned QuarantineFolderMode = 0700;
+
+// A file in the quarantine folder: its record, or, for a file that came without one (an
+// earlier version's), its name and size alone.
+struct QuarantineEntry {
+    QuarantineRecord record;
+    bool originKnown = false;
+    platform::FileStamp stamp; // the file in the quarantine as it was listed
+};
+
+// What became of one quarantined file that was to be restored or deleted.
+struct QuarantineResult {
+    std::string name;
+    bool done = false;
+    std::string message; // in words for the user, naming the file
+};
+
+// The quarantine folder and its record file. Every file it takes gets a record before it is
+// moved in, and loses it only after it has left, so a crash at any moment leaves each file in
+// its place or in the quarantine with its record; a record whose file is gone is dropped the
+// next time the quarantine is read. The record file is never changed in place (a new one is
+// flushed and renamed over it). The folder is opened as the program's own (a real folder of
+// the user's, mode 0700) on first use and held open.
+class QuarantineStore {
+public:
+    QuarantineStore(platform::FileSystem& files, std::string folder);
+    ~QuarantineStore();
+    QuarantineStore(const QuarantineStore&) = delete;
+    QuarantineStore& operator=(const QuarantineStore&) = delete;
+
+    // Opens the folder, making it when missing; what keeps it from serving, or None.
+    platform::OwnFolderProblem open();
+    const std::string& folder() const { return m_folder; }
+
+    // The quarantined files, sorted by name; empty when there is no quarantine folder yet.
+    // Nothing when the folder cannot be opened or its record file cannot be read.
+    std::optional<std::vector<QuarantineEntry>> entries();
+    // Why the last call failed as a whole, in words for the user.
+    const std::string& problem() const { return m_problem; }
+
+    // Moves the file of a row into the quarantine under a free name ending in "_vir" (never
+    // longer than a name may be), with its record: Done, or why not (the file stays).
+    platform::Change add(const view::DetectionRow& row);
+
+    // Puts a quarantined file back where it came from, with its permissions and modification
+    // time (and owner, where the system lets the program give a file away), never replacing
+    // anything: beside it under a free name when the path is taken, in folders made again when
+    // they are gone. A file of unknown origin goes into `folderForUnknown` under its name
+    // without "_vir"; without one it stays.
+    QuarantineResult restore(const std::string& name,
+                             const std::optional<std::string>& folderForUnknown = {});
+    // Deletes a quarantined file for good.
+    QuarantineResult purge(const std::string& name);
+
+    // The clock of the records; tests set it.
+    std::function<std::int64_t()> now;
+
+private:
+    bool ensureOpen();
+    // Reads the record file into m_records; false (with m_problem) when it cannot be read.
+    bool loadRecords();
+    bool saveRecords();
+    std::optional<QuarantineEntry> find(const std::string& name);
+    std::string freeName(std::string_view path) const;
+    std::optional<std::string> checksumOf(const view::DetectionRow& row);
+
+    platform::FileSystem& m_files;
+    std::string m_folder; // without a trailing separator
+    std::unique_ptr<platform::OwnFolder> m_open;
+    std::vector<QuarantineRecord> m_records;
+    std::string m_problem;
+};
+
+// The name a file gets in the quarantine: its own name followed by "_vir", or, for the
+// attempt-th free name after that one is taken, its name, ".", attempt and "_vir"; the name is
+// shortened (at a UTF-8 character's start) so the whole fits the 255 bytes a name may have.
+std::string quarantineName(std::string_view path, unsigned attempt);
+
+// `stem` followed by `suffix`, the stem cut so that the whole fits 255 bytes.
+std::string fittedName(std::string_view stem, std::string_view suffix);
+
+} // namespace trelin::response

@@ -1,0 +1,264 @@
+// The quarantine with its records: files taken, listed, restored and deleted for good, on real
+// temporary trees.
+
+#include "response/QuarantineStore.h"
+
+#include "support/FaultyFileSystem.h"
+#include "support/ScannedRow.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+using trelin::response::QuarantineEntry;
+using trelin::response::QuarantineStore;
+using trelin::testing::fileMode;
+using trelin::testing::pathExists;
+using trelin::testing::readFileBytes;
+using trelin::testing::TempDir;
+
+namespace {
+
+constexpr std::int64_t TakenAt = 1'765'721'317; // 2025-12-14T14:08:37Z
+
+bool sameFileSystem(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev;
+}
+
+std::int64_t modifiedNs(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+           status.st_mtim.tv_nsec;
+}
+
+void setModified(const std::string& path, std::int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+class QuarantineStoreTest : public ::testing::Test {
+protected:
+    QuarantineStoreTest() : folder(home / "Karantina") {}
+
+    std::unique_ptr<QuarantineStore> store() {
+        auto made = std::make_unique<QuarantineStore>(files, folder);
+        made->now = [] { return TakenAt; };
+        return made;
+    }
+
+    // A file as a scan leaves it listed: content, mode 0755 and a known modification time.
+    std::string infected(const TempDir& where, const std::string& relative,
+                         const std::string& content = "infected content\n") {
+        const auto path = where.write(relative, content);
+        EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+        setModified(path, 1'600'000'000);
+        return path;
+    }
+
+    std::vector<QuarantineEntry> listed() {
+        auto entries = store()->entries();
+        EXPECT_TRUE(entries.has_value());
+        return entries.value_or(std::vector<QuarantineEntry>{});
+    }
+
+    TempDir home;
+    TempDir tree;
+    std::string folder;
+    trelin::testing::FaultyFileSystem files;
+};
+
+// Quarantined, then restored: every file comes back with its bytes, its mode and its time, and
+// while it is in the quarantine it cannot be run.
+TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
+    struct Case {
+        const char* label;
+        std::string relative;
+        std::function<void(const std::string& original)> meanwhile; // before the restore
+        std::string restoredAs; // relative to the tree; "" for the original path
+    };
+    const std::string longName(255, 'n');
+    const Case cases[] = {
+        {"Plain", "a/virus.exe", {}, ""},
+        {"NotUtf8", "a/caf\xe9 \xff.exe", {}, ""},
+        {"DotFile", "a/.hidden", {}, ""},
+        {"LongestName", "a/" + longName, {}, ""},
+        {"PathTaken", "b/virus.exe",
+         [](const std::string& original) { std::ofstream(original) << "a new file in its place"; },
+         "b/virus.exe.dipulihkan"},
+        {"FolderGone", "c/d/virus.exe", [this](const std::string&) { fs::remove_all(tree / "c"); },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto original = infected(tree, c.relative);
+        const auto row = trelin::testing::scannedRow("EICAR-Test-File", original, 17);
+        auto quarantine = store();
+        ASSERT_EQ(quarantine->add(row), trelin::platform::Change::Done);
+        EXPECT_FALSE(pathExists(original));
+
+        const auto entries = listed();
+        ASSERT_EQ(entries.size(), 1u);
+        const auto& record = entries[0].record;
+        EXPECT_TRUE(entries[0].originKnown);
+        EXPECT_EQ(record.originalPath, original);
+        EXPECT_TRUE(record.name.ends_with("_vir"));
+        EXPECT_LE(record.name.size(), 255u);
+        EXPECT_EQ(record.virusName, "EICAR-Test-File");
+        EXPECT_EQ(record.size, 17u);
+        EXPECT_EQ(record.mode, 0755u);
+        EXPECT_EQ(record.quarantined, TakenAt);
+        EXPECT_EQ(fileMode(folder + "/" + record.name), 0600u) << "never runnable";
+
+        if (c.meanwhile) {
+            c.meanwhile(original);
+        }
+        const auto result = store()->restore(record.name);
+        EXPECT_TRUE(result.done) << result.message;
+        const auto back = c.restoredAs.empty() ? original : tree / c.restoredAs;
+        EXPECT_EQ(readFileBytes(back), "infected content\n") << result.message;
+        EXPECT_EQ(fileMode(back), 0755u);
+        EXPECT_EQ(modifiedNs(back), 1'600'000'000'123'456'789);
+        EXPECT_TRUE(listed().empty());
+        fs::remove_all(tree.path());
+        fs::create_directories(tree.path());
+    }
+}
+
+TEST_F(QuarantineStoreTest, AFolderGoneIsMadeAgainAndTheResultSaysSo) {
+    const auto original = infected(tree, "gone/deeper/virus.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    fs::remove_all(tree / "gone");
+    const auto result = store()->restore(listed().at(0).record.name);
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_NE(result.message.find("folder '" + (tree / "gone") + "' dibuat ulang"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(fileMode(tree / "gone"), 0700u);
+}
+
+TEST_F(QuarantineStoreTest, SameNamesGetFreeNamesAndEachGoesBackToItsOwnPlace) {
+    std::vector<std::string> originals;
+    for (const char* where : {"x/setup.exe", "y/setup.exe", "z/setup.exe"}) {
+        originals.push_back(infected(tree, where, std::string("from ") + where));
+        ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", originals.back(), 1)),
+                  trelin::platform::Change::Done);
+    }
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].record.name, "setup.exe.1_vir");
+    EXPECT_EQ(entries[1].record.name, "setup.exe.2_vir");
+    EXPECT_EQ(entries[2].record.name, "setup.exe_vir");
+    for (const auto& entry : entries) {
+        EXPECT_TRUE(store()->restore(entry.record.name).done);
+    }
+    EXPECT_EQ(readFileBytes(originals[0]), "from x/setup.exe");
+    EXPECT_EQ(readFileBytes(originals[2]), "from z/setup.exe");
+}
+
+TEST_F(QuarantineStoreTest, AFileWithoutARecordIsListedAndRestoredOnlyWhereTheUserSays) {
+    home.write("Karantina/old.exe_vir", "from an earlier version");
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].originKnown);
+    EXPECT_EQ(entries[0].record.name, "old.exe_vir");
+
+    const auto nowhere = store()->restore("old.exe_vir");
+    EXPECT_FALSE(nowhere.done);
+    EXPECT_NE(nowhere.message.find("asal tidak diketahui"), std::string::npos);
+    const auto result = store()->restore("old.exe_vir", tree.path());
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(readFileBytes(tree / "old.exe"), "from an earlier version");
+}
+
+TEST_F(QuarantineStoreTest, ARecordWhoseFileIsGoneIsDroppedWhenTheQuarantineIsRead) {
+    const auto original = infected(tree, "virus.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    const auto name = listed().at(0).record.name;
+    fs::remove(folder + "/" + name); // as a restore that ended before its record went
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(readFileBytes(folder + "/Catatan-Karantina.txt"), "# trelin-karantina 1\n");
+}
+
+TEST_F(QuarantineStoreTest, PurgeDeletesExactlyTheNamedFileAndItsRecord) {
+    const auto first = infected(tree, "a.exe");
+    const auto second = infected(tree, "b.exe");
+    for (const auto& path : {first, second}) {
+        ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", path, 17)),
+                  trelin::platform::Change::Done);
+    }
+    const auto result = store()->purge("a.exe_vir");
+    EXPECT_TRUE(result.done) << result.message;
+    EXPECT_FALSE(pathExists(folder + "/a.exe_vir"));
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].record.name, "b.exe_vir");
+    EXPECT_FALSE(store()->purge("a.exe_vir").done);
+}
+
+// A failure at any step leaves each file whole in exactly one place, with a record exactly when
+// it is in the quarantine.
+TEST_F(QuarantineStoreTest, AFailedStepLeavesTheFileInOnePlaceAndTheRecordsTrue) {
+    const auto original = infected(tree, "virus.exe");
+    files.failMove.insert(original);
+    EXPECT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Failed);
+    EXPECT_EQ(readFileBytes(original), "infected content\n");
+    EXPECT_TRUE(listed().empty());
+
+    files.failMove.clear();
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    files.failMoveOut.insert("virus.exe_vir");
+    EXPECT_FALSE(store()->restore("virus.exe_vir").done);
+    EXPECT_FALSE(pathExists(original));
+    ASSERT_EQ(listed().size(), 1u) << "still quarantined, still recorded";
+
+    files.failRemove.insert("virus.exe_vir");
+    EXPECT_FALSE(store()->purge("virus.exe_vir").done);
+    EXPECT_EQ(listed().size(), 1u);
+
+    // Without its record written, nothing is moved in.
+    files.failMoveOut.clear();
+    files.failRemove.clear();
+    ASSERT_TRUE(store()->restore("virus.exe_vir").done);
+    files.failReplace.insert("Catatan-Karantina.txt");
+    EXPECT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Failed);
+    EXPECT_EQ(readFileBytes(original), "infected content\n");
+}
+
+TEST_F(QuarantineStoreTest, AcrossFileSystemsTheFileIsCopiedOnceWhateverNamesAreTaken) {
+    if (!fs::is_directory("/dev/shm") || sameFileSystem("/dev/shm", home.path())) {
+        GTEST_SKIP() << "/dev/shm is not a separate file system here";
+    }
+    TempDir stick("/dev/shm");
+    for (int i = 0; i < 5; ++i) {
+        home.write("Karantina/setup.exe" + (i == 0 ? std::string() : "." + std::to_string(i)) +
+                       "_vir",
+                   "taken");
+    }
+    const auto original = infected(stick, "setup.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    EXPECT_EQ(files.moveHereCalls, 1);
+    EXPECT_EQ(readFileBytes(folder + "/setup.exe.5_vir"), "infected content\n");
+    const auto result = store()->restore("setup.exe.5_vir");
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(readFileBytes(original), "infected content\n");
+    EXPECT_EQ(fileMode(original), 0755u);
+}
+
+} // namespace
