@@ -103,7 +103,8 @@ public:
             LinuxCopyMoveSteps steps(from.folder(), from.name(), m_folder.get(), name);
             outcome = moveByCopy(steps, expected);
         }
-        if (*outcome != Change::Done || giveMode(name, mode)) {
+        // A link moved here keeps its own bits: changing them would reach its target.
+        if (*outcome != Change::Done || !S_ISREG(status.st_mode) || giveMode(name, mode)) {
             return *outcome;
         }
         // Neither its bits nor a copy of ours: it goes back where it came from, as it was. When
