@@ -34,4 +34,16 @@ Change moveByCopy(CopyMoveSteps& steps, const FileStamp& expected) {
     return Change::Done;
 }
 
+bool replaceThroughTemporary(ReplaceSteps& steps) {
+    if (!steps.createTemporary()) {
+        return false;
+    }
+    // The name moves to the new content only once that content would outlive a power cut.
+    if (!steps.fillTemporary() || !steps.flushTemporary() || !steps.replaceWithTemporary()) {
+        steps.discardTemporary();
+        return false;
+    }
+    return steps.flushFolder();
+}
+
 } // namespace trelin::platform

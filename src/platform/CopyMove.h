@@ -37,4 +37,30 @@ public:
 // the source is left as it is: the outcome says why (Missing, Changed, Exists or Failed).
 Change moveByCopy(CopyMoveSteps& steps, const FileStamp& expected);
 
+// The steps of giving a file new content through a new file renamed over it, as one system
+// provides them.
+class ReplaceSteps {
+public:
+    virtual ~ReplaceSteps() = default;
+
+    // A new file in the folder, under no name or one the next opening of the folder removes.
+    virtual bool createTemporary() = 0;
+    // The whole new content into the temporary file.
+    virtual bool fillTemporary() = 0;
+    // The temporary file's content on disk.
+    virtual bool flushTemporary() = 0;
+    // The temporary file renamed over the file's name, replacing what it held.
+    virtual bool replaceWithTemporary() = 0;
+    // The folder's changed entry on disk.
+    virtual bool flushFolder() = 0;
+    // Removes the temporary file before it replaced anything.
+    virtual void discardTemporary() = 0;
+};
+
+// Gives a file new content so that at any moment it holds the old content or the new one whole:
+// the new content is written and flushed in a file of its own, which then takes the name. False
+// when the name kept its old content (nothing of the temporary file is left), and also when only
+// the folder's last flush failed, after the name took the new content.
+bool replaceThroughTemporary(ReplaceSteps& steps);
+
 } // namespace trelin::platform

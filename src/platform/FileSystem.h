@@ -125,6 +125,8 @@ public:
     // Gives the regular file `name` the content `content`, replacing what it held, so that at any
     // moment (a crash, a power cut) `name` holds either the old content or the new one whole: a
     // new file of this folder is written and flushed, renamed over `name`, and the folder flushed.
+    // False when it could not: `name` keeps the old content (or has the new one when only the
+    // folder's last flush failed), and nothing of the new file is left.
     virtual bool replaceFile(const std::string&, std::string_view) { return false; }
     // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
     // Missing when it is not there.

@@ -9,12 +9,18 @@ namespace trelin::testing {
 
 // The real file system, except that the operations a test names fail for the paths it names.
 // CI runs as root, where permissions never stop a delete or a move: faults come from here.
+// A failing operation changes nothing, as if it had stopped before its first step.
 class FaultyFileSystem : public platform::NativeFileSystem {
 public:
-    std::set<std::string> failDelete; // paths whose delete fails
-    std::set<std::string> failMove;   // sources whose move into an own folder fails
-    bool failOwnFolder = false;       // every own folder is unusable
+    std::set<std::string> failDelete;      // paths whose delete fails
+    std::set<std::string> failMove;        // sources whose move into an own folder fails
+    std::set<std::string> failReplace;     // entries of an own folder whose replaceFile fails
+    std::set<std::string> failRemove;      // entries of an own folder whose remove fails
+    std::set<std::string> failMoveOut;     // entries of an own folder whose moveOut fails
+    std::set<std::string> failMakeFolders; // paths whose makeFolders fails
+    bool failOwnFolder = false;            // every own folder is unusable
     int ownFolderOpenings = 0;
+    int moveHereCalls = 0; // moves into an own folder asked for
 
     platform::OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override {
         ++ownFolderOpenings;
@@ -23,7 +29,7 @@ public:
         }
         auto opened = platform::NativeFileSystem::openOwnFolder(path, mode);
         if (opened.folder) {
-            opened.folder = std::make_unique<FaultyOwnFolder>(std::move(opened.folder), failMove);
+            opened.folder = std::make_unique<FaultyOwnFolder>(std::move(opened.folder), *this);
         }
         return opened;
     }
@@ -32,23 +38,52 @@ public:
         return failDelete.contains(path) ? platform::Change::Failed
                                          : platform::NativeFileSystem::deleteFile(path, expected);
     }
+    std::optional<std::vector<std::string>> makeFolders(const std::string& path,
+                                                        unsigned mode) override {
+        return failMakeFolders.contains(path) ? std::nullopt
+                                              : platform::NativeFileSystem::makeFolders(path, mode);
+    }
 
 private:
     class FaultyOwnFolder : public platform::OwnFolder {
     public:
-        FaultyOwnFolder(std::unique_ptr<platform::OwnFolder> real,
-                        const std::set<std::string>& failMove)
-            : m_real(std::move(real)), m_failMove(failMove) {}
+        FaultyOwnFolder(std::unique_ptr<platform::OwnFolder> real, FaultyFileSystem& faults)
+            : m_real(std::move(real)), m_faults(faults) {}
 
         platform::Change moveHere(const std::string& source, const platform::FileStamp& expected,
                                   const std::string& name, unsigned mode) override {
-            return m_failMove.contains(source) ? platform::Change::Failed
-                                               : m_real->moveHere(source, expected, name, mode);
+            ++m_faults.moveHereCalls;
+            return m_faults.failMove.contains(source)
+                       ? platform::Change::Failed
+                       : m_real->moveHere(source, expected, name, mode);
+        }
+        std::optional<std::vector<platform::FolderEntry>> list() override { return m_real->list(); }
+        std::optional<platform::PathInfo> info(const std::string& name) override {
+            return m_real->info(name);
+        }
+        std::optional<std::string> readSmallFile(const std::string& name,
+                                                 std::size_t limit) override {
+            return m_real->readSmallFile(name, limit);
+        }
+        bool replaceFile(const std::string& name, std::string_view content) override {
+            return !m_faults.failReplace.contains(name) && m_real->replaceFile(name, content);
+        }
+        platform::Change remove(const std::string& name,
+                                const platform::FileStamp& expected) override {
+            return m_faults.failRemove.contains(name) ? platform::Change::Failed
+                                                      : m_real->remove(name, expected);
+        }
+        platform::Change moveOut(const std::string& name, const platform::FileStamp& expected,
+                                 const std::string& destination,
+                                 const platform::RestoredFacts& facts) override {
+            return m_faults.failMoveOut.contains(name)
+                       ? platform::Change::Failed
+                       : m_real->moveOut(name, expected, destination, facts);
         }
 
     private:
         std::unique_ptr<platform::OwnFolder> m_real;
-        const std::set<std::string>& m_failMove;
+        FaultyFileSystem& m_faults;
     };
 };
 

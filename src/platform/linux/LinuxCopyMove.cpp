@@ -37,30 +37,32 @@ Change missingOrFailed() {
     return errno == ENOENT ? Change::Missing : Change::Failed;
 }
 
-bool copyContent(int from, int to) {
-    std::array<char, 1 << 16> buffer{};
-    for (;;) {
-        const auto got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0) {
+bool writeAll(int to, std::string_view content) {
+    while (!content.empty()) {
+        const auto put = ::write(to, content.data(), content.size());
+        if (put < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return false;
         }
-        if (got == 0) {
-            return true;
+        content.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+bool copyContent(int from, int to) {
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const auto got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
         }
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(got)) {
-            const auto put =
-                ::write(to, buffer.data() + written, static_cast<std::size_t>(got) - written);
-            if (put < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            written += static_cast<std::size_t>(put);
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (!writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            return false;
         }
     }
 }
@@ -93,6 +95,55 @@ std::optional<HoldFolder> makeHoldFolder(int folder) {
         return HoldFolder{std::move(name), std::move(opened)};
     }
     return std::nullopt;
+}
+
+// The name of a temporary file of this process that removeStaleTemporaries recognises.
+std::string temporaryName() {
+    static unsigned made = 0;
+    return std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(made++) + std::string(TemporarySuffix);
+}
+
+// A new file in `folder` with the permission bits `mode` whatever the umask, open for writing:
+// without a name where the file system can make one (`name` then empty), else under a new
+// temporary name.
+bool createTemporaryFile(int folder, unsigned mode, Descriptor& file, std::string& name) {
+    name.clear();
+    file = Descriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    for (int attempt = 0; !file.valid() && attempt < 100; ++attempt) {
+        name = temporaryName();
+        file = Descriptor(
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!file.valid()) {
+            name.clear();
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    if (!file.valid()) {
+        return false;
+    }
+    if ((mode & 07777) != 0600 && ::fchmod(file.get(), mode & 07777) != 0) {
+        if (!name.empty()) {
+            ::unlinkat(folder, name.c_str(), 0);
+            name.clear();
+        }
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+// Gives the open file without a name the name `name` in `folder`, never replacing.
+int linkUnnamed(int file, int folder, const char* name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) {
+        // No /proc: the same by the descriptor itself, which needs the right to.
+        linked = ::linkat(file, "", folder, name, AT_EMPTY_PATH);
+    }
+    return linked;
 }
 
 } // namespace
@@ -155,25 +206,7 @@ Change LinuxCopyMoveSteps::openSource(FileStamp& opened) {
 }
 
 bool LinuxCopyMoveSteps::createTemporary() {
-    m_temporary =
-        Descriptor(::openat(m_destinationFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (m_temporary.valid()) {
-        return true;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                           std::to_string(attempt) + std::string(TemporarySuffix);
-        m_temporary = Descriptor(::openat(m_destinationFolder, name.c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (m_temporary.valid()) {
-            m_temporaryName = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
+    return createTemporaryFile(m_destinationFolder, 0600, m_temporary, m_temporaryName);
 }
 
 bool LinuxCopyMoveSteps::copyToTemporary() {
@@ -187,14 +220,7 @@ bool LinuxCopyMoveSteps::flushTemporary() {
 Change LinuxCopyMoveSteps::publishTemporary() {
     int published = -1;
     if (m_temporaryName.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_temporary.get());
-        published = ::linkat(AT_FDCWD, self.c_str(), m_destinationFolder, m_destinationName.c_str(),
-                             AT_SYMLINK_FOLLOW);
-        if (published != 0 && errno == ENOENT) {
-            // No /proc: the same by the descriptor itself, which needs the right to.
-            published = ::linkat(m_temporary.get(), "", m_destinationFolder,
-                                 m_destinationName.c_str(), AT_EMPTY_PATH);
-        }
+        published = linkUnnamed(m_temporary.get(), m_destinationFolder, m_destinationName.c_str());
     } else {
         published = ::renameat2(m_destinationFolder, m_temporaryName.c_str(), m_destinationFolder,
                                 m_destinationName.c_str(), RENAME_NOREPLACE);
@@ -229,6 +255,57 @@ void LinuxCopyMoveSteps::discardTemporary() {
 
 void LinuxCopyMoveSteps::unpublish() {
     ::unlinkat(m_destinationFolder, m_destinationName.c_str(), 0);
+}
+
+LinuxReplaceSteps::LinuxReplaceSteps(int folder, std::string name, unsigned mode,
+                                     std::string_view content)
+    : m_folder(folder), m_name(std::move(name)), m_mode(mode), m_content(content) {}
+
+LinuxReplaceSteps::LinuxReplaceSteps(int folder, std::string name, unsigned mode, int source)
+    : m_folder(folder), m_name(std::move(name)), m_mode(mode), m_source(source) {}
+
+bool LinuxReplaceSteps::createTemporary() {
+    return createTemporaryFile(m_folder, m_mode, m_temporary, m_temporaryName);
+}
+
+bool LinuxReplaceSteps::fillTemporary() {
+    return m_source >= 0 ? copyContent(m_source, m_temporary.get())
+                         : writeAll(m_temporary.get(), m_content);
+}
+
+bool LinuxReplaceSteps::flushTemporary() {
+    return ::fsync(m_temporary.get()) == 0;
+}
+
+bool LinuxReplaceSteps::replaceWithTemporary() {
+    // A file without a name cannot be linked over another: it gets a temporary name first.
+    for (int attempt = 0; m_temporaryName.empty() && attempt < 100; ++attempt) {
+        std::string name = temporaryName();
+        if (linkUnnamed(m_temporary.get(), m_folder, name.c_str()) == 0) {
+            m_temporaryName = std::move(name);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    if (m_temporaryName.empty() ||
+        ::renameat(m_folder, m_temporaryName.c_str(), m_folder, m_name.c_str()) != 0) {
+        return false;
+    }
+    m_temporaryName.clear();
+    m_temporary.close();
+    return true;
+}
+
+bool LinuxReplaceSteps::flushFolder() {
+    return ::fsync(m_folder) == 0;
+}
+
+void LinuxReplaceSteps::discardTemporary() {
+    if (!m_temporaryName.empty()) {
+        ::unlinkat(m_folder, m_temporaryName.c_str(), 0);
+        m_temporaryName.clear();
+    }
+    m_temporary.close();
 }
 
 void removeStaleTemporaries(int folder) {

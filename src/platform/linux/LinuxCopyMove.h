@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace trelin::platform {
@@ -36,6 +37,10 @@ public:
     void discardTemporary() override;
     void unpublish() override;
 
+protected:
+    // The temporary file, open for writing between createTemporary and publishTemporary.
+    int temporary() const { return m_temporary.get(); }
+
 private:
     int m_sourceFolder;
     std::string m_sourceName;
@@ -44,6 +49,35 @@ private:
     Descriptor m_source;
     Descriptor m_temporary;
     std::string m_temporaryName; // "" for a file without a name
+};
+
+// Gives the entry `name` of `folder` new content (see replaceThroughTemporary), in a new file with
+// the permission bits `mode`: written without a name (O_TMPFILE), linked under a temporary name
+// once flushed and renamed over `name`; where the file system cannot make a file without a name,
+// named from the start. A crash leaves at most a temporary name, which the next opening of the
+// folder removes (removeStaleTemporaries).
+class LinuxReplaceSteps : public ReplaceSteps {
+public:
+    // The new content is `content`, which must outlive the steps.
+    LinuxReplaceSteps(int folder, std::string name, unsigned mode, std::string_view content);
+    // The new content is the rest of the open file `source`.
+    LinuxReplaceSteps(int folder, std::string name, unsigned mode, int source);
+
+    bool createTemporary() override;
+    bool fillTemporary() override;
+    bool flushTemporary() override;
+    bool replaceWithTemporary() override;
+    bool flushFolder() override;
+    void discardTemporary() override;
+
+private:
+    int m_folder;
+    std::string m_name;
+    unsigned m_mode;
+    std::string_view m_content;
+    int m_source = -1;
+    Descriptor m_temporary;
+    std::string m_temporaryName; // "" while the file has no name
 };
 
 // Removes the named temporary files of moves into `folder` whose process has ended.

@@ -1,17 +1,22 @@
-// The LinuxFileSystem operations that change the file system: delete, and moves into a folder of
-// the program's own.
+// The LinuxFileSystem operations that change the file system: delete, making folders, and a
+// folder of the program's own with the moves into it and out of it.
 
 #include "platform/Paths.h"
 #include "platform/linux/LinuxCopyMove.h"
+#include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/PathAt.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace trelin::platform {
 namespace {
@@ -19,6 +24,56 @@ namespace {
 Change missingOrFailed() {
     return errno == ENOENT ? Change::Missing : Change::Failed;
 }
+
+// Opens an entry of a folder for reading, never through a link and never blocking on a FIFO.
+Descriptor openEntryToRead(int folder, const std::string& name) {
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// Gives the open file the facts of a restored file: the owner first (only root may give a file
+// away; anyone else keeps it, which is no failure), then the permission bits, which a change of
+// owner may have narrowed, then the modification time, keeping the access time.
+bool applyFacts(int file, const RestoredFacts& facts) {
+    if ((facts.owner || facts.group) &&
+        ::fchown(file, facts.owner ? static_cast<uid_t>(*facts.owner) : static_cast<uid_t>(-1),
+                 facts.group ? static_cast<gid_t>(*facts.group) : static_cast<gid_t>(-1)) != 0 &&
+        ::geteuid() == 0) {
+        return false;
+    }
+    if (::fchmod(file, static_cast<mode_t>(facts.mode & 07777)) != 0) {
+        return false;
+    }
+    if (facts.modifiedNs == 0) {
+        return true;
+    }
+    constexpr std::int64_t PerSecond = 1'000'000'000;
+    std::int64_t seconds = facts.modifiedNs / PerSecond;
+    std::int64_t rest = facts.modifiedNs % PerSecond;
+    if (rest < 0) { // before 1970: the nanoseconds count forward from a second further back
+        rest += PerSecond;
+        --seconds;
+    }
+    const std::array<timespec, 2> times = {
+        timespec{0, UTIME_OMIT}, timespec{static_cast<time_t>(seconds), static_cast<long>(rest)}};
+    return ::futimens(file, times.data()) == 0;
+}
+
+// The steps of a move out of the own folder by copy: the copy gets its facts before it is
+// flushed and published, so it never stands at its name without them.
+class RestoringSteps final : public LinuxCopyMoveSteps {
+public:
+    RestoringSteps(int from, const std::string& name, int to, const std::string& destination,
+                   const RestoredFacts& facts)
+        : LinuxCopyMoveSteps(from, name, to, destination), m_facts(facts) {}
+
+    bool flushTemporary() override {
+        return applyFacts(temporary(), m_facts) && LinuxCopyMoveSteps::flushTemporary();
+    }
+
+private:
+    const RestoredFacts& m_facts;
+};
 
 class LinuxOwnFolder final : public OwnFolder {
 public:
@@ -48,14 +103,148 @@ public:
             LinuxCopyMoveSteps steps(from.folder(), from.name(), m_folder.get(), name);
             outcome = moveByCopy(steps, expected);
         }
-        if (*outcome == Change::Done && S_ISREG(status.st_mode)) {
-            // A regular file of our own folder, checked above: nobody else can swap it.
-            ::fchmodat(m_folder.get(), name.c_str(), static_cast<mode_t>(mode), 0);
+        // A link moved here keeps its own bits: changing them would reach its target.
+        if (*outcome != Change::Done || !S_ISREG(status.st_mode) || giveMode(name, mode)) {
+            return *outcome;
         }
-        return *outcome;
+        // Neither its bits nor a copy of ours: it goes back where it came from, as it was. When
+        // its place is taken now, it stays here, in a folder nobody else may enter.
+        ::renameat2(m_folder.get(), name.c_str(), from.folder(), from.name(), RENAME_NOREPLACE);
+        return Change::Failed;
+    }
+
+    std::optional<std::vector<FolderEntry>> list() override {
+        return entriesOfFolder(m_folder.get(), attr::AllEntries);
+    }
+
+    std::optional<PathInfo> info(const std::string& name) override {
+        struct stat status {};
+        if (!isEntryName(name) ||
+            ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        return infoOfStatus(status, name);
+    }
+
+    std::optional<std::string> readSmallFile(const std::string& name, std::size_t limit) override {
+        if (!isEntryName(name)) {
+            return std::nullopt;
+        }
+        const Descriptor file = openEntryToRead(m_folder.get(), name);
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            static_cast<std::uint64_t>(status.st_size) > limit) {
+            return std::nullopt;
+        }
+        // Read to its end, which a file grown since the look may put beyond the limit.
+        std::string content;
+        std::array<char, 1 << 16> buffer{};
+        for (;;) {
+            const auto got = ::read(file.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return std::nullopt;
+            }
+            if (got == 0) {
+                return content;
+            }
+            if (static_cast<std::size_t>(got) > limit - content.size()) {
+                return std::nullopt;
+            }
+            content.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+    bool replaceFile(const std::string& name, std::string_view content) override {
+        if (!isEntryName(name)) {
+            return false;
+        }
+        LinuxReplaceSteps steps(m_folder.get(), name, 0600, content);
+        return replaceThroughTemporary(steps);
+    }
+
+    Change remove(const std::string& name, const FileStamp& expected) override {
+        // Nobody else may rename in this folder: removeIfSame unlinks what it looked at.
+        return isEntryName(name) ? removeIfSame(m_folder.get(), name, expected) : Change::Failed;
+    }
+
+    Change moveOut(const std::string& name, const FileStamp& expected,
+                   const std::string& destination, const RestoredFacts& facts) override {
+        if (!isEntryName(name) || !isEntryName(lastComponent(destination))) {
+            return Change::Failed;
+        }
+        const int here = m_folder.get();
+        // Held open: the facts go to this very file, wherever the rename puts it and whoever
+        // may change the destination's folder.
+        Descriptor file = openEntryToRead(here, name);
+        if (!file.valid()) {
+            return errno == ELOOP ? Change::Changed : missingOrFailed();
+        }
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0) {
+            return Change::Failed;
+        }
+        if (!S_ISREG(status.st_mode) || !sameVersion(expected, stampOfStatus(status))) {
+            return Change::Changed;
+        }
+        const PathAt to(destination, ParentLinks::Refuse);
+        const Descriptor into(
+            to.valid() ? ::openat(to.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+        if (!into.valid()) {
+            return Change::Failed;
+        }
+        if (::renameat2(here, name.c_str(), into.get(), to.name(), RENAME_NOREPLACE) != 0) {
+            switch (errno) {
+            case EEXIST:
+                return Change::Exists;
+            case EXDEV:
+            case EINVAL:
+            case ENOSYS:
+            case ENOTSUP:
+                break; // another file system, or no rename that refuses to replace: a copy
+            default:
+                return Change::Failed;
+            }
+            file.close();
+            RestoringSteps steps(here, name, into.get(), to.name(), facts);
+            return moveByCopy(steps, expected);
+        }
+        if (applyFacts(file.get(), facts)) {
+            ::fsync(into.get()); // the new entry on disk before the caller forgets this one
+            return Change::Done;
+        }
+        // Its facts could not all be given: it gets back the bits it had here, so it is never
+        // runnable, and comes back while the name still holds it (else it stays there).
+        ::fchmod(file.get(), status.st_mode & 07777);
+        struct stat there {};
+        if (::fstatat(into.get(), to.name(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            there.st_dev == status.st_dev && there.st_ino == status.st_ino) {
+            ::renameat2(into.get(), to.name(), here, name.c_str(), RENAME_NOREPLACE);
+        }
+        return Change::Failed;
     }
 
 private:
+    // Gives the file `name`, just moved here, the permission bits `mode`. Bits only the owner may
+    // change (another user's file, moved by a user who may rename it but not change it) are
+    // given by a copy of ours, flushed and renamed over it: our own folder, where replacing is
+    // safe. False when neither can be done.
+    bool giveMode(const std::string& name, unsigned mode) {
+        const int here = m_folder.get();
+        // A regular file of our own folder, checked by the move: nobody else can swap it.
+        if (::fchmodat(here, name.c_str(), static_cast<mode_t>(mode & 07777), 0) == 0) {
+            return true;
+        }
+        const Descriptor moved = openEntryToRead(here, name);
+        if (!moved.valid()) {
+            return false;
+        }
+        LinuxReplaceSteps steps(here, name, mode, moved.get());
+        return replaceThroughTemporary(steps);
+    }
+
     // Renames the source here and checks that what arrived is the file examined; anything else
     // is put back. Nothing when a copy must be made instead: another file system, or one
     // without a rename that refuses to replace.
@@ -137,6 +326,66 @@ OwnFolderOpening LinuxFileSystem::openOwnFolder(const std::string& path, unsigne
     }
     removeStaleTemporaries(folder.get());
     return {std::make_unique<LinuxOwnFolder>(std::move(folder)), OwnFolderProblem::None};
+}
+
+std::optional<std::vector<std::string>> LinuxFileSystem::makeFolders(const std::string& path,
+                                                                     unsigned mode) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    // Each folder is reached from the one above by its descriptor, never through a link. A
+    // folder made here is opened and checked before anything goes below it, so a link swapped
+    // in for it leads nowhere; on a failure the folders made go again (when still empty).
+    Descriptor current(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> made;
+    std::vector<std::pair<Descriptor, std::string>> madeIn; // the parent and name of each
+    const auto undo = [&] {
+        for (auto at = madeIn.rbegin(); at != madeIn.rend(); ++at) {
+            ::unlinkat(at->first.get(), at->second.c_str(), AT_REMOVEDIR);
+        }
+        return std::nullopt;
+    };
+    std::size_t start = 0;
+    while (current.valid()) {
+        start = path.find_first_not_of('/', start);
+        if (start == std::string::npos) {
+            return made;
+        }
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end;
+        if (name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            return undo(); // it would climb out of a folder already reached
+        }
+        Descriptor next(
+            ::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.valid()) {
+            current = std::move(next);
+            continue;
+        }
+        if (errno != ENOENT ||
+            ::mkdirat(current.get(), name.c_str(), static_cast<mode_t>(mode & 07777)) != 0) {
+            return undo();
+        }
+        madeIn.emplace_back(Descriptor(::fcntl(current.get(), F_DUPFD_CLOEXEC, 0)), name);
+        made.push_back(path.substr(0, end));
+        next = Descriptor(
+            ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!next.valid() || ::fstat(next.get(), &status) != 0 || status.st_uid != ::geteuid()) {
+            return undo(); // not the folder just made
+        }
+        // The bits asked for, whatever the umask took away.
+        if ((status.st_mode & 07777) != (mode & 07777) &&
+            ::fchmod(next.get(), static_cast<mode_t>(mode & 07777)) != 0) {
+            return undo();
+        }
+        current = std::move(next);
+    }
+    return undo();
 }
 
 Change LinuxFileSystem::deleteFile(const std::string& path, const FileStamp& expected) {

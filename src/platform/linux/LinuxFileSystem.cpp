@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 
 #include "platform/Paths.h"
+#include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileWatch.h"
 #include "platform/linux/PathAt.h"
 #include "platform/linux/ResolvedPath.h"
@@ -154,19 +155,6 @@ void closeKeepingError(DIR* dir) {
     errno = error;
 }
 
-PathInfo infoOf(const struct stat& status, std::string_view name) {
-    PathInfo info;
-    info.kind = kindOfMode(status.st_mode);
-    info.hidden = isHiddenName(name);
-    info.readOnly = (status.st_mode & S_IWUSR) == 0;
-    info.length = static_cast<std::uint64_t>(status.st_size);
-    info.stamp = stampOf(status);
-    info.mode = static_cast<unsigned>(status.st_mode & 07777);
-    info.owner = status.st_uid;
-    info.group = status.st_gid;
-    return info;
-}
-
 std::unique_ptr<InputFile> openRegularAt(int folder, const char* name, LinkPolicy links) {
     // O_NONBLOCK: an entry swapped for a FIFO after it was listed must not hang the open.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -195,16 +183,7 @@ public:
     explicit LinuxOpenFolder(Descriptor folder) : m_folder(std::move(folder)) {}
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
-        // The copy shares the position in the folder with the original: start from the first
-        // entry, so that a second listing gives them all again.
-        DIR* dir = directoryOf(Descriptor(::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0)));
-        if (dir == nullptr) {
-            return std::nullopt;
-        }
-        ::rewinddir(dir);
-        auto entries = entriesOf(dir, mask);
-        closeKeepingError(dir);
-        return entries;
+        return entriesOfFolder(m_folder.get(), mask);
     }
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
         return isEntryName(name) ? openRegularAt(m_folder.get(), name.c_str(), LinkPolicy::Refuse)
@@ -216,7 +195,7 @@ public:
             ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return std::nullopt;
         }
-        return infoOf(status, name);
+        return infoOfStatus(status, name);
     }
     // Files are opened relative to a descriptor that never changes while the folder is open.
     bool allowsConcurrentReads() const override { return true; }
@@ -243,6 +222,32 @@ private:
 };
 
 } // namespace
+
+std::optional<std::vector<FolderEntry>> entriesOfFolder(int folder, unsigned mask) {
+    // The copy shares the position in the folder with the original: start from the first
+    // entry, so that a second listing gives them all again.
+    DIR* dir = directoryOf(Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0)));
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    ::rewinddir(dir);
+    auto entries = entriesOf(dir, mask);
+    closeKeepingError(dir);
+    return entries;
+}
+
+PathInfo infoOfStatus(const struct stat& status, std::string_view name) {
+    PathInfo info;
+    info.kind = kindOfMode(status.st_mode);
+    info.hidden = isHiddenName(name);
+    info.readOnly = (status.st_mode & S_IWUSR) == 0;
+    info.length = static_cast<std::uint64_t>(status.st_size);
+    info.stamp = stampOf(status);
+    info.mode = static_cast<unsigned>(status.st_mode & 07777);
+    info.owner = status.st_uid;
+    info.group = status.st_gid;
+    return info;
+}
 
 std::unique_ptr<FileWatch> LinuxFileSystem::watchFile(const std::string& path) {
     return watchFileWithInotify(path);
@@ -282,7 +287,7 @@ std::optional<PathInfo> LinuxFileSystem::pathInfo(const std::string& path) {
     if (!at.valid() || ::fstatat(at.folder(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
-    return infoOf(status, lastComponent(path));
+    return infoOfStatus(status, lastComponent(path));
 }
 
 std::unique_ptr<InputFile> LinuxFileSystem::openRegularFile(const std::string& path,

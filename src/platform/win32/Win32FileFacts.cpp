@@ -29,6 +29,10 @@ std::int64_t nanosecondsSince1970(std::int64_t fileTime) {
     return (fileTime - FileTimeAt1970) * 100;
 }
 
+std::int64_t fileTimeOf(std::int64_t nanoseconds) {
+    return nanoseconds / 100 + FileTimeAt1970;
+}
+
 Handle openExisting(std::string_view path, DWORD access, DWORD flags, DWORD share) {
     const auto wide = win32Path(path);
     if (!wide || wide->empty()) {

@@ -61,6 +61,8 @@ std::optional<FileFacts> factsFromListing(const std::string& path);
 
 // Nanoseconds since 1970 of a FILETIME count (100 ns steps since 1601).
 std::int64_t nanosecondsSince1970(std::int64_t fileTime);
+// The FILETIME count of nanoseconds since 1970 (to 100 ns).
+std::int64_t fileTimeOf(std::int64_t nanoseconds);
 
 // What an entry is, from its attributes. Links (junctions, symbolic links) are Other, so they are
 // never entered nor opened; a folder or file whose reparse point is not a link (cloud or

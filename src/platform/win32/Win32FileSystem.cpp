@@ -4,6 +4,7 @@
 
 #include "platform/Paths.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Entries.h"
 #include "platform/win32/Win32FileFacts.h"
 #include "platform/win32/Win32Paths.h"
 
@@ -66,53 +67,6 @@ private:
     FileStamp m_stamp;
 };
 
-// A handle that reads a disk file, never a folder, device or pipe; its facts in `facts`.
-bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
-    if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
-        return false;
-    }
-    const auto read = factsOf(handle.get(), ChangeTime::Skip);
-    if (!read || read->isDirectory()) {
-        return false;
-    }
-    facts = *read;
-    return true;
-}
-
-// Opens the entry `name` of the folder held by `folder`, relative to that handle, never through
-// a reparse point (FILE_OPEN_REPARSE_POINT). The last error tells why an invalid handle came back.
-Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG options) {
-    auto wide = wideFromUtf8(name);
-    if (!isEntryName(name) || !wide || wide->size() > 32767) {
-        SetLastError(ERROR_INVALID_NAME);
-        return Handle();
-    }
-    UNICODE_STRING objectName{};
-    objectName.Buffer = wide->data();
-    objectName.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
-    objectName.MaximumLength = objectName.Length;
-    OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK io{};
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    const NTSTATUS status =
-        NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, ShareAll,
-                     FILE_OPEN, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (status < 0) {
-        SetLastError(RtlNtStatusToDosError(status));
-        return Handle();
-    }
-    return Handle(opened);
-}
-
-constexpr ACCESS_MASK FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-
-// A handle that holds a folder, not a link (junction, symbolic link) nor a file.
-bool holdsFolder(const Handle& handle) {
-    const auto facts = handle.valid() ? factsOf(handle.get(), ChangeTime::Skip) : std::nullopt;
-    return facts && kindOf(facts->attributes, facts->reparseTag) == EntryKind::Directory;
-}
-
 // A folder held by its handle for as long as it is open: it is listed through that handle and its
 // entries are opened relative to it, so a folder renamed and replaced by a link meanwhile, or
 // any folder above it, cannot send a read elsewhere.
@@ -121,21 +75,7 @@ public:
     explicit Win32OpenFolder(Handle folder) : m_folder(std::move(folder)) {}
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
-        std::vector<FolderEntry> entries;
-        const bool read = forEachEntry(m_folder.get(), [&](const ListedEntry& entry) {
-            if (entry.name == L"." || entry.name == L".." ||
-                !passesMask(entry.facts.attributes, mask)) {
-                return;
-            }
-            entries.push_back(
-                {utf8FromWide(entry.name), kindOf(entry.facts.attributes, entry.facts.reparseTag)});
-        });
-        if (!read) {
-            return std::nullopt;
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-        return entries;
+        return entriesOfFolder(m_folder.get(), mask);
     }
 
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
@@ -164,19 +104,7 @@ public:
     }
 
     std::optional<PathInfo> pathInfo(const std::string& name) override {
-        const Handle handle =
-            openEntry(m_folder.get(), name, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
-        if (handle.valid()) {
-            if (const auto facts = factsOf(handle.get())) {
-                return infoOf(*facts);
-            }
-        } else if (isNotThere(GetLastError()) || !isEntryName(name)) {
-            return std::nullopt;
-        }
-        if (const auto facts = factsFromListing(m_folder.get(), name)) {
-            return infoOf(*facts);
-        }
-        return std::nullopt;
+        return entryInfo(m_folder.get(), name);
     }
 
     std::unique_ptr<OpenFolder> openSubfolder(const std::string& name) override {
@@ -199,6 +127,81 @@ private:
 };
 
 } // namespace
+
+Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG options,
+                 ULONG disposition) {
+    auto wide = wideFromUtf8(name);
+    if (!isEntryName(name) || !wide || wide->size() > 32767) {
+        SetLastError(ERROR_INVALID_NAME);
+        return Handle();
+    }
+    UNICODE_STRING objectName{};
+    objectName.Buffer = wide->data();
+    objectName.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status =
+        NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, ShareAll,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) {
+        SetLastError(RtlNtStatusToDosError(status));
+        return Handle();
+    }
+    return Handle(opened);
+}
+
+bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
+    if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return false;
+    }
+    const auto read = factsOf(handle.get(), ChangeTime::Skip);
+    if (!read || read->isDirectory()) {
+        return false;
+    }
+    facts = *read;
+    return true;
+}
+
+bool holdsFolder(const Handle& handle) {
+    const auto facts = handle.valid() ? factsOf(handle.get(), ChangeTime::Skip) : std::nullopt;
+    return facts && kindOf(facts->attributes, facts->reparseTag) == EntryKind::Directory;
+}
+
+std::optional<std::vector<FolderEntry>> entriesOfFolder(HANDLE folder, unsigned mask) {
+    std::vector<FolderEntry> entries;
+    const bool read = forEachEntry(folder, [&](const ListedEntry& entry) {
+        if (entry.name == L"." || entry.name == L".." ||
+            !passesMask(entry.facts.attributes, mask)) {
+            return;
+        }
+        entries.push_back(
+            {utf8FromWide(entry.name), kindOf(entry.facts.attributes, entry.facts.reparseTag)});
+    });
+    if (!read) {
+        return std::nullopt;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::optional<PathInfo> entryInfo(HANDLE folder, const std::string& name) {
+    const Handle handle = openEntry(folder, name, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+    if (handle.valid()) {
+        if (const auto facts = factsOf(handle.get())) {
+            return infoOf(*facts);
+        }
+    } else if (isNotThere(GetLastError()) || !isEntryName(name)) {
+        return std::nullopt;
+    }
+    if (const auto facts = factsFromListing(folder, name)) {
+        return infoOf(*facts);
+    }
+    return std::nullopt;
+}
 
 std::unique_ptr<OpenFolder> Win32FileSystem::openFolder(const std::string& folder) {
     std::string bare(withoutTrailingSeparators(folder));

@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -524,6 +526,133 @@ TEST_F(Win32FileSystemTest, TheOwnFolderIsMadeOnceAndNeverAFile) {
     dir.write("file", "x");
     EXPECT_EQ(files.openOwnFolder(dir / "file", 0700).problem,
               trelin::platform::OwnFolderProblem::NotAFolder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the quarantine does with what it holds
+
+// The modification time of a file, in nanoseconds since 1970.
+std::int64_t modifiedNs(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    const auto ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return (ticks - 116444736000000000) * 100;
+}
+
+TEST_F(Win32FileSystemTest, TheOwnFolderListsReadsAndRemovesOnlyWhatItHolds) {
+    dir.write("Karantina/a_vir", "virus");
+    dir.write("Karantina/records", "1234567890");
+    dir.makeFolder("Karantina/sub");
+    const auto changed = dir.write("Karantina/changed_vir", "virus");
+    dir.write("outside", "small");
+    const auto folder = ownFolder(dir / "Karantina");
+    const auto seenChanged = examined(changed);
+    std::ofstream(nativePath(changed), std::ios::app) << " and more";
+
+    const auto listed = folder->list();
+    ASSERT_TRUE(listed);
+    EXPECT_THAT(namesOf(*listed), ElementsAre("a_vir", "changed_vir", "records", "sub"));
+    const auto info = folder->info("a_vir");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->stamp.identity(), examined(dir / "Karantina/a_vir").identity());
+    EXPECT_FALSE(folder->info("missing"));
+    EXPECT_FALSE(folder->info("..\\outside"));
+
+    EXPECT_EQ(folder->readSmallFile("records", 10), "1234567890");
+    EXPECT_EQ(folder->readSmallFile("records", 9), std::nullopt);
+    EXPECT_EQ(folder->readSmallFile("sub", 100), std::nullopt);
+    EXPECT_EQ(folder->readSmallFile("..\\outside", 100), std::nullopt);
+
+    EXPECT_EQ(folder->remove("a_vir", examined(dir / "Karantina/a_vir")), Change::Done);
+    EXPECT_EQ(folder->remove("changed_vir", seenChanged), Change::Changed);
+    EXPECT_EQ(folder->remove("missing", seenChanged), Change::Missing);
+    EXPECT_EQ(folder->remove("..\\outside", examined(dir / "outside")), Change::Failed);
+    EXPECT_THAT(trelin::testing::namesIn(dir / "Karantina"),
+                ElementsAre("changed_vir", "records", "sub"));
+    EXPECT_TRUE(pathExists(dir / "outside"));
+}
+
+TEST_F(Win32FileSystemTest, ReplaceFileGivesTheNewContentWholeAndLeavesNoTemporary) {
+    dir.write("Karantina/records", "old records");
+    const auto folder = ownFolder(dir / "Karantina");
+    EXPECT_TRUE(folder->replaceFile("records", "new records"));
+    EXPECT_EQ(readFileBytes(dir / "Karantina/records"), "new records");
+    EXPECT_TRUE(folder->replaceFile("fresh", std::string("\0binary", 7)));
+    EXPECT_EQ(readFileBytes(dir / "Karantina/fresh"), std::string("\0binary", 7));
+    dir.makeFolder("Karantina/folder");
+    EXPECT_FALSE(folder->replaceFile("folder", "x"));
+    EXPECT_FALSE(folder->replaceFile("..\\escape", "x"));
+    EXPECT_THAT(trelin::testing::namesIn(dir / "Karantina"),
+                ElementsAre("folder", "fresh", "records"));
+}
+
+TEST_F(Win32FileSystemTest, MoveOutPutsTheFileBackWithItsFactsAndNeverReplaces) {
+    const std::string content = "virus \x01\x02";
+    const auto folder = ownFolder(dir / "Karantina");
+    const trelin::platform::RestoredFacts readOnly{0444, 1'500'000'000'123'456'700, {}, {}};
+
+    const auto inside = dir.write("Karantina/tool.exe", content);
+    const auto destination = dir.makeFolder("home/docs") + "\\tool.exe";
+    EXPECT_EQ(folder->moveOut("tool.exe", examined(inside), destination, readOnly), Change::Done);
+    EXPECT_FALSE(pathExists(inside));
+    EXPECT_EQ(readFileBytes(destination), content);
+    EXPECT_NE(attributesOf(destination) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(modifiedNs(destination), readOnly.modifiedNs);
+
+    const auto again = dir.write("Karantina/tool.exe", "another");
+    EXPECT_EQ(folder->moveOut("tool.exe", examined(again), destination, {}), Change::Exists);
+    EXPECT_EQ(readFileBytes(again), "another");
+    EXPECT_EQ(readFileBytes(destination), content);
+
+    const auto seen = examined(again);
+    std::ofstream(nativePath(again), std::ios::app) << " and more";
+    EXPECT_EQ(folder->moveOut("tool.exe", seen, dir / "home/docs/other.exe", {}), Change::Changed);
+    EXPECT_EQ(folder->moveOut("tool.exe", examined(again), dir / "missing/tool.exe", {}),
+              Change::Failed);
+    EXPECT_EQ(folder->moveOut("gone.exe", seen, dir / "home/docs/gone.exe", {}), Change::Missing);
+    EXPECT_EQ(readFileBytes(again), "another and more");
+    EXPECT_THAT(trelin::testing::namesIn(dir / "home/docs"), ElementsAre("tool.exe"));
+
+    if (makeJunction(dir / "linked", dir / "home")) {
+        EXPECT_EQ(folder->moveOut("tool.exe", examined(again), dir / "linked/docs/new.exe", {}),
+                  Change::Failed)
+            << "never through a junction";
+        EXPECT_THAT(trelin::testing::namesIn(dir / "home/docs"), ElementsAre("tool.exe"));
+    }
+
+    // Under wine the temporary folder lies on drive C and the build machine's /tmp is Z:\tmp.
+    const std::string otherFolder = "Z:\\tmp";
+    if (dir.path().starts_with("C:") && fs::is_directory(nativePath(otherFolder))) {
+        TempDir elsewhere(otherFolder);
+        const std::string across = elsewhere / "tool.exe";
+        EXPECT_EQ(folder->moveOut("tool.exe", examined(again), across,
+                                  {0644, 1'400'000'000'000'000'000, {}, {}}),
+                  Change::Done);
+        EXPECT_EQ(readFileBytes(across), "another and more");
+        EXPECT_EQ(attributesOf(across) & FILE_ATTRIBUTE_READONLY, 0u);
+        EXPECT_EQ(modifiedNs(across), 1'400'000'000'000'000'000);
+        EXPECT_FALSE(pathExists(again));
+        EXPECT_THAT(trelin::testing::namesIn(elsewhere.path()), ElementsAre("tool.exe"));
+    }
+}
+
+TEST_F(Win32FileSystemTest, MakeFoldersMakesOnlyTheMissingOnes) {
+    dir.makeFolder("present");
+    dir.write("file", "x");
+    EXPECT_EQ(files.makeFolders(dir / "present/a/b", 0700),
+              (std::vector<std::string>{dir / "present\\a", dir / "present\\a\\b"}));
+    EXPECT_TRUE(fs::is_directory(nativePath(dir / "present/a/b")));
+    EXPECT_EQ(files.makeFolders(dir / "present/a/b", 0700), std::vector<std::string>{});
+    EXPECT_EQ(files.makeFolders(dir / "file/x", 0700), std::nullopt);
+    EXPECT_FALSE(pathExists(dir / "file/x"));
+    if (makeJunction(dir / "junction", dir / "present")) {
+        EXPECT_EQ(files.makeFolders(dir / "junction/c", 0700), std::nullopt);
+        EXPECT_FALSE(pathExists(dir / "present/c")) << "nothing made through a junction";
+    }
 }
 
 } // namespace

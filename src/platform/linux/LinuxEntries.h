@@ -1,0 +1,21 @@
+#pragma once
+
+// Internal to the Linux file services: what a folder held by its descriptor holds.
+
+#include "platform/FileSystem.h"
+
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace trelin::platform {
+
+// The entries of the folder held by `folder`, from its first, as FileSystem::listFolder gives
+// them; nothing when the listing breaks off.
+std::optional<std::vector<FolderEntry>> entriesOfFolder(int folder, unsigned mask);
+
+// What the entry `name` is, from its status.
+PathInfo infoOfStatus(const struct stat& status, std::string_view name);
+
+} // namespace trelin::platform
