@@ -32,6 +32,13 @@ namespace fs = std::filesystem;
 namespace trelin::hostile {
 namespace {
 
+// What the quarantine folder holds besides its record file.
+std::vector<std::string> quarantinedNames(const std::string& quarantine) {
+    auto names = testing::namesIn(quarantine);
+    std::erase(names, std::string(response::RecordFileName));
+    return names;
+}
+
 using response::Aksi;
 using testing::fileMode;
 using testing::namesIn;
@@ -207,7 +214,7 @@ TEST_F(ActionFaults, AQuarantineThatFillsUpTakesWhatFitsAndKeepsNoPartialCopy) {
     EXPECT_FALSE(testing::pathExists(small));
     EXPECT_EQ(readFileBytes(quarantine + "/small.exe_vir"), VirusContent);
     EXPECT_EQ(readFileBytes(big), large) << "the source stays whole";
-    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"small.exe_vir"})
+    EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{"small.exe_vir"})
         << "no partial copy of the large file is left";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{big});
     EXPECT_EQ(view.caption(Control::lblJumlahVirus), "1");
@@ -235,7 +242,7 @@ TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
         EXPECT_EQ(view.caption(Control::status),
                   aksi == Aksi::hapus ? deletedText(0, 1) : movedText(quarantine, 0, 1));
         // The copy was whole in the quarantine before the source would not go: it is taken back.
-        EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
+        EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{});
     }
 }
 
@@ -453,7 +460,8 @@ TEST_F(ActionFaults, AFileSwappedForAFifoWhileItIsCopiedNeverHangsTheQuarantine)
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
     EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 0, 1, 1));
-    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{}) << "no partial copy remains";
+    EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{})
+        << "no partial copy remains";
     EXPECT_EQ(readFileBytes(aside), VirusContent);
     struct stat status {};
     ASSERT_EQ(::lstat(infected.c_str(), &status), 0);

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 namespace fs = std::filesystem;
 using trelin::response::QuarantineEntry;

@@ -173,7 +173,8 @@ TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReaso
                       " 1 gagal, 1 di antaranya berubah sejak diperiksa.");
         tree.write("setup.exe", "infected");
     }
-    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"setup.exe_vir"});
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{"Catatan-Karantina.txt", "setup.exe_vir"}));
 }
 
 TEST_F(TindakanTest, AStopRequestLeavesTheRestAsTheyAre) {
@@ -212,8 +213,8 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     EXPECT_EQ(report.failed, 0u);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{".autorun_vir", "locked.exe_vir", "setup.exe.1_vir",
-                                        "setup.exe.2_vir", "setup.exe_vir"}));
+              (std::vector<std::string>{".autorun_vir", "Catatan-Karantina.txt", "locked.exe_vir",
+                                        "setup.exe.1_vir", "setup.exe.2_vir", "setup.exe_vir"}));
     EXPECT_EQ(readFileBytes(earlier), "quarantined last week");
     // Rows are handled from the last: b's file takes the first free name.
     EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.1_vir"), "second setup");
@@ -221,7 +222,7 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     EXPECT_EQ(readFileBytes(quarantine + "/.autorun_vir"), "hidden one");
     EXPECT_EQ(readFileBytes(quarantine + "/locked.exe_vir"), "read only");
     for (const auto& name : namesIn(quarantine)) {
-        if (name != "setup.exe_vir") {
+        if (name != "setup.exe_vir" && name != "Catatan-Karantina.txt") {
             EXPECT_EQ(fileMode(quarantine + "/" + name), 0600u) << name;
         }
     }
@@ -236,7 +237,8 @@ TEST_F(TindakanTest, QuarantineMakesItsFolderPrivate) {
     list({tree.write("x.exe", "x")});
     actions.tindakan(Aksi::karantina);
     EXPECT_EQ(fileMode(quarantine), 0700u);
-    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"x.exe_vir"});
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{"Catatan-Karantina.txt", "x.exe_vir"}));
 }
 
 TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) {
@@ -370,7 +372,8 @@ TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource)
 
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"locked.scr_vir", "setup.exe.1_vir", "setup.exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.txt", "locked.scr_vir",
+                                        "setup.exe.1_vir", "setup.exe_vir"}));
     EXPECT_EQ(readFileBytes(quarantine + "/setup.exe_vir"), "small one");
     EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.1_vir"), big);
     EXPECT_EQ(readFileBytes(quarantine + "/locked.scr_vir"), "read only");
@@ -400,7 +403,8 @@ TEST_F(TindakanAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPart
     EXPECT_EQ(report.handled, 1u);
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(readFileBytes(large), big) << "the source stays whole";
-    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"small.exe_vir"})
+    EXPECT_EQ(namesIn(quarantine),
+              (std::vector<std::string>{"Catatan-Karantina.txt", "small.exe_vir"}))
         << "no partial copy may remain";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{large});
     EXPECT_EQ(view.caption(Control::status),
