@@ -7,12 +7,13 @@
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using trelin::response::QuarantineEntry;
@@ -133,6 +134,29 @@ TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
         fs::remove_all(tree.path());
         fs::create_directories(tree.path());
     }
+}
+
+TEST_F(QuarantineStoreTest, AsRootAFileGoesBackToItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    const auto original = infected(tree, "theirs.exe");
+    ASSERT_EQ(::chown(original.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].record.owner, 65534u);
+    struct stat held {};
+    ASSERT_EQ(::stat((folder + "/theirs.exe_vir").c_str(), &held), 0);
+    EXPECT_EQ(held.st_mode & 07777, 0600u);
+
+    ASSERT_TRUE(store()->restore("theirs.exe_vir").done);
+    struct stat back {};
+    ASSERT_EQ(::stat(original.c_str(), &back), 0);
+    EXPECT_EQ(back.st_uid, 65534u);
+    EXPECT_EQ(back.st_gid, 65534u);
+    EXPECT_EQ(back.st_mode & 07777, 0755u);
 }
 
 TEST_F(QuarantineStoreTest, AFolderGoneIsMadeAgainAndTheResultSaysSo) {
