@@ -152,7 +152,8 @@ TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHa
             << view.caption(Control::status);
     }
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"first.exe_vir", Cyrillic + ".exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.txt", "first.exe_vir",
+                                        Cyrillic + ".exe_vir"}));
 }
 
 } // namespace
