@@ -2,6 +2,7 @@
 
 #include "auxwindows/frmAbout.h"
 #include "auxwindows/frmExtTool.h"
+#include "auxwindows/frmKarantina.h"
 #include "auxwindows/frmSignature.h"
 #include "auxwindows/frmTempDb.h"
 #include "auxwindows/frmUpdate.h"
@@ -314,6 +315,13 @@ void Antivirus::showSignatureList() {
 void Antivirus::showAbout() {
     showSingle(m_frmAbout,
                [this] { return std::make_unique<auxwindows::frmAbout>(this, m_services.shell); });
+}
+
+void Antivirus::showQuarantine() {
+    showSingle(m_frmKarantina, [this] {
+        return std::make_unique<auxwindows::frmKarantina>(
+            this, m_services.files, m_session.quarantineFolder(), m_services.dialogs);
+    });
 }
 
 void Antivirus::showUpdateReminder() {

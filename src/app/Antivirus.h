@@ -33,6 +33,7 @@ class DMSXpButton;
 namespace trelin::auxwindows {
 class frmAbout;
 class frmExtTool;
+class frmKarantina;
 class frmSignature;
 class frmTempDb;
 class frmUpdate;
@@ -112,6 +113,7 @@ public:
     void showExternalTool();
     void showSignatureList();
     void showAbout();
+    void showQuarantine();
     void showUpdateReminder();
 
     const std::string& databasePath() const { return m_session.databasePath(); }
@@ -175,6 +177,7 @@ private:
     std::unique_ptr<auxwindows::frmExtTool> m_frmExtTool;
     std::unique_ptr<auxwindows::frmSignature> m_frmSignature;
     std::unique_ptr<auxwindows::frmAbout> m_frmAbout;
+    std::unique_ptr<auxwindows::frmKarantina> m_frmKarantina;
     std::unique_ptr<auxwindows::frmUpdate> m_frmUpdate;
     std::vector<QPointer<QWidget>> m_auxiliaryWindows;
     bool m_firstShowDone = false;

@@ -186,6 +186,7 @@ void Antivirus::buildLayout() {
         {"mnuTool", "External Tool", &Antivirus::showExternalTool},
         {"mnuViewSigna", "View Signature", &Antivirus::showSignatureList},
         {"mnuAbout", "About", &Antivirus::showAbout},
+        {"mnuKarantina", "Karantina", &Antivirus::showQuarantine},
     };
     for (const auto& entry : entries) {
         QAction* action = m_mnu->addAction(QString::fromLatin1(entry.text));

@@ -1,9 +1,12 @@
 #include "AppHarness.h"
+#include "response/QuarantineStore.h"
+#include "support/ScannedRow.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace trelin::testing {
@@ -43,11 +46,8 @@ TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMa
     const struct {
         const char* entry;
         bool disablesMain;
-    } entries[] = {{"mnuTemp", true},
-                   {"mnuTool", true},
-                   {"mnuViewSigna", true},
-                   {"mnuAbout", true},
-                   {"cmdUpdate", false}};
+    } entries[] = {{"mnuTemp", true},  {"mnuTool", true},      {"mnuViewSigna", true},
+                   {"mnuAbout", true}, {"mnuKarantina", true}, {"cmdUpdate", false}};
     for (const auto& entry : entries) {
         AppHarness harness;
         auto& window = harness.shownWindow();
@@ -73,28 +73,54 @@ TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMa
 }
 
 TEST(AntivirusAuxiliaryWindows, ClosingAnOwnWindowRunsTheActivationStepsAgain) {
-    AppHarness harness;
-    auto& window = harness.shownWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto noticesBefore = harness.dialogs.messages.size();
-    window.setCaption(view::Control::status, "before About");
+    for (const char* entry : {"mnuAbout", "mnuKarantina"}) {
+        SCOPED_TRACE(entry);
+        AppHarness harness;
+        auto& window = harness.shownWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto noticesBefore = harness.dialogs.messages.size();
+        window.setCaption(view::Control::status, "before the window");
 
-    trigger(window, "mnuAbout");
-    QWidget* about = theOtherWindow(window);
-    ASSERT_NE(about, nullptr);
-    about->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
-    about->close();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    // The steps run from the event loop once the focus is back.
-    for (int turn = 0; turn < 100 && harness.dialogs.messages.size() == noticesBefore; ++turn) {
-        QCoreApplication::processEvents();
+        trigger(window, entry);
+        QWidget* other = theOtherWindow(window);
+        ASSERT_NE(other, nullptr);
+        other->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+        other->close();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The steps run from the event loop once the focus is back.
+        for (int turn = 0; turn < 100 && harness.dialogs.messages.size() == noticesBefore; ++turn) {
+            QCoreApplication::processEvents();
+        }
+
+        EXPECT_TRUE(window.isEnabled());
+        EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
+        EXPECT_EQ(harness.dialogs.messages.size(), noticesBefore + 1);
     }
+}
 
-    EXPECT_TRUE(window.isEnabled());
-    EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
-    EXPECT_EQ(harness.dialogs.messages.size(), noticesBefore + 1);
+TEST(AntivirusAuxiliaryWindows, TheQuarantineWindowListsTheSessionsQuarantine) {
+    AppHarness harness;
+    const auto path = harness.scanFolder.write("virus.com", eicar());
+    {
+        response::QuarantineStore store(*harness.files,
+                                        harness.window().session().quarantineFolder());
+        ASSERT_EQ(store.add(scannedRow("EICAR-Test-File", path, eicar().size())),
+                  platform::Change::Done);
+    }
+    auto& window = harness.shownWindow();
+    trigger(window, "mnuKarantina");
+    QWidget* quarantine = theOtherWindow(window);
+    ASSERT_NE(quarantine, nullptr);
+    EXPECT_EQ(quarantine->windowTitle(), QStringLiteral("Karantina"));
+    EXPECT_FALSE(window.isEnabled());
+    auto* list = quarantine->findChild<QTreeWidget*>(QStringLiteral("lvKarantina"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("EICAR-Test-File"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromStdString(path));
+    quarantine->close();
 }
 
 TEST(AntivirusAuxiliaryWindows, TheSignatureListShowsTheDatabaseBesideTheProgram) {

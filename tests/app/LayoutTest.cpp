@@ -114,7 +114,7 @@ TEST(AntivirusLayout, LabelsAndButtonsUseTahomaWhereTheMachineHasIt) {
     EXPECT_TRUE(QFontInfo(harness.child("cmdScan")->font()).bold());
 }
 
-TEST(AntivirusLayout, TheMenuHoldsItsFourEntriesInOrder) {
+TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
     AppHarness harness;
     auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("mnu"));
     ASSERT_NE(menu, nullptr);
@@ -125,9 +125,11 @@ TEST(AntivirusLayout, TheMenuHoldsItsFourEntriesInOrder) {
         texts << action->text();
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("mnuTemp"), QStringLiteral("mnuTool"),
-                                  QStringLiteral("mnuViewSigna"), QStringLiteral("mnuAbout")}));
+                                  QStringLiteral("mnuViewSigna"), QStringLiteral("mnuAbout"),
+                                  QStringLiteral("mnuKarantina")}));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
-                                  QStringLiteral("View Signature"), QStringLiteral("About")}));
+                                  QStringLiteral("View Signature"), QStringLiteral("About"),
+                                  QStringLiteral("Karantina")}));
 }
 
 } // namespace

@@ -1,0 +1,286 @@
+#include "auxwindows/frmKarantina.h"
+
+#include "auxwindows/ToolWindowLook.h"
+#include "controls/DMSXpButton.h"
+#include "controls/DisplayText.h"
+#include "controls/Fonts.h"
+#include "controls/Twips.h"
+#include "view/ReportLines.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <optional>
+
+namespace trelin::auxwindows {
+
+using controls::displayText;
+using controls::pixels;
+using controls::tahoma;
+using controls::twipsRect;
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor TitleGreen(0, 192, 0);
+const QColor TextGreen(0, 255, 0);
+
+enum Column { VirusColumn, PathColumn, SizeColumn, DateColumn, ColumnCount };
+// Each item holds the position of its entry in m_entries.
+constexpr int EntryRole = Qt::UserRole;
+
+// "2 file dipulihkan, 1 gagal.": what an action did, counting the files left where they were.
+QString outcomeText(int done, const QString& verb, int failed, int skipped) {
+    QString text = QString::number(done) + QStringLiteral(" file ") + verb;
+    if (failed > 0) {
+        text += QStringLiteral(", ") + QString::number(failed) + QStringLiteral(" gagal");
+    }
+    if (skipped > 0) {
+        text += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" dilewati");
+    }
+    return text + QLatin1Char('.');
+}
+
+// The store's words as a sentence of the status line.
+QString sentence(const std::string& words) {
+    QString text = displayText(words);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        text += QLatin1Char('.');
+    }
+    return text;
+}
+
+// Why the listed file is no longer the one in the quarantine under its name, or nothing. A file
+// put under that name since the list was read (by trelin-scan, say) is not the one the user
+// chose. When the quarantine cannot be read or the name is gone, the store's own action says so.
+std::optional<QString> changedSinceListed(response::QuarantineStore& store,
+                                          const response::QuarantineEntry& listed) {
+    const auto now = store.entries();
+    if (!now) {
+        return std::nullopt;
+    }
+    for (const auto& entry : *now) {
+        if (entry.record.name == listed.record.name) {
+            if (platform::sameVersion(listed.stamp, entry.stamp) && entry.record == listed.record &&
+                entry.originKnown == listed.originKnown) {
+                return std::nullopt;
+            }
+            return displayText(listed.record.name) +
+                   QStringLiteral(": berubah sejak didaftar; dibiarkan");
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+frmKarantina::frmKarantina(QWidget* owner, platform::FileSystem& files,
+                           std::string quarantineFolder, controls::UserDialogs& dialogs)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files),
+      m_folder(std::move(quarantineFolder)), m_dialogs(dialogs) {
+    buildLayout();
+}
+
+QString frmKarantina::unknownOrigin() {
+    return QStringLiteral("(asal tidak diketahui)");
+}
+
+void frmKarantina::buildLayout() {
+    setObjectName(QStringLiteral("frmKarantina"));
+    makeToolWindow(*this, QStringLiteral("Karantina"), QSize(pixels(8985), pixels(4815)), Navy);
+
+    addLayoutLabel(*this, "lblJudul", twipsRect(240, 240, 4455, 255),
+                   QStringLiteral("Daftar File di Karantina :"), tahoma(8.25, true), TitleGreen);
+
+    m_lvKarantina = new QTreeWidget(this);
+    m_lvKarantina->setObjectName(QStringLiteral("lvKarantina"));
+    m_lvKarantina->setGeometry(twipsRect(240, 600, 8505, 2895));
+    m_lvKarantina->setFont(tahoma(8.25));
+    m_lvKarantina->setRootIsDecorated(false);
+    m_lvKarantina->setUniformRowHeights(true);
+    m_lvKarantina->setAllColumnsShowFocus(true);
+    m_lvKarantina->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lvKarantina->setHeaderLabels({QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
+                                    QStringLiteral("Ukuran (byte)"),
+                                    QStringLiteral("Tanggal Karantina")});
+    m_lvKarantina->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    const int widths[ColumnCount] = {1800, 3600, 1200, 1650};
+    for (int column = 0; column < ColumnCount; ++column) {
+        m_lvKarantina->setColumnWidth(column, pixels(widths[column]));
+    }
+
+    m_lblStatus = addLayoutLabel(*this, "lblStatus", twipsRect(240, 3600, 8505, 480), QString(),
+                                 tahoma(8.25), TextGreen);
+
+    m_cmdPulihkan = addLayoutButton(*this, "cmdPulihkan", twipsRect(240, 4200, 1455, 375),
+                                    QStringLiteral("Pulihkan"));
+    m_cmdPulihkan->setToolTip(
+        QStringLiteral("Klik disini untuk mengembalikan file yang dipilih ke tempat asalnya."));
+    m_cmdHapus = addLayoutButton(*this, "cmdHapus", twipsRect(1815, 4200, 1455, 375),
+                                 QStringLiteral("Hapus"));
+    m_cmdHapus->setToolTip(
+        QStringLiteral("Klik disini untuk menghapus file yang dipilih untuk selamanya."));
+    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(7290, 4200, 1455, 375),
+                                 QStringLiteral("Tutup"));
+
+    connect(m_lvKarantina, &QTreeWidget::itemSelectionChanged, this,
+            &frmKarantina::selectionChanged);
+    connect(m_cmdPulihkan, &controls::DMSXpButton::Click, this, &frmKarantina::cmdPulihkanClick);
+    connect(m_cmdHapus, &controls::DMSXpButton::Click, this, &frmKarantina::cmdHapusClick);
+    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+    selectionChanged();
+}
+
+void frmKarantina::showEvent(QShowEvent* event) {
+    AuxiliaryWindow::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    response::QuarantineStore store(m_files, m_folder);
+    if (fillList(store)) {
+        showStatus(m_entries.empty()
+                       ? QStringLiteral("Karantina kosong.")
+                       : QString::number(m_entries.size()) + QStringLiteral(" file di karantina."));
+    }
+    m_lvKarantina->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmKarantina::fillList(response::QuarantineStore& store) {
+    m_lvKarantina->clear();
+    m_entries.clear();
+    auto entries = store.entries();
+    if (!entries) {
+        showStatus(sentence(store.problem()));
+        selectionChanged();
+        return false;
+    }
+    m_entries = std::move(*entries);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(m_entries.size()));
+    for (std::size_t position = 0; position < m_entries.size(); ++position) {
+        const auto& entry = m_entries[position];
+        auto* item = new QTreeWidgetItem;
+        if (entry.originKnown) {
+            item->setText(VirusColumn, displayText(view::escapedText(entry.record.virusName)));
+            item->setText(PathColumn, displayText(view::escapedPath(entry.record.originalPath)));
+            item->setText(DateColumn, QDateTime::fromSecsSinceEpoch(entry.record.quarantined)
+                                          .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        } else {
+            item->setText(PathColumn, unknownOrigin());
+        }
+        // Which file of the folder it is, for the user who looks there too.
+        item->setToolTip(PathColumn, displayText(view::escapedText(entry.record.name)));
+        item->setText(SizeColumn, QString::number(entry.record.size));
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(VirusColumn, EntryRole, QVariant(static_cast<qulonglong>(position)));
+        items.push_back(item);
+    }
+    m_lvKarantina->addTopLevelItems(items);
+    selectionChanged();
+    return true;
+}
+
+std::vector<response::QuarantineEntry> frmKarantina::selectedEntries() const {
+    std::vector<response::QuarantineEntry> selected;
+    for (int row = 0; row < m_lvKarantina->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_lvKarantina->topLevelItem(row);
+        if (item->isSelected()) {
+            selected.push_back(m_entries.at(item->data(VirusColumn, EntryRole).toULongLong()));
+        }
+    }
+    return selected;
+}
+
+void frmKarantina::selectionChanged() {
+    const bool any = !m_lvKarantina->selectedItems().isEmpty();
+    m_cmdPulihkan->setEnabled(any);
+    m_cmdHapus->setEnabled(any);
+}
+
+void frmKarantina::showStatus(const QString& text, const QStringList& details) {
+    m_lblStatus->setText(text);
+    m_lblStatus->setToolTip(details.join(QLatin1Char('\n')));
+}
+
+void frmKarantina::finishAction(response::QuarantineStore& store, const QString& outcome,
+                                const QStringList& details) {
+    if (fillList(store)) {
+        showStatus(outcome, details);
+    } else {
+        showStatus(outcome + QLatin1Char(' ') + sentence(store.problem()), details);
+    }
+}
+
+void frmKarantina::cmdPulihkanClick() {
+    const auto selected = selectedEntries();
+    if (selected.empty()) {
+        return;
+    }
+    response::QuarantineStore store(m_files, m_folder);
+    int done = 0;
+    int failed = 0;
+    int skipped = 0;
+    QStringList details;
+    for (const auto& entry : selected) {
+        std::optional<std::string> folder;
+        if (!entry.originKnown) {
+            const auto chosen =
+                m_dialogs.chooseFolder(this, QStringLiteral("Pilih folder untuk memulihkan ") +
+                                                 displayText(view::escapedText(entry.record.name)) +
+                                                 QStringLiteral(" (asal tidak diketahui):"));
+            if (!chosen) {
+                ++skipped;
+                details << displayText(view::escapedText(entry.record.name)) +
+                               QStringLiteral(": dilewati");
+                continue;
+            }
+            const std::string bytes = QFile::encodeName(*chosen).toStdString();
+            folder = m_files.canonicalFolder(bytes).value_or(bytes);
+        }
+        if (const auto changed = changedSinceListed(store, entry)) {
+            ++failed;
+            details << *changed;
+            continue;
+        }
+        const auto result = store.restore(entry.record.name, folder);
+        ++(result.done ? done : failed);
+        details << displayText(result.message);
+    }
+    finishAction(store, outcomeText(done, QStringLiteral("dipulihkan"), failed, skipped), details);
+}
+
+void frmKarantina::cmdHapusClick() {
+    const auto selected = selectedEntries();
+    if (selected.empty()) {
+        return;
+    }
+    const auto answer = m_dialogs.message(
+        this, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
+        QStringLiteral("Anda yakin akan menghapus ") + QString::number(selected.size()) +
+            QStringLiteral(" file ini dari karantina untuk selamanya?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    response::QuarantineStore store(m_files, m_folder);
+    int done = 0;
+    int failed = 0;
+    QStringList details;
+    for (const auto& entry : selected) {
+        if (const auto changed = changedSinceListed(store, entry)) {
+            ++failed;
+            details << *changed;
+            continue;
+        }
+        const auto result = store.purge(entry.record.name);
+        ++(result.done ? done : failed);
+        details << displayText(result.message);
+    }
+    finishAction(store, outcomeText(done, QStringLiteral("dihapus"), failed, 0), details);
+}
+
+} // namespace trelin::auxwindows

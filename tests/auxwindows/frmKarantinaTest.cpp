@@ -1,0 +1,406 @@
+// The quarantine window over a real quarantine folder in a temporary home, filled through the
+// store as the main window fills it: what it lists, what Pulihkan and Hapus do with a
+// selection, the questions they ask, and how the status line counts what failed.
+
+#include "auxwindows/frmKarantina.h"
+
+#include "WindowTestKit.h"
+#include "controls/DMSXpButton.h"
+#include "response/QuarantineRecords.h"
+#include "response/QuarantineStore.h"
+#include "support/FaultyFileSystem.h"
+#include "support/ScannedRow.h"
+#include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace trelin::auxwindows {
+namespace {
+
+using namespace testing;
+using trelin::testing::FaultyFileSystem;
+using trelin::testing::pathExists;
+using trelin::testing::readFileBytes;
+using trelin::testing::TempDir;
+
+constexpr std::int64_t TakenAt = 1'765'721'317; // 2025-12-14T14:08:37Z
+
+// The folder dialog and the questions answered from queues; everything asked is noted.
+class ScriptedDialogs final : public controls::UserDialogs {
+public:
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override {
+        folderPrompts.push_back(prompt);
+        EXPECT_NE(owner, nullptr);
+        if (folders.empty()) {
+            ADD_FAILURE() << "an unexpected folder dialog: " << prompt.toStdString();
+            return std::nullopt;
+        }
+        auto answer = folders.front();
+        folders.pop_front();
+        return answer;
+    }
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text,
+                                        QMessageBox::StandardButtons buttons) override {
+        questions.push_back({icon, title, text, buttons});
+        if (answers.empty()) {
+            ADD_FAILURE() << "an unexpected message: " << text.toStdString();
+            return QMessageBox::No;
+        }
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> chooseOpenFile(QWidget*, const QString&, const QString&,
+                                          const QString&) override {
+        ADD_FAILURE() << "the open-file dialog was asked for";
+        return std::nullopt;
+    }
+
+    struct Question {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    std::deque<std::optional<QString>> folders;
+    std::deque<QMessageBox::StandardButton> answers;
+    QStringList folderPrompts;
+    std::vector<Question> questions;
+};
+
+class frmKarantinaTest : public ::testing::Test {
+protected:
+    ~frmKarantinaTest() override { window.close(); }
+
+    // Quarantines a new file of the tree as the main window's Karantina does; its name in the
+    // quarantine.
+    std::string quarantined(const std::string& relative, const std::string& virus,
+                            const std::string& content = "infected content\n") {
+        const auto path = tree.write(relative, content);
+        response::QuarantineStore store(files, folder);
+        store.now = [] { return TakenAt; };
+        EXPECT_EQ(store.add(trelin::testing::scannedRow(virus, path, content.size())),
+                  platform::Change::Done);
+        for (const auto& entry :
+             store.entries().value_or(std::vector<response::QuarantineEntry>{})) {
+            if (entry.record.originalPath == path) {
+                return entry.record.name;
+            }
+        }
+        ADD_FAILURE() << path << " is not in the quarantine";
+        return {};
+    }
+
+    // A "_vir" file without a record, as an earlier version left them.
+    std::string withoutRecord(const std::string& name, const std::string& content) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + name, std::ios::binary) << content;
+        return name;
+    }
+
+    // The names the quarantine holds now, read by a store of its own.
+    std::vector<std::string> namesInQuarantine() {
+        response::QuarantineStore store(files, folder);
+        std::vector<std::string> names;
+        for (const auto& entry :
+             store.entries().value_or(std::vector<response::QuarantineEntry>{})) {
+            names.push_back(entry.record.name);
+        }
+        return names;
+    }
+
+    QTreeWidget& list() { return child<QTreeWidget>(window, "lvKarantina"); }
+    QLabel& status() { return child<QLabel>(window, "lblStatus"); }
+
+    // Every row as its four texts.
+    std::vector<QStringList> rows() {
+        std::vector<QStringList> shown;
+        for (int row = 0; row < list().topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list().topLevelItem(row);
+            shown.push_back({item->text(0), item->text(1), item->text(2), item->text(3)});
+        }
+        return shown;
+    }
+
+    // Selects the rows whose original path (as shown) is one of `paths` as the user does: a
+    // click on the first, Ctrl and a click on each further one.
+    void select(const QStringList& paths) {
+        int selected = 0;
+        for (int row = 0; row < list().topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list().topLevelItem(row);
+            if (paths.contains(item->text(1))) {
+                list().scrollToItem(item);
+                QTest::mouseClick(list().viewport(), Qt::LeftButton,
+                                  selected == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                                  list().visualItemRect(item).center());
+                ++selected;
+            }
+        }
+        ASSERT_EQ(selected, paths.size()) << "rows to select are missing";
+        ASSERT_EQ(list().selectedItems().size(), paths.size());
+    }
+
+    void clickButton(const char* name) { click(child<controls::DMSXpButton>(window, name)); }
+
+    TempDir home;
+    TempDir tree;
+    std::string folder = home / "Karantina";
+    FaultyFileSystem files;
+    ScriptedDialogs dialogs;
+    OwnerWindow owner;
+    frmKarantina window{&owner, files, folder, dialogs};
+};
+
+QString shown(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+TEST_F(frmKarantinaTest, ListsEachFileWithItsVirusPathSizeAndDate) {
+    quarantined("a/one.exe", "EICAR-Test-File", "0123456789");
+    quarantined("b/tab\tname.exe", "W32.Contoh\x01", "12345");
+    withoutRecord("stray.bin_vir", "abc");
+
+    openWindow(window);
+
+    // The quarantine time in local time.
+    const QString date =
+        QDateTime::fromSecsSinceEpoch(TakenAt).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    // Sorted by their names in the quarantine: one.exe_vir, stray.bin_vir, tab\tname.exe_vir.
+    const std::vector<QStringList> expected = {
+        {QStringLiteral("EICAR-Test-File"), shown(tree / "a/one.exe"), QStringLiteral("10"), date},
+        {QString(), QStringLiteral("(asal tidak diketahui)"), QStringLiteral("3"), QString()},
+        {QStringLiteral("W32.Contoh\\x01"), shown(tree / "b/tab\\tname.exe"), QStringLiteral("5"),
+         date},
+    };
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(status().text(), QStringLiteral("3 file di karantina."));
+    EXPECT_FALSE(owner.isEnabled()) << "the main window is disabled while the list is open";
+
+    // Nothing to act on until something is selected.
+    EXPECT_FALSE(child<controls::DMSXpButton>(window, "cmdPulihkan").isEnabled());
+    EXPECT_FALSE(child<controls::DMSXpButton>(window, "cmdHapus").isEnabled());
+    select({shown(tree / "a/one.exe")});
+    EXPECT_TRUE(child<controls::DMSXpButton>(window, "cmdPulihkan").isEnabled());
+    EXPECT_TRUE(child<controls::DMSXpButton>(window, "cmdHapus").isEnabled());
+
+    closeBy(window, CloseWay::Button, "cmdTutup");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(frmKarantinaTest, WithoutAQuarantineFolderTheListIsEmptyAndNoFolderIsMade) {
+    openWindow(window);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(status().text(), QStringLiteral("Karantina kosong."));
+    EXPECT_FALSE(pathExists(folder));
+}
+
+TEST_F(frmKarantinaTest, EachOpeningReadsTheQuarantineAgain) {
+    quarantined("a/one.exe", "V");
+    openWindow(window);
+    ASSERT_EQ(rows().size(), 1u);
+    window.close();
+
+    quarantined("a/two.exe", "V");
+    openWindow(window);
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(frmKarantinaTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestListed) {
+    quarantined("a/one.exe", "V", "first\n");
+    quarantined("b/two.exe", "V", "second\n");
+    quarantined("c/three.exe", "V", "third\n");
+    openWindow(window);
+
+    select({shown(tree / "a/one.exe"), shown(tree / "c/three.exe")});
+    clickButton("cmdPulihkan");
+
+    EXPECT_EQ(readFileBytes(tree / "a/one.exe"), "first\n");
+    EXPECT_EQ(readFileBytes(tree / "c/three.exe"), "third\n");
+    EXPECT_FALSE(pathExists(tree / "b/two.exe"));
+    ASSERT_EQ(rows().size(), 1u) << "the list is read again";
+    EXPECT_EQ(rows()[0][1], shown(tree / "b/two.exe"));
+    EXPECT_EQ(namesInQuarantine(), std::vector<std::string>{"two.exe_vir"});
+    EXPECT_EQ(status().text(), QStringLiteral("2 file dipulihkan."));
+    EXPECT_TRUE(status().toolTip().contains(shown(tree / "a/one.exe")));
+    EXPECT_TRUE(dialogs.questions.empty()) << "a restore asks nothing";
+}
+
+TEST_F(frmKarantinaTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
+    const struct {
+        const char* label;
+        QMessageBox::StandardButton answer;
+        std::vector<std::string> left;
+        QString status;
+    } cases[] = {
+        {"Ya", QMessageBox::Yes, {"two.exe_vir"}, QStringLiteral("2 file dihapus.")},
+        {"Tidak",
+         QMessageBox::No,
+         {"one.exe_vir", "three.exe_vir", "two.exe_vir"},
+         QStringLiteral("3 file di karantina.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(folder);
+        quarantined("a/one.exe", "V");
+        quarantined("b/two.exe", "V");
+        quarantined("c/three.exe", "V");
+        dialogs.questions.clear();
+        dialogs.answers = {c.answer};
+        openWindow(window);
+
+        select({shown(tree / "a/one.exe"), shown(tree / "c/three.exe")});
+        clickButton("cmdHapus");
+
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        const auto& question = dialogs.questions[0];
+        EXPECT_EQ(question.icon, QMessageBox::Question);
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(question.text,
+                  QStringLiteral("Anda yakin akan menghapus 2 file ini dari karantina untuk "
+                                 "selamanya?"));
+        EXPECT_EQ(namesInQuarantine(), c.left);
+        EXPECT_EQ(rows().size(), c.left.size());
+        EXPECT_EQ(status().text(), c.status);
+        for (const char* original : {"a/one.exe", "b/two.exe", "c/three.exe"}) {
+            EXPECT_FALSE(pathExists(tree / original)) << "a delete restores nothing";
+        }
+        window.close();
+    }
+}
+
+TEST_F(frmKarantinaTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses) {
+    const TempDir destination;
+    const struct {
+        const char* label;
+        std::optional<QString> chosen;
+        bool restored;
+        QString status;
+    } cases[] = {
+        {"Cancelled", std::nullopt, false, QStringLiteral("0 file dipulihkan, 1 dilewati.")},
+        {"Chosen", shown(destination.path()), true, QStringLiteral("1 file dipulihkan.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        withoutRecord("stray.bin_vir", "no record\n");
+        dialogs.folders = {c.chosen};
+        dialogs.folderPrompts.clear();
+        openWindow(window);
+
+        select({frmKarantina::unknownOrigin()});
+        clickButton("cmdPulihkan");
+
+        ASSERT_EQ(dialogs.folderPrompts.size(), 1);
+        EXPECT_TRUE(dialogs.folderPrompts[0].contains(QStringLiteral("stray.bin_vir")));
+        EXPECT_EQ(pathExists(destination / "stray.bin"), c.restored);
+        EXPECT_EQ(pathExists(folder + "/stray.bin_vir"), !c.restored);
+        EXPECT_EQ(rows().size(), c.restored ? 0u : 1u);
+        EXPECT_EQ(status().text(), c.status);
+        window.close();
+    }
+    EXPECT_EQ(readFileBytes(destination / "stray.bin"), "no record\n");
+}
+
+TEST_F(frmKarantinaTest, TheStatusLineCountsTheFilesThatFailed) {
+    const struct {
+        const char* label;
+        const char* button;
+        std::set<std::string> FaultyFileSystem::*fault;
+        QString status;
+    } cases[] = {
+        {"Restore", "cmdPulihkan", &FaultyFileSystem::failMoveOut,
+         QStringLiteral("2 file dipulihkan, 1 gagal.")},
+        {"Delete", "cmdHapus", &FaultyFileSystem::failRemove,
+         QStringLiteral("2 file dihapus, 1 gagal.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(folder);
+        quarantined("a/one.exe", "V");
+        const auto stuck = quarantined("b/two.exe", "V");
+        quarantined("c/three.exe", "V");
+        files.failMoveOut.clear();
+        files.failRemove.clear();
+        (files.*c.fault).insert(stuck);
+        dialogs.answers = {QMessageBox::Yes};
+        openWindow(window);
+
+        select({shown(tree / "a/one.exe"), shown(tree / "b/two.exe"), shown(tree / "c/three.exe")});
+        clickButton(c.button);
+
+        EXPECT_EQ(status().text(), c.status);
+        EXPECT_EQ(namesInQuarantine(), std::vector<std::string>{stuck});
+        ASSERT_EQ(rows().size(), 1u);
+        EXPECT_EQ(rows()[0][1], shown(tree / "b/two.exe"));
+        EXPECT_TRUE(status().toolTip().contains(QStringLiteral("two.exe_vir: tidak dapat")))
+            << status().toolTip().toStdString();
+        window.close();
+    }
+}
+
+TEST_F(frmKarantinaTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAlone) {
+    const auto name = quarantined("a/one.exe", "V", "as listed\n");
+    dialogs.answers = {QMessageBox::Yes};
+    openWindow(window);
+    select({shown(tree / "a/one.exe")});
+    // Behind the window's back: another content under the same name.
+    std::filesystem::remove(folder + "/" + name);
+    std::ofstream(folder + "/" + name, std::ios::binary) << "something else entirely\n";
+
+    clickButton("cmdHapus");
+
+    EXPECT_EQ(readFileBytes(folder + "/" + name), "something else entirely\n");
+    EXPECT_EQ(status().text(), QStringLiteral("0 file dihapus, 1 gagal."));
+    EXPECT_TRUE(status().toolTip().contains(QStringLiteral("berubah sejak didaftar")));
+}
+
+TEST_F(frmKarantinaTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
+    const struct {
+        const char* label;
+        std::function<void()> damage;
+    } cases[] = {
+        {"ForeignRecordFile",
+         [this] {
+             std::filesystem::create_directories(folder);
+             std::ofstream(folder + "/" + std::string(response::RecordFileName))
+                 << "# another program 7\n";
+         }},
+        {"FolderUnusable",
+         [this] {
+             std::filesystem::create_directories(folder);
+             files.failOwnFolder = true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(folder);
+        files.failOwnFolder = false;
+        c.damage();
+        response::QuarantineStore store(files, folder);
+        ASSERT_FALSE(store.entries().has_value());
+        const QString problem = QString::fromStdString(store.problem());
+        ASSERT_FALSE(problem.isEmpty());
+
+        openWindow(window);
+
+        EXPECT_TRUE(rows().empty());
+        EXPECT_TRUE(status().text().contains(problem.mid(1))) << status().text().toStdString();
+        window.close();
+    }
+}
+
+} // namespace
+} // namespace trelin::auxwindows
