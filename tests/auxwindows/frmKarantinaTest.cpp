@@ -214,9 +214,11 @@ TEST_F(frmKarantinaTest, EachOpeningReadsTheQuarantineAgain) {
     ASSERT_EQ(rows().size(), 1u);
     window.close();
 
-    quarantined("a/two.exe", "V");
+    quarantined("a/two.exe", "W");
     openWindow(window);
-    EXPECT_EQ(rows().size(), 2u);
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1][0], QStringLiteral("W")) << "the new file with its record";
+    EXPECT_EQ(rows()[1][1], shown(tree / "a/two.exe"));
 }
 
 TEST_F(frmKarantinaTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestListed) {
