@@ -104,6 +104,8 @@ void frmKarantina::buildLayout() {
     m_lvKarantina->setUniformRowHeights(true);
     m_lvKarantina->setAllColumnsShowFocus(true);
     m_lvKarantina->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A long path keeps its file name in sight.
+    m_lvKarantina->setTextElideMode(Qt::ElideMiddle);
     m_lvKarantina->setHeaderLabels({QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
                                     QStringLiteral("Ukuran (byte)"),
                                     QStringLiteral("Tanggal Karantina")});
@@ -172,8 +174,9 @@ bool frmKarantina::fillList(response::QuarantineStore& store) {
         } else {
             item->setText(PathColumn, unknownOrigin());
         }
-        // Which file of the folder it is, for the user who looks there too.
-        item->setToolTip(PathColumn, displayText(view::escapedText(entry.record.name)));
+        // The whole path, and which file of the folder it is, for the user who looks there too.
+        item->setToolTip(PathColumn, item->text(PathColumn) + QLatin1Char('\n') +
+                                         displayText(view::escapedText(entry.record.name)));
         item->setText(SizeColumn, QString::number(entry.record.size));
         item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(VirusColumn, EntryRole, QVariant(static_cast<qulonglong>(position)));
@@ -208,6 +211,9 @@ void frmKarantina::showStatus(const QString& text, const QStringList& details) {
 
 void frmKarantina::finishAction(response::QuarantineStore& store, const QString& outcome,
                                 const QStringList& details) {
+    // The buttons of an emptied selection turn disabled; the list keeps the keyboard rather
+    // than Tutup, where Enter would close the window.
+    m_lvKarantina->setFocus(Qt::OtherFocusReason);
     if (fillList(store)) {
         showStatus(outcome, details);
     } else {

@@ -1,5 +1,6 @@
 #include "controls/UserDialogs.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 
 namespace trelin::controls {
@@ -19,6 +20,13 @@ QMessageBox::StandardButton QtDialogs::message(QWidget* owner, QMessageBox::Icon
                                                const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, title, text, buttons, owner);
+    // A question is answered in the program's language, whatever translations Qt has.
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) {
+        yes->setText(QStringLiteral("&Ya"));
+    }
+    if (QAbstractButton* no = box.button(QMessageBox::No)) {
+        no->setText(QStringLiteral("&Tidak"));
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -27,7 +27,8 @@ public:
                                                   const QString& filter, const QString& folder) = 0;
 };
 
-// The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes.
+// The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes
+// whose Yes and No read "Ya" and "Tidak".
 class QtDialogs : public UserDialogs {
 public:
     std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override;
