@@ -79,7 +79,6 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         }
         quarantineOption->excludes(hapus)->excludes(databaseOption);
     }
-    (void)ke;
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
 

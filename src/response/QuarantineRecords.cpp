@@ -87,26 +87,16 @@ std::string encodeRecords(const std::vector<QuarantineRecord>& records) {
     std::string text(RecordHeader);
     text.push_back('\n');
     for (const auto& record : records) {
-        text.append(view::escapedText(record.name))
-            .append("\t")
-            .append(view::escapedText(record.originalPath))
-            .append("\t")
-            .append(view::escapedText(record.virusName))
-            .append("\t")
-            .append(std::to_string(record.size))
-            .append("\t")
-            .append(view::escapedText(record.checksum))
-            .append("\t")
-            .append(octal(record.mode))
-            .append("\t")
-            .append(std::to_string(record.owner))
-            .append("\t")
-            .append(std::to_string(record.group))
-            .append("\t")
-            .append(std::to_string(record.modifiedNs))
-            .append("\t")
-            .append(isoTime(record.quarantined))
-            .append("\n");
+        const std::string fields[] = {
+            view::escapedText(record.name),      view::escapedText(record.originalPath),
+            view::escapedText(record.virusName), std::to_string(record.size),
+            view::escapedText(record.checksum),  octal(record.mode),
+            std::to_string(record.owner),        std::to_string(record.group),
+            std::to_string(record.modifiedNs),   isoTime(record.quarantined)};
+        for (const auto& field : fields) {
+            text.append(field).push_back('\t');
+        }
+        text.back() = '\n';
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <utility>
 
 namespace trelin::response {
 namespace {
@@ -62,8 +63,9 @@ std::string quarantineName(std::string_view path, unsigned attempt) {
     return fittedName(platform::lastComponent(path), suffix);
 }
 
-QuarantineStore::QuarantineStore(platform::FileSystem& files, std::string folder)
-    : now(secondsNow), m_files(files), m_folder(platform::withoutTrailingSeparators(folder)) {}
+QuarantineStore::QuarantineStore(platform::FileSystem& files, std::string folder, Clock clock)
+    : m_now(clock ? std::move(clock) : Clock(secondsNow)), m_files(files),
+      m_folder(platform::withoutTrailingSeparators(folder)) {}
 
 QuarantineStore::~QuarantineStore() = default;
 
@@ -225,7 +227,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     record.owner = info->owner;
     record.group = info->group;
     record.modifiedNs = info->stamp.modifiedNs;
-    record.quarantined = now();
+    record.quarantined = m_now();
     for (unsigned attempt = 0; attempt < NameAttempts; ++attempt) {
         record.name = freeName(row.path);
         if (record.name.empty()) {

@@ -41,7 +41,10 @@ struct QuarantineResult {
 // the user's, mode 0700) on first use and held open.
 class QuarantineStore {
 public:
-    QuarantineStore(platform::FileSystem& files, std::string folder);
+    // The clock gives the quarantine time of new records in seconds since 1970; without one,
+    // the system's.
+    using Clock = std::function<std::int64_t()>;
+    QuarantineStore(platform::FileSystem& files, std::string folder, Clock clock = {});
     ~QuarantineStore();
     QuarantineStore(const QuarantineStore&) = delete;
     QuarantineStore& operator=(const QuarantineStore&) = delete;
@@ -70,9 +73,6 @@ public:
     // Deletes a quarantined file for good.
     QuarantineResult purge(const std::string& name);
 
-    // The clock of the records; tests set it.
-    std::function<std::int64_t()> now;
-
 private:
     bool ensureOpen();
     // Reads the record file into m_records; false (with m_problem) when it cannot be read.
@@ -82,6 +82,7 @@ private:
     std::string freeName(std::string_view path) const;
     std::optional<std::string> checksumOf(const view::DetectionRow& row);
 
+    Clock m_now;
     platform::FileSystem& m_files;
     std::string m_folder; // without a trailing separator
     std::unique_ptr<platform::OwnFolder> m_open;

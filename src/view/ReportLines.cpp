@@ -2,9 +2,19 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace trelin::view {
 
 namespace {
+
+struct NamedEscape {
+    char byte;
+    char letter; // written after a backslash
+};
+// The bytes with an escape of their own; every other control byte is written as \xHH.
+constexpr NamedEscape NamedEscapes[] = {{'\t', 't'}, {'\r', 'r'}, {'\n', 'n'}, {'\\', '\\'}};
 
 // `text` with every control byte written as an escape, so that it stays one field of one line
 // and sends nothing to a terminal but what can be read. With `keepBackslash` a backslash stays
@@ -15,26 +25,16 @@ std::string escaped(std::string_view text, bool keepBackslash) {
     line.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\t':
-            line.append("\\t");
-            break;
-        case '\r':
-            line.append("\\r");
-            break;
-        case '\n':
-            line.append("\\n");
-            break;
-        case '\\':
-            line.append(keepBackslash ? "\\" : "\\\\");
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                line.append("\\x").push_back(Digits[byte >> 4]);
-                line.push_back(Digits[byte & 0xF]);
-            } else {
-                line.push_back(c);
-            }
+        const auto named = std::find_if(std::begin(NamedEscapes), std::end(NamedEscapes),
+                                        [c](const NamedEscape& e) { return e.byte == c; });
+        if (named != std::end(NamedEscapes) && !(c == '\\' && keepBackslash)) {
+            line.push_back('\\');
+            line.push_back(named->letter);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line.append("\\x").push_back(Digits[byte >> 4]);
+            line.push_back(Digits[byte & 0xF]);
+        } else {
+            line.push_back(c);
         }
     }
     return line;
@@ -74,20 +74,7 @@ std::optional<std::string> unescapedText(std::string_view text) {
         if (++i == text.size()) {
             return std::nullopt;
         }
-        switch (text[i]) {
-        case 't':
-            plain.push_back('\t');
-            break;
-        case 'r':
-            plain.push_back('\r');
-            break;
-        case 'n':
-            plain.push_back('\n');
-            break;
-        case '\\':
-            plain.push_back('\\');
-            break;
-        case 'x': {
+        if (text[i] == 'x') {
             const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
             const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
             if (high < 0 || low < 0) {
@@ -95,11 +82,15 @@ std::optional<std::string> unescapedText(std::string_view text) {
             }
             plain.push_back(static_cast<char>(high * 16 + low));
             i += 2;
-            break;
+            continue;
         }
-        default:
+        const auto named =
+            std::find_if(std::begin(NamedEscapes), std::end(NamedEscapes),
+                         [letter = text[i]](const NamedEscape& e) { return e.letter == letter; });
+        if (named == std::end(NamedEscapes)) {
             return std::nullopt;
         }
+        plain.push_back(named->byte);
     }
     return plain;
 }

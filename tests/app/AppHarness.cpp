@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include "support/Eicar.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -9,7 +11,7 @@
 namespace trelin::testing {
 
 std::string eicar() {
-    return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*");
+    return Eicar;
 }
 
 std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& prompt) {

@@ -90,8 +90,7 @@ protected:
     std::string quarantined(const std::string& relative, const std::string& virus,
                             const std::string& content = "infected content\n") {
         const auto path = tree.write(relative, content);
-        response::QuarantineStore store(files, folder);
-        store.now = [] { return TakenAt; };
+        response::QuarantineStore store(files, folder, [] { return TakenAt; });
         EXPECT_EQ(store.add(trelin::testing::scannedRow(virus, path, content.size())),
                   platform::Change::Done);
         for (const auto& entry :

@@ -3,6 +3,7 @@
 // capabilities that override them.
 
 #include "ScanRun.h"
+#include "support/Eicar.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -24,7 +25,7 @@ using trelin::testing::TempDir;
 
 namespace {
 
-const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+using trelin::testing::Eicar;
 
 // The folders a case closes, opened again before the temporary folder is removed.
 class ClosedFolders {

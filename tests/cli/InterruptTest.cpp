@@ -7,10 +7,11 @@
 // it, and the scan cannot end before they are read).
 
 #include "ScanRun.h"
+#include "support/Eicar.h"
 #include "support/TempDir.h"
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ using trelin::testing::TempDir;
 
 namespace {
 
-const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+using trelin::testing::Eicar;
 const std::string ElapsedLine = "Elapsed : [0-9][0-9]:[0-5][0-9]:[0-5][0-9]";
 
 std::string numbered(int i) {

@@ -1,6 +1,7 @@
 // trelin-scan's quarantine commands run as a real process: list, restore and delete for good.
 
 #include "ScanRun.h"
+#include "support/Eicar.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -21,7 +22,7 @@ using trelin::testing::TempDir;
 
 namespace {
 
-const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+using trelin::testing::Eicar;
 
 class TrelinScanQuarantine : public ::testing::Test {
 protected:

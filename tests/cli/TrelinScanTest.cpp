@@ -5,6 +5,7 @@
 #include "signatures/Crc32.h"
 #include "support/ChildProcess.h"
 #include "support/DatabaseLinks.h"
+#include "support/Eicar.h"
 #include "support/TempDir.h"
 
 #include <climits>
@@ -37,7 +38,7 @@ using trelin::testing::TempDir;
 namespace {
 
 // The anti-malware test file, 68 bytes.
-const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+using trelin::testing::Eicar;
 
 const std::string Clean = "Pemeriksaan selesai, tak ada virus ditemukan.";
 

@@ -53,9 +53,7 @@ protected:
     QuarantineStoreTest() : folder(home / "Karantina") {}
 
     std::unique_ptr<QuarantineStore> store() {
-        auto made = std::make_unique<QuarantineStore>(files, folder);
-        made->now = [] { return TakenAt; };
-        return made;
+        return std::make_unique<QuarantineStore>(files, folder, [] { return TakenAt; });
     }
 
     // A file as a scan leaves it listed: content, mode 0755 and a known modification time.

@@ -4,6 +4,7 @@
 #include "platform/win32/Win32FileSystem.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
+#include "support/Eicar.h"
 #include "support/TempDir.h"
 #include "support/win/WinChild.h"
 
@@ -30,7 +31,7 @@ using trelin::testing::WinChild;
 namespace {
 
 // The anti-malware test file, 68 bytes.
-const std::string Eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+using trelin::testing::Eicar;
 const std::string Cyrillic = "\xd0\x94\xd0\xb0\xd1\x82\xd0\xb0"; // Дата
 const std::string Japanese = "\xe6\x97\xa5\xe6\x9c\xac";         // 日本
 
