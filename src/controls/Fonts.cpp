@@ -21,6 +21,11 @@ int pixelSize(double points) {
     return static_cast<int>(points * 96.0 / 72.0 + 0.5);
 }
 
+QString boldFamily() {
+    const QString heavy = QString::fromLatin1(HeavyBoldFamily);
+    return QFontDatabase::hasFamily(heavy) ? heavy : QStringLiteral("Tahoma");
+}
+
 } // namespace
 
 void loadLayoutFonts() {
@@ -30,11 +35,6 @@ void loadLayoutFonts() {
             QFontDatabase::addApplicationFont(path);
         }
     }
-}
-
-QString boldFamily() {
-    const QString heavy = QString::fromLatin1(HeavyBoldFamily);
-    return QFontDatabase::hasFamily(heavy) ? heavy : QStringLiteral("Tahoma");
 }
 
 QFont tahoma(double points, bool bold) {

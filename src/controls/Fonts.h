@@ -10,13 +10,10 @@ namespace trelin::controls {
 void loadLayoutFonts();
 
 // The layouts' Tahoma at a size in points on a 96 dots-per-inch screen. Bold text takes a face
-// with Tahoma Bold's widths whose strokes are visibly heavier (see boldFamily).
+// with Tahoma Bold's widths whose strokes are visibly heavier, where the machine has it.
 QFont tahoma(double points, bool bold = false);
 // The same at a size in pixels, for pictures drawn in code.
 QFont tahomaPixels(int pixels, bool bold = false);
 QFont arial(double points);
-
-// The family bold Tahoma text is drawn in on this machine.
-QString boldFamily();
 
 } // namespace trelin::controls
