@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -46,21 +45,6 @@ inline Ink inkBetween(const QImage& drawn, const QImage& blank) {
 // The widget as it shows on screen, as an image.
 inline QImage rendering(QWidget& widget) {
     return widget.grab().toImage();
-}
-
-// The ink of one line of text drawn black on white with room all round.
-inline Ink textInk(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    QImage blank(metrics.horizontalAdvance(text) + 2 * metrics.height(), 3 * metrics.height(),
-                 QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    QImage drawn = blank;
-    QPainter painter(&drawn);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(metrics.height(), metrics.height() + metrics.ascent(), text);
-    painter.end();
-    return inkBetween(drawn, blank);
 }
 
 // A widget's text drawn in the widget's own font against the same text in `regular`, both
