@@ -13,6 +13,7 @@ packages=(
     libbenchmark-dev  # the microbenchmarks, which CI builds
     qt6-base-dev libgl-dev  # the windows
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
+    fonts-dejavu-extra  # DejaVu Sans Condensed Bold: bold text with Tahoma Bold's widths
     xdg-utils           # xdg-open: the update site and the download page in the browser
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on

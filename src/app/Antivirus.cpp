@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
@@ -196,7 +195,7 @@ std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
     if (!chosen) {
         return std::nullopt;
     }
-    const std::string bytes = QFile::encodeName(*chosen).toStdString();
+    const std::string bytes = controls::pathFromText(*chosen);
     // Without links, so the walk's paths compare equal to the executables of running programs.
     return m_services.files.canonicalFolder(bytes).value_or(bytes);
 }

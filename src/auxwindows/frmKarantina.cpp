@@ -8,7 +8,6 @@
 #include "view/ReportLines.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
@@ -244,7 +243,7 @@ void frmKarantina::cmdPulihkanClick() {
                                QStringLiteral(": dilewati");
                 continue;
             }
-            const std::string bytes = QFile::encodeName(*chosen).toStdString();
+            const std::string bytes = controls::pathFromText(*chosen);
             folder = m_files.canonicalFolder(bytes).value_or(bytes);
         }
         if (const auto changed = changedSinceListed(store, entry)) {

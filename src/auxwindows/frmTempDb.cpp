@@ -1,10 +1,10 @@
 #include "auxwindows/frmTempDb.h"
 
 #include "auxwindows/FileInspection.h"
+#include "controls/DisplayText.h"
 #include "controls/cCommonDialog.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,7 @@ void frmTempDb::cmdBrowseClick() {
         return;
     }
     // The exact bytes of the name go to the file system; the text box only shows it.
-    const auto facts = inspectFile(m_files, QFile::encodeName(filename).toStdString());
+    const auto facts = inspectFile(m_files, controls::pathFromText(filename));
     if (!facts) {
         // Nothing of an earlier file may stay beside a box that could still mark it.
         const bool ticked = m_Check1->isChecked();

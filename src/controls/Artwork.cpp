@@ -1,5 +1,7 @@
 #include "controls/Artwork.h"
 
+#include "controls/Fonts.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,10 +67,7 @@ QPixmap bannerPicture() {
     paintShield(painter, 104);
     painter.restore();
 
-    QFont title(QStringLiteral("Tahoma"));
-    title.setPixelSize(50);
-    title.setBold(true);
-    painter.setFont(title);
+    painter.setFont(tahomaPixels(50, true));
     painter.setPen(QColor(0, 0, 40));
     painter.drawText(QRect(182, 20, 610, 64), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Trelin Antivirus"));
@@ -76,9 +75,7 @@ QPixmap bannerPicture() {
     painter.drawText(QRect(180, 18, 610, 64), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Trelin Antivirus"));
 
-    QFont motto(QStringLiteral("Tahoma"));
-    motto.setPixelSize(17);
-    painter.setFont(motto);
+    painter.setFont(tahomaPixels(17));
     painter.setPen(QColor(200, 255, 200));
     painter.drawText(QRect(184, 82, 600, 28), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Pemindai virus buatan anak Indonesia"));

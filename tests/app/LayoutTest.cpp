@@ -1,8 +1,13 @@
 #include "AppHarness.h"
+#include "controls/Artwork.h"
+#include "controls/DMSXpButton.h"
+#include "controls/Fonts.h"
+#include "support/Ink.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -106,12 +111,113 @@ TEST(AntivirusLayout, LabelsAndButtonsUseTahomaWhereTheMachineHasIt) {
         GTEST_SKIP() << "Tahoma is not installed (Debian package fonts-wine)";
     }
     AppHarness harness;
-    for (const char* name : {"jumlah_file", "status", "Label1", "cmdScan"}) {
+    for (const char* name : {"jumlah_file", "status"}) {
         const QFontInfo resolved(harness.child(name)->font());
         EXPECT_EQ(resolved.family(), QStringLiteral("Tahoma")) << name;
     }
-    EXPECT_TRUE(QFontInfo(harness.child("Label1")->font()).bold());
-    EXPECT_TRUE(QFontInfo(harness.child("cmdScan")->font()).bold());
+    // Bold text takes the heavier face with Tahoma Bold's widths where the machine has it.
+    const bool heavyBold = QFileInfo::exists(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"));
+    for (const char* name : {"Label1", "cmdScan"}) {
+        const QFontInfo resolved(harness.child(name)->font());
+        EXPECT_TRUE(resolved.bold()) << name;
+        EXPECT_EQ(resolved.family(),
+                  heavyBold ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("Tahoma"))
+            << name;
+    }
+}
+
+// Bold has to show next to the layout's regular Tahoma: each bold caption, drawn by its control,
+// carries at least 1.2 times the ink of the same caption in the regular face of its size, and
+// stays whole inside the control (Wine's Tahoma Bold gives the same ink as the regular face).
+constexpr double BoldInkRatio = 1.2;
+
+TEST(AntivirusLayout, TheSixButtonCaptionsLookBoldAndSitWholeOnOneLineInsideTheButton) {
+    AppHarness harness;
+    harness.shownWindow();
+    for (const char* name :
+         {"cmdScan", "cmdHapus", "cmdKarantina", "cmdMenu", "cmdKeluar", "cmdUpdate"}) {
+        auto* button = qobject_cast<controls::DMSXpButton*>(harness.child(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QString caption = button->Caption();
+        const auto measured =
+            measureBold(*button, controls::tahomaPixels(button->font().pixelSize()),
+                        [&](bool shown) { button->setCaption(shown ? caption : QString()); });
+        EXPECT_GE(measured.ratio(), BoldInkRatio) << name;
+        // Two pixels of frame and face on every side stay clear of the letters.
+        EXPECT_TRUE(button->rect().adjusted(2, 2, -2, -2).contains(measured.bold.box))
+            << name << " ink at " << measured.bold.box.x() << "," << measured.bold.box.y() << " "
+            << measured.bold.box.width() << "x" << measured.bold.box.height();
+        // A caption wider than the button would wrap onto a second line.
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(caption), button->width() - 4)
+            << name;
+    }
+}
+
+TEST(AntivirusLayout, TheElapsedLabelLooksBoldAndHoldsItsLongestText) {
+    AppHarness harness;
+    auto& window = harness.shownWindow();
+    window.setCaption(view::Control::Label1, "Elapsed : 99:59:59");
+    auto* label = qobject_cast<QLabel*>(harness.child("Label1"));
+    ASSERT_NE(label, nullptr);
+    const QString text = label->text();
+    const auto measured =
+        measureBold(*label, controls::tahomaPixels(label->font().pixelSize()),
+                    [&](bool shown) { label->setText(shown ? text : QString()); });
+    EXPECT_GE(measured.ratio(), BoldInkRatio);
+    // Clipped letters would reach the label's last column or row (the text starts at its top).
+    EXPECT_TRUE(label->rect().adjusted(0, 0, -1, -1).contains(measured.bold.box))
+        << measured.bold.box.x() << "," << measured.bold.box.y() << " " << measured.bold.box.width()
+        << "x" << measured.bold.box.height() << " in " << label->width() << "x" << label->height();
+}
+
+// The green of the banner's title, and the title's antialiased edges at least two thirds green.
+bool titleGreen(QRgb pixel) {
+    return qGreen(pixel) >= 170 && qRed(pixel) <= 100 && qBlue(pixel) <= 100;
+}
+
+struct GreenPixels {
+    int count = 0;
+    QRect box;
+};
+
+GreenPixels titleGreenIn(const QImage& image, const QRect& area) {
+    GreenPixels green;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (titleGreen(image.pixel(x, y))) {
+                ++green.count;
+                green.box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return green;
+}
+
+TEST(AntivirusLayout, TheBannerTitleLooksBoldAndStaysInsideItsBox) {
+    const QString title = QStringLiteral("Trelin Antivirus");
+    const QRect box(180, 18, 610, 64);
+    const QImage banner = controls::bannerPicture().toImage();
+    // Everything right of the shield, whose outline is the same green.
+    const GreenPixels bold =
+        titleGreenIn(banner, QRect(160, 0, banner.width() - 160, banner.height()));
+
+    // The same title in the regular face, green on the banner's navy.
+    QImage regular(banner.size(), QImage::Format_RGB32);
+    regular.fill(QColor(controls::Navy));
+    QPainter painter(&regular);
+    painter.setFont(controls::tahomaPixels(50));
+    painter.setPen(QColor(controls::Green));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.end();
+    const GreenPixels plain = titleGreenIn(regular, box);
+
+    ASSERT_GT(plain.count, 0);
+    EXPECT_GE(static_cast<double>(bold.count) / plain.count, BoldInkRatio)
+        << bold.count << " against " << plain.count;
+    EXPECT_TRUE(box.adjusted(0, 1, -1, -1).contains(bold.box))
+        << bold.box.x() << "," << bold.box.y() << " " << bold.box.width() << "x"
+        << bold.box.height();
 }
 
 TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {

@@ -6,6 +6,8 @@
 #include "WindowTestKit.h"
 #include "auxwindows/AboutCredits.h"
 #include "controls/DMSXpButton.h"
+#include "controls/Fonts.h"
+#include "support/Ink.h"
 #include "view/WebAddresses.h"
 
 #include <QTest>
@@ -188,6 +190,21 @@ TEST_F(frmAboutTest, LooksAsLaidOut) {
         EXPECT_TRUE(focused->hasFocus()) << next;
     }
     EXPECT_EQ(child<controls::DMSXpButton>(window, "cmd_tutup").Caption(), QStringLiteral("Tutup"));
+}
+
+// Bold has to show next to the layout's regular Tahoma: the credits carry at least 1.2 times the
+// ink of the same lines in the regular face of their size, and no line reaches the box's edge.
+TEST_F(frmAboutTest, TheCreditsLookBoldAndStayInsideTheirBox) {
+    openWindow(window);
+    auto& text = child<QTextEdit>(window, "Text1");
+    const QString credits = text.toPlainText();
+    const auto measured = trelin::testing::measureBold(
+        text, controls::tahomaPixels(text.font().pixelSize()),
+        [&](bool shown) { text.setPlainText(shown ? credits : QString()); });
+    EXPECT_GE(measured.ratio(), 1.2);
+    EXPECT_TRUE(text.rect().adjusted(1, 1, -2, -2).contains(measured.bold.box))
+        << measured.bold.box.x() << "," << measured.bold.box.y() << " " << measured.bold.box.width()
+        << "x" << measured.bold.box.height();
 }
 
 TEST_F(frmAboutTest, TakesTheMainWindowsIconWhenItOpens) {

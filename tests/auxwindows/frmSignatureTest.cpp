@@ -6,9 +6,11 @@
 
 #include "WindowTestKit.h"
 #include "controls/DMSXpButton.h"
+#include "controls/Fonts.h"
 #include "controls/Twips.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "signatures/BuiltinTables.h"
+#include "support/Ink.h"
 #include "support/TempDir.h"
 
 #include <QLabel>
@@ -77,6 +79,36 @@ protected:
     OwnerWindow owner;
     frmSignature window{&owner, files, databasePath()};
 };
+
+// Bold has to show next to the layout's regular Tahoma: the heading and the list carry at least
+// 1.2 times the ink of the same text in the regular face of their size, and stay whole.
+TEST_F(frmSignatureTest, TheHeadingAndTheListLookBoldAndStayWhole) {
+    folder.write("Trelin.db", "65E3:W32.Contoh\r\n1A2B:VBS.Kedua\r\nSelesai:Selesai\r\n");
+    const QStringList items = openAndList();
+
+    auto& heading = child<QLabel>(window, "lblJudul");
+    const QString title = heading.text();
+    const auto headingInk = trelin::testing::measureBold(
+        heading, controls::tahomaPixels(heading.font().pixelSize()),
+        [&](bool shown) { heading.setText(shown ? title : QString()); });
+    EXPECT_GE(headingInk.ratio(), 1.2);
+    // Clipped letters would reach the label's last column or row (the text starts at its top).
+    EXPECT_TRUE(heading.rect().adjusted(0, 0, -1, -1).contains(headingInk.bold.box))
+        << headingInk.bold.box.x() << "," << headingInk.bold.box.y() << " "
+        << headingInk.bold.box.width() << "x" << headingInk.bold.box.height() << " in "
+        << heading.width() << "x" << heading.height();
+
+    // Every row fits the list's height, so each font draws all of them.
+    auto& list = child<QListWidget>(window, "List1");
+    const auto listInk = trelin::testing::measureBold(
+        list, controls::tahomaPixels(list.font().pixelSize()), [&](bool shown) {
+            for (int row = 0; row < list.count(); ++row) {
+                list.item(row)->setText(shown ? items[row] : QString());
+            }
+        });
+    EXPECT_GE(listInk.ratio(), 1.2);
+    EXPECT_TRUE(list.viewport()->geometry().adjusted(0, 0, -1, -1).contains(listInk.bold.box));
+}
 
 TEST_F(frmSignatureTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
     EXPECT_EQ(builtinNames().size(), 6u);
