@@ -139,7 +139,20 @@ void DMSXpButton::resizeEvent(QResizeEvent*) {
 }
 
 void DMSXpButton::showEvent(QShowEvent*) {
+    // The pointer may have left while the window was away, and no leave comes for that.
+    if (m_HoverOn && !underMouse()) {
+        endHover();
+        return;
+    }
     DrawButton(0);
+}
+
+void DMSXpButton::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A window that hides under the pointer brings its buttons no leave: whatever the pointer
+    // does meanwhile, the button comes back without the hover glow and with no press pending.
+    m_clickArmed = false;
+    pointerOff();
 }
 
 void DMSXpButton::changeEvent(QEvent* event) {
