@@ -1,10 +1,12 @@
 #include "controls/UserDialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -94,6 +96,22 @@ FileKinds& fileKinds() {
     return *kinds;
 }
 
+// Qt names the entry for the whole machine in the side list and in the "Lihat di" list itself,
+// and puts it back whenever the list is filled again.
+void nameTheComputer(QAbstractItemModel& model, const QString& qtsName) {
+    const auto rename = [&model, qtsName] {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex entry = model.index(row, 0);
+            if (entry.data().toString() == qtsName) {
+                model.setData(entry, QStringLiteral("Komputer"));
+            }
+        }
+    };
+    rename();
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, rename);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, rename);
+}
+
 // Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
 class ProgramFileDialog final : public QFileDialog {
 public:
@@ -170,6 +188,16 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const QString& title
         for (qsizetype i = 0; i < columns.size() && i + 1 < qsizetype(ColumnNames.size()); ++i) {
             columns[i]->setText(QStringLiteral("Tampilkan ") +
                                 QString::fromUtf8(ColumnNames[static_cast<std::size_t>(i + 1)]));
+        }
+    }
+    if (const auto* files = qobject_cast<const QFileSystemModel*>(
+            dialog->proxyModel() != nullptr ? dialog->proxyModel()->sourceModel() : nullptr)) {
+        const QString computer = files->myComputer().toString();
+        if (auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+            nameTheComputer(*sidebar->model(), computer);
+        }
+        if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+            nameTheComputer(*lookIn->model(), computer);
         }
     }
     // In folder mode the type list holds one fixed entry.

@@ -5,6 +5,7 @@
 #include "controls/UserDialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -60,6 +61,13 @@ QStringList textsOf(QWidget& dialog) {
             for (int i = 0; i < combo->count(); ++i) {
                 texts << combo->itemText(i);
             }
+        }
+    }
+    // The side list of places.
+    for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+            texts << model->index(row, 0).data().toString();
         }
     }
     for (QAction* action : dialog.findChildren<QAction*>()) {
@@ -198,12 +206,18 @@ TEST(QtDialogs, FileDialogsReadIndonesianInEveryPart) {
         EXPECT_EQ(buttonTexts(*dialog).join(QLatin1Char(' ')).toStdString(),
                   std::string("&Batal ") + c.accept);
         EXPECT_EQ(tree->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Nama");
+        // The "Lihat di" list is filled when it opens.
+        auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_NE(lookIn, nullptr);
+        lookIn->showPopup();
+        lookIn->hidePopup();
         const QStringList texts = textsOf(*dialog);
         for (const QString& text : texts) {
             EXPECT_FALSE(text.contains(QString::fromLatin1(QtsWord)))
                 << "a part reads Qt's own word: " << text.toStdString();
         }
         EXPECT_TRUE(texts.contains(QStringLiteral("Folder")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Komputer")));
         dialog->reject();
     }
 }
