@@ -158,8 +158,9 @@ void Antivirus::appendRow(view::DetectionRow row) {
     item->setText(0, displayText(row.virusName));
     const QString path = displayText(row.path);
     item->setText(1, path);
+    const QString pathTip = controls::literalToolTip(path);
     for (int column = 0; column < m_ListView1->columnCount(); ++column) {
-        item->setToolTip(column, path);
+        item->setToolTip(column, pathTip);
     }
     item->setText(2, QString::number(row.size));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

@@ -58,6 +58,8 @@ QLabel* Antivirus::addLabel(const char* name, const QRect& place, const QString&
     label->setGeometry(place);
     label->setFont(font);
     label->setAlignment(alignment);
+    // The status names files, and a name may look like markup.
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, LabelGreen);

@@ -10,4 +10,8 @@ namespace trelin::controls {
 // place.
 QString displayText(std::string_view bytes);
 
+// A tooltip that shows `text` as it is: a tooltip reads text that looks like markup as markup,
+// and a name may be anything ("<b>" included).
+QString literalToolTip(const QString& text);
+
 } // namespace trelin::controls

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -214,7 +215,7 @@ TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSi
 TEST(AntivirusWindowScan, ALongPathInTheListKeepsItsFileNameAndShowsWholeInTheTooltip) {
     AppHarness harness;
     const auto infected = harness.scanFolder.write(
-        "kelas-xii-ipa-2/tugas akhir semester genap/lampiran dan berkas pendukung/virus.com",
+        "kelas-xii-ipa-2/tugas akhir <i>semester</i> genap/lampiran dan berkas pendukung/virus.com",
         eicar());
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
@@ -226,9 +227,26 @@ TEST(AntivirusWindowScan, ALongPathInTheListKeepsItsFileNameAndShowsWholeInTheTo
     ASSERT_GT(list->fontMetrics().horizontalAdvance(row->text(1)), list->columnWidth(1))
         << "the path fits its column, which shows nothing";
     EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    // Read as a tooltip reads it: a name that looks like markup shows as it is.
     for (int column = 0; column < list->columnCount(); ++column) {
-        EXPECT_EQ(row->toolTip(column).toStdString(), infected) << "column " << column;
+        QTextDocument shown;
+        shown.setHtml(row->toolTip(column));
+        EXPECT_EQ(shown.toPlainText().toStdString(), infected) << "column " << column;
     }
+}
+
+// A name that looks like markup is shown as it is, never as markup.
+TEST(AntivirusWindowScan, TheStatusShowsANameLikeMarkupAsItIs) {
+    AppHarness harness;
+    harness.shownWindow();
+    const std::string text = "/home/<b>tebal</b>/<i>miring</i>.exe";
+    harness.window().setCaption(view::Control::status, text);
+    auto* status = qobject_cast<QLabel*>(harness.child("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), text);
+    EXPECT_GE(status->sizeHint().width(),
+              status->fontMetrics().horizontalAdvance(QString::fromStdString(text)))
+        << "the label drew the name as markup";
 }
 
 TEST(AntivirusWindowScan, TheMenuButtonPopsUpTheMenu) {
