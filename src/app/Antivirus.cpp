@@ -8,6 +8,8 @@
 #include "auxwindows/frmUpdate.h"
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
+#include "controls/FittedText.h"
+#include "platform/Paths.h"
 #include "view/Captions.h"
 #include "view/ReportLines.h"
 #include "view/WebAddresses.h"
@@ -78,7 +80,9 @@ void Antivirus::showCaptions() {
         }
         m_stale[i] = false;
         if (auto* label = qobject_cast<QLabel*>(m_widgets[i])) {
-            label->setText(displayText(m_captions.get(static_cast<view::Control>(i))));
+            const auto control = static_cast<view::Control>(i);
+            const QString text = displayText(m_captions.get(control));
+            label->setText(control == view::Control::status ? fittedStatus(*label, text) : text);
         }
     }
     if (m_ProgressBar1->value() != m_progress) {
@@ -101,13 +105,23 @@ void Antivirus::noteUnreadable(view::UnreadableEntry entry) {
     m_unreadable.push_back(std::move(entry));
 }
 
+QString Antivirus::fittedStatus(const QLabel& status, const QString& text) const {
+    // An outcome ends with its counts ("2 gagal."): a long quarantine path gives way to them.
+    const QString quarantine =
+        displayText(platform::withTrailingSeparator(m_services.quarantineFolder));
+    return controls::fittedText(text, quarantine, status.fontMetrics(),
+                                status.contentsRect().width(),
+                                QLatin1Char(platform::PathSeparator));
+}
+
 void Antivirus::showStatusTip() {
     m_unreadableShown = m_unreadable.size();
     auto* status = static_cast<QLabel*>(widgetOf(view::Control::status));
     QStringList lines;
-    // The label cuts a long outcome off at its edge: the tooltip has it whole.
-    if (status->fontMetrics().horizontalAdvance(status->text()) > status->contentsRect().width()) {
-        lines << status->text();
+    // The label shortens a long outcome to its width: the tooltip has it whole.
+    const QString whole = displayText(m_captions.get(view::Control::status));
+    if (status->text() != whole) {
+        lines << whole;
     }
     if (!m_unreadable.empty()) {
         lines << QStringLiteral("Tidak dapat dibaca:");
@@ -141,7 +155,12 @@ void Antivirus::clearRows() {
 void Antivirus::appendRow(view::DetectionRow row) {
     auto* item = new QTreeWidgetItem(m_ListView1);
     item->setText(0, displayText(row.virusName));
-    item->setText(1, displayText(row.path));
+    const QString path = displayText(row.path);
+    item->setText(1, path);
+    const QString pathTip = controls::literalToolTip(path);
+    for (int column = 0; column < m_ListView1->columnCount(); ++column) {
+        item->setToolTip(column, pathTip);
+    }
     item->setText(2, QString::number(row.size));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(3, displayText(row.remark));

@@ -147,7 +147,9 @@ private:
     template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
-    // The status label's tooltip: the outcome whole when the label cuts it off, and the
+    // The status as its label shows it, shortened to the label's width.
+    QString fittedStatus(const QLabel& status, const QString& text) const;
+    // The status label's tooltip: the outcome whole when the label shortens it, and the
     // entries the scan could not read.
     void showStatusTip();
 

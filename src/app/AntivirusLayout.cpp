@@ -58,6 +58,8 @@ QLabel* Antivirus::addLabel(const char* name, const QRect& place, const QString&
     label->setGeometry(place);
     label->setFont(font);
     label->setAlignment(alignment);
+    // The status names files, and a name may look like markup.
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, LabelGreen);
@@ -138,6 +140,8 @@ void Antivirus::buildLayout() {
     m_ListView1->setRootIsDecorated(false);
     m_ListView1->setUniformRowHeights(true);
     m_ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long path keeps its file name in sight; the row's tooltip has it whole.
+    m_ListView1->setTextElideMode(Qt::ElideMiddle);
     m_ListView1->setHeaderLabels({QStringLiteral("Nama Virus "), QStringLiteral("Lokasi :"),
                                   QStringLiteral("Ukuran (byte)"), QStringLiteral("Keterangan")});
     m_ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);

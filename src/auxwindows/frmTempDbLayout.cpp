@@ -1,15 +1,16 @@
 // The controls of the temporary database window, placed as the layout gives them in twips.
 
 #include "auxwindows/frmTempDb.h"
+#include "controls/CaptionFrame.h"
 #include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
 #include "controls/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <string>
 
 namespace trelin::auxwindows {
 namespace {
@@ -92,23 +93,25 @@ void frmTempDb::buildLayout() {
     auto* cmdBrowse = addButton("cmdBrowse", 4080, 720, 735, QStringLiteral("Browse"),
                                 QStringLiteral("Klik disini untuk Browsing file."));
 
-    auto* frame = new QGroupBox(QStringLiteral("Informasi File"), this);
+    auto* frame = new controls::CaptionFrame(QStringLiteral("Informasi File"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(twipsRect(240, 1200, 4455, 1695));
     frame->setFont(tahoma(8.25));
     paintGreenOnDarkBlue(frame);
 
-    // The spaces line the colons up; they are part of the captions.
-    addLabel(frame, "Label1", 120, 240, 975, QStringLiteral("Ukuran       :"));
-    m_lblUkuran = addLabel(frame, "lblUkuran", 1200, 240, 3015, QString());
-    addLabel(frame, "Label2", 120, 480, 975, QStringLiteral("Checksum  :"));
-    m_lblChecksum = addLabel(frame, "lblChecksum", 1200, 480, 975, QString());
-    addLabel(frame, "Label3", 120, 720, 975, QStringLiteral("Type          :"));
-    m_lblType = addLabel(frame, "lblType", 1200, 720, 1815, QString());
-    addLabel(frame, "Label6", 120, 960, 975, QStringLiteral("Compiler     :"));
-    m_lblCompiler = addLabel(frame, "lblCompiler", 1200, 960, 2415, QString());
-    addLabel(frame, "Label5", 120, 1200, 975, QStringLiteral("Packer       :"));
-    m_lblPacker = addLabel(frame, "lblPacker", 1200, 1200, 2535, QString());
+    // Each caption with its colon at one column, whatever the widths of the font's letters.
+    const auto addField = [this, frame](const char* caption, const char* value, int top,
+                                        const QString& text, int valueWidth) {
+        addLabel(frame, caption, 120, top, 975, text);
+        addLabel(frame, (std::string(caption) + "Colon").c_str(), 1095, top, 105,
+                 QStringLiteral(":"));
+        return addLabel(frame, value, 1200, top, valueWidth, QString());
+    };
+    m_lblUkuran = addField("Label1", "lblUkuran", 240, QStringLiteral("Ukuran"), 3015);
+    m_lblChecksum = addField("Label2", "lblChecksum", 480, QStringLiteral("Checksum"), 975);
+    m_lblType = addField("Label3", "lblType", 720, QStringLiteral("Type"), 1815);
+    m_lblCompiler = addField("Label6", "lblCompiler", 960, QStringLiteral("Compiler"), 2415);
+    m_lblPacker = addField("Label5", "lblPacker", 1200, QStringLiteral("Packer"), 2535);
 
     m_Check1 = new QCheckBox(QStringLiteral("Tandai Sebagai Virus"), this);
     m_Check1->setObjectName(QStringLiteral("Check1"));

@@ -4,6 +4,8 @@
 #include "controls/ButtonCaption.h"
 #include "controls/ButtonFaces.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -29,6 +31,55 @@ int keyCodeOf(int key) {
 
 const QColor DisabledCaption(161, 161, 146);
 
+// What screen readers and accessibility tools see of the button.
+class AccessibleButton final : public QAccessibleWidget {
+public:
+    explicit AccessibleButton(DMSXpButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text which) const override {
+        if (which == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return button()->plainCaption();
+        }
+        if (which == QAccessible::Accelerator && !button()->accessKey().isNull()) {
+            return QKeySequence(QKeyCombination(Qt::AltModifier,
+                                                static_cast<Qt::Key>(
+                                                    button()->accessKey().toUpper().unicode())))
+                .toString(QKeySequence::NativeText);
+        }
+        return QAccessibleWidget::text(which);
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) {
+            const QString key = text(QAccessible::Accelerator);
+            return key.isEmpty() ? QStringList{} : QStringList{key};
+        }
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    DMSXpButton* button() const { return static_cast<DMSXpButton*>(widget()); }
+};
+
+QAccessibleInterface* accessibleButton(const QString& className, QObject* object) {
+    if (className == QLatin1String(DMSXpButton::staticMetaObject.className()) &&
+        object != nullptr && object->isWidgetType()) {
+        return new AccessibleButton(static_cast<DMSXpButton*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 DMSXpButton::DMSXpButton(QWidget* parent) : DMSXpButton(QString(), parent) {}
@@ -41,12 +92,38 @@ DMSXpButton::DMSXpButton(const QString& caption, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     UpdateAccessKey();
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleButton);
+        return true;
+    }();
+    Q_UNUSED(accessible);
 }
 
 void DMSXpButton::setCaption(const QString& caption) {
     m_Caption = caption;
     DrawButton(0);
     UpdateAccessKey();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+QString DMSXpButton::plainCaption() const {
+    QString plain;
+    plain.reserve(m_Caption.size());
+    for (qsizetype i = 0; i < m_Caption.size(); ++i) {
+        if (m_Caption[i] == QLatin1Char('&') && i + 1 < m_Caption.size()) {
+            ++i;
+        }
+        plain.append(m_Caption[i]);
+    }
+    return plain;
+}
+
+void DMSXpButton::click() {
+    if (isEnabled()) {
+        m_LastPress = LeftPress;
+        clickSteps();
+    }
 }
 
 void DMSXpButton::setForeColor(const QColor& colour) {
@@ -117,10 +194,7 @@ void DMSXpButton::UpdateAccessKey() {
 bool DMSXpButton::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut &&
         static_cast<QShortcutEvent*>(event)->shortcutId() == m_shortcutId && m_shortcutId != 0) {
-        if (isEnabled()) {
-            m_LastPress = LeftPress;
-            clickSteps();
-        }
+        click();
         return true;
     }
     return QWidget::event(event);
@@ -139,7 +213,20 @@ void DMSXpButton::resizeEvent(QResizeEvent*) {
 }
 
 void DMSXpButton::showEvent(QShowEvent*) {
+    // The pointer may have left while the window was away, and no leave comes for that.
+    if (m_HoverOn && !underMouse()) {
+        endHover();
+        return;
+    }
     DrawButton(0);
+}
+
+void DMSXpButton::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A window that hides under the pointer brings its buttons no leave: whatever the pointer
+    // does meanwhile, the button comes back without the hover glow and with no press pending.
+    m_clickArmed = false;
+    pointerOff();
 }
 
 void DMSXpButton::changeEvent(QEvent* event) {

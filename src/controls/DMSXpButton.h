@@ -18,6 +18,8 @@ namespace trelin::controls {
 // Enabled is QWidget's own setting: setEnabled(false) shows the grey face and stops all input.
 // A button inside a disabled window stops taking input too but keeps its face, so a window
 // disabled behind another one does not turn all its buttons grey.
+//
+// Accessibility tools see a push button named by its caption, with a press action.
 class DMSXpButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
@@ -43,6 +45,12 @@ public:
     // The caption's access key in lower case (null when it has none); Alt with it clicks.
     QChar accessKey() const { return m_accessKey; }
 
+    // The caption as it reads: without the "&" that marks the access key, "&&" as one "&".
+    QString plainCaption() const;
+
+    // Clicks as the access key does; nothing while the button takes no input.
+    void click();
+
     // The last face drawn, exactly as the widget shows it.
     const QImage& surface() const { return m_surface; }
 
@@ -58,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

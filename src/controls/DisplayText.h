@@ -18,4 +18,8 @@ QString displayText(std::string_view bytes);
 // The bytes of a path the user chose or typed: UTF-8.
 std::string pathFromText(const QString& text);
 
+// A tooltip that shows `text` as it is: a tooltip reads text that looks like markup as markup,
+// and a name may be anything ("<b>" included).
+QString literalToolTip(const QString& text);
+
 } // namespace trelin::controls

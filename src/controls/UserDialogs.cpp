@@ -1,15 +1,265 @@
 #include "controls/UserDialogs.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <array>
 
 namespace trelin::controls {
+namespace {
+
+struct ButtonText {
+    QMessageBox::StandardButton button;
+    const char* text;
+};
+constexpr std::array MessageButtons{
+    ButtonText{QMessageBox::Ok, "OK"},           ButtonText{QMessageBox::Cancel, "Batal"},
+    ButtonText{QMessageBox::Yes, "&Ya"},         ButtonText{QMessageBox::No, "&Tidak"},
+    ButtonText{QMessageBox::Close, "&Tutup"},    ButtonText{QMessageBox::Abort, "Hen&tikan"},
+    ButtonText{QMessageBox::Retry, "&Ulangi"},   ButtonText{QMessageBox::Ignore, "&Abaikan"},
+    ButtonText{QMessageBox::Open, "&Buka"},      ButtonText{QMessageBox::Save, "&Simpan"},
+    ButtonText{QMessageBox::Apply, "&Terapkan"}, ButtonText{QMessageBox::Help, "Bantuan"},
+};
+
+// The file dialog's tool buttons: tooltip and accessible name, then the accessible description.
+struct ToolText {
+    const char* objectName;
+    const char* name;
+    const char* description;
+};
+constexpr std::array ToolButtons{
+    ToolText{"backButton", "Kembali", "Kembali ke folder sebelumnya"},
+    ToolText{"forwardButton", "Maju", "Maju ke folder berikutnya"},
+    ToolText{"toParentButton", "Folder induk", "Naik ke folder induk"},
+    ToolText{"newFolderButton", "Buat folder baru", "Buat folder baru"},
+    ToolText{"listModeButton", "Tampilan daftar", "Tampilkan sebagai daftar"},
+    ToolText{"detailModeButton", "Tampilan rincian", "Tampilkan dengan rincian"},
+};
+
+struct ActionText {
+    const char* objectName;
+    const char* text;
+};
+constexpr std::array MenuActions{
+    ActionText{"qt_rename_action", "&Ubah nama"},
+    ActionText{"qt_delete_action", "&Hapus"},
+    ActionText{"qt_show_hidden_action", "Tampilkan file &tersembunyi"},
+    ActionText{"qt_new_folder_action", "Folder &baru"},
+};
+
+constexpr std::array ColumnNames{"Nama", "Ukuran", "Jenis", "Tanggal Diubah"};
+
+// The column headers of the file list; the file system model only has Qt's own words.
+class ColumnHeaders final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            static_cast<std::size_t>(section) < ColumnNames.size()) {
+            return QString::fromUtf8(ColumnNames[static_cast<std::size_t>(section)]);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
+// The "Jenis" column's words. The model asks from its own thread, so this holds no state.
+class FileKinds final : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) {
+            return QStringLiteral("Drive");
+        }
+        if (info.isDir()) {
+            return QStringLiteral("Folder");
+        }
+        if (info.isFile() && !info.suffix().isEmpty()) {
+            return QStringLiteral("File ") + info.suffix();
+        }
+        return QStringLiteral("File");
+    }
+};
+
+FileKinds& fileKinds() {
+    // Never destroyed: a dialog's model may still ask it from its thread while it closes.
+    static auto* const kinds = new FileKinds;
+    return *kinds;
+}
+
+// Qt names the entry for the whole machine in the side list and in the "Lihat di" list itself,
+// and puts it back whenever the list is filled again.
+void nameTheComputer(QAbstractItemModel& model, const QString& qtsName) {
+    const auto rename = [&model, qtsName] {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex entry = model.index(row, 0);
+            if (entry.data().toString() == qtsName) {
+                model.setData(entry, QStringLiteral("Komputer"));
+            }
+        }
+    };
+    rename();
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, rename);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, rename);
+}
+
+// Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
+class ProgramFileDialog final : public QFileDialog {
+public:
+    explicit ProgramFileDialog(QWidget* owner) : QFileDialog(owner) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // A "$NAME" the dialog looks up in the environment itself.
+        const bool variable = edit != nullptr && edit->text().startsWith(QLatin1Char('$'));
+        if (!chosen.isEmpty() && !variable && !QFileInfo::exists(chosen.first())) {
+            const bool folder = fileMode() == QFileDialog::Directory;
+            const QString text =
+                QFileInfo(chosen.first()).fileName() +
+                (folder ? QStringLiteral("\nFolder tidak ditemukan.\nPeriksa nama folder "
+                                         "yang diberikan.")
+                        : QStringLiteral("\nFile tidak ditemukan.\nPeriksa nama file yang "
+                                         "diberikan."));
+            makeMessageBox(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok)
+                ->exec();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Built the same way for both uses: Qt's own widgets, so every text below can be set, and
+// read-only, so choosing a file can neither rename nor delete one.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const QString& title,
+                                            QFileDialog::FileMode mode,
+                                            QFileDialog::Options options) {
+    auto dialog = std::make_unique<ProgramFileDialog>(owner);
+    dialog->setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog->setWindowTitle(title);
+    dialog->setFileMode(mode);
+    dialog->setIconProvider(&fileKinds());
+    dialog->setProxyModel(new ColumnHeaders(dialog.get()));
+
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Lihat di:"));
+    dialog->setLabelText(QFileDialog::FileName, mode == QFileDialog::Directory
+                                                    ? QStringLiteral("&Nama folder:")
+                                                    : QStringLiteral("&Nama file:"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Jenis file:"));
+    dialog->setLabelText(QFileDialog::Accept, mode == QFileDialog::Directory
+                                                  ? QStringLiteral("&Pilih")
+                                                  : QStringLiteral("&Buka"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("&Batal"));
+
+    for (const ToolText& tool : ToolButtons) {
+        if (auto* button = dialog->findChild<QToolButton*>(QString::fromLatin1(tool.objectName))) {
+            button->setToolTip(QString::fromUtf8(tool.name));
+            button->setAccessibleName(QString::fromUtf8(tool.name));
+            button->setAccessibleDescription(QString::fromUtf8(tool.description));
+        }
+    }
+    for (const ActionText& entry : MenuActions) {
+        if (auto* action = dialog->findChild<QAction*>(QString::fromLatin1(entry.objectName))) {
+            action->setText(QString::fromUtf8(entry.text));
+            action->setToolTip(QString(action->text()).remove(QLatin1Char('&')));
+        }
+    }
+    if (auto* sidebar = dialog->findChild<QWidget*>(QStringLiteral("sidebar"))) {
+        sidebar->setAccessibleName(QStringLiteral("Tempat"));
+        sidebar->setAccessibleDescription(QStringLiteral("Daftar tempat dan penanda"));
+    }
+    for (const char* list : {"listView", "treeView"}) {
+        if (auto* view = dialog->findChild<QWidget*>(QString::fromLatin1(list))) {
+            view->setAccessibleName(QStringLiteral("Daftar file"));
+        }
+    }
+    // The header's own menu shows and hides the columns after the first.
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QList<QAction*> columns = tree->header()->actions();
+        for (qsizetype i = 0; i < columns.size() && i + 1 < qsizetype(ColumnNames.size()); ++i) {
+            columns[i]->setText(QStringLiteral("Tampilkan ") +
+                                QString::fromUtf8(ColumnNames[static_cast<std::size_t>(i + 1)]));
+        }
+    }
+    if (const auto* files = qobject_cast<const QFileSystemModel*>(
+            dialog->proxyModel() != nullptr ? dialog->proxyModel()->sourceModel() : nullptr)) {
+        const QString computer = files->myComputer().toString();
+        if (auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+            nameTheComputer(*sidebar->model(), computer);
+        }
+        if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+            nameTheComputer(*lookIn->model(), computer);
+        }
+    }
+    // In folder mode the type list holds one fixed entry.
+    if (mode == QFileDialog::Directory) {
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i) {
+                types->setItemText(i, QStringLiteral("Folder"));
+            }
+        }
+    }
+    return dialog;
+}
+
+// Where an open-file dialog starts: `start` itself when it is a folder, else its folder with
+// its name typed in.
+void startAt(QFileDialog& dialog, const QString& start) {
+    if (start.isEmpty()) {
+        return;
+    }
+    const QFileInfo info(start);
+    if (info.isDir()) {
+        dialog.setDirectory(start);
+        return;
+    }
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon icon,
+                                            const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, owner);
+    for (const ButtonText& entry : MessageButtons) {
+        if (QAbstractButton* button = box->button(entry.button)) {
+            button->setText(QString::fromUtf8(entry.text));
+        }
+    }
+    return box;
+}
+
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt) {
+    return makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
+}
+
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
+                                                const QString& filter, const QString& folder) {
+    auto dialog = makeFileDialog(owner, title, QFileDialog::ExistingFile, {});
+    dialog->setNameFilter(filter.isEmpty() ? QStringLiteral("Semua file (*)") : filter);
+    startAt(*dialog, folder);
+    return dialog;
+}
 
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& prompt) {
     // Qt's own dialog: it takes a typed path followed by Enter, also where no desktop portal
     // or native dialog exists.
-    const QString folder = QFileDialog::getExistingDirectory(
-        owner, prompt, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const auto dialog = makeFolderDialog(owner, prompt);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString folder = dialog->selectedFiles().first();
     if (folder.isEmpty()) {
         return std::nullopt;
     }
@@ -19,21 +269,17 @@ std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& pr
 QMessageBox::StandardButton QtDialogs::message(QWidget* owner, QMessageBox::Icon icon,
                                                const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, owner);
-    // A question is answered in the program's language, whatever translations Qt has.
-    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) {
-        yes->setText(QStringLiteral("&Ya"));
-    }
-    if (QAbstractButton* no = box.button(QMessageBox::No)) {
-        no->setText(QStringLiteral("&Tidak"));
-    }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto box = makeMessageBox(owner, icon, title, text, buttons);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 
 std::optional<QString> QtDialogs::chooseOpenFile(QWidget* owner, const QString& title,
                                                  const QString& filter, const QString& folder) {
-    const QString file = QFileDialog::getOpenFileName(owner, title, folder, filter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const auto dialog = makeOpenFileDialog(owner, title, filter, folder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString file = dialog->selectedFiles().first();
     if (file.isEmpty()) {
         return std::nullopt;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -27,8 +29,19 @@ public:
                                                   const QString& filter, const QString& folder) = 0;
 };
 
+// The dialogs QtDialogs shows, built apart so they can be looked at without being shown. Every
+// field, button, tooltip and header reads Indonesian whatever translation of Qt is installed or
+// missing; the file dialogs are Qt's own (never the desktop's), read-only, and answer a name that
+// names nothing with a message of the program's own.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon icon,
+                                            const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons);
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt);
+std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
+                                                const QString& filter, const QString& folder);
+
 // The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes
-// whose Yes and No read "Ya" and "Tidak".
+// whose buttons read "OK", "Ya", "Tidak" and the like.
 class QtDialogs : public UserDialogs {
 public:
     std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override;

@@ -52,7 +52,7 @@ app::Antivirus& AppHarness::window() {
     if (!m_window) {
         m_window = std::make_unique<app::Antivirus>(
             app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs, shell,
-                                     programFolder.path(), home / "Karantina", [this] {
+                                     programFolder.path(), quarantineFolder, [this] {
                                          if (endForReal) {
                                              app::endProgramAtOnce();
                                          }

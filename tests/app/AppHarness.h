@@ -83,6 +83,7 @@ public:
     TempDir programFolder;
     TempDir scanFolder;
     TempDir home;
+    std::string quarantineFolder = home / "Karantina";
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingShell shell;

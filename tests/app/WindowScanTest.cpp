@@ -1,9 +1,12 @@
 #include "AppHarness.h"
+#include "support/FaultyFileSystem.h"
 #include "support/ObservedFolder.h"
 #include "support/SystemError.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -168,6 +171,82 @@ TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
 
     harness.click("cmdHapus");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Tak ada virus yang dihapus..."));
+}
+
+// The outcome of a quarantine names its folder, which under a long home folder is wider than
+// the status line: the folder gives way, the counts at the end stay.
+TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSight) {
+    AppHarness harness;
+    const std::string home = "administrator.sekolah/Dokumen Bersama/Arsip Tahun Ajaran 2026";
+    harness.home.write(home + "/.profile", "");
+    harness.quarantineFolder = harness.home / home + "/Karantina";
+    auto files = std::make_unique<FaultyFileSystem>();
+    const auto stuck = harness.scanFolder.write("b/setup.exe", eicar() + "\n");
+    harness.scanFolder.write("a/setup.exe", eicar());
+    files->failMove.insert(stuck);
+    harness.files = std::move(files);
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    harness.click("cmdScan");
+    ASSERT_EQ(rowTexts(harness).size(), 2);
+
+    harness.click("cmdKarantina");
+
+    auto* status = qobject_cast<QLabel*>(harness.child("status"));
+    ASSERT_NE(status, nullptr);
+    const QString whole = QStringLiteral("1 virus telah dipindahkan ke folder '") +
+                          QString::fromStdString(harness.quarantineFolder) +
+                          QStringLiteral("/' ... 1 gagal.");
+    ASSERT_GT(status->fontMetrics().horizontalAdvance(whole), status->contentsRect().width())
+        << "the home folder is not long enough to show the fault";
+    // Its first folder, "...", its last names.
+    const QString head = QStringLiteral("1 virus telah dipindahkan ke folder '/") +
+                         QString::fromStdString(harness.home.path()).section('/', 1, 1) +
+                         QStringLiteral("/.../");
+    EXPECT_TRUE(status->text().startsWith(head)) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("/Karantina/' ... 1 gagal.")))
+        << status->text().toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()),
+              status->contentsRect().width());
+    EXPECT_TRUE(status->toolTip().split('\n').contains(whole)) << status->toolTip().toStdString();
+}
+
+// A path wider than its column keeps the file name at its end; the row's tooltip has it whole.
+TEST(AntivirusWindowScan, ALongPathInTheListKeepsItsFileNameAndShowsWholeInTheTooltip) {
+    AppHarness harness;
+    const auto infected = harness.scanFolder.write(
+        "kelas-xii-ipa-2/tugas akhir <i>semester</i> genap/lampiran dan berkas pendukung/virus.com",
+        eicar());
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    harness.click("cmdScan");
+
+    auto* list = qobject_cast<QTreeWidget*>(harness.child("ListView1"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(row->text(1)), list->columnWidth(1))
+        << "the path fits its column, which shows nothing";
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    // Read as a tooltip reads it: a name that looks like markup shows as it is.
+    for (int column = 0; column < list->columnCount(); ++column) {
+        QTextDocument shown;
+        shown.setHtml(row->toolTip(column));
+        EXPECT_EQ(shown.toPlainText().toStdString(), infected) << "column " << column;
+    }
+}
+
+// A name that looks like markup is shown as it is, never as markup.
+TEST(AntivirusWindowScan, TheStatusShowsANameLikeMarkupAsItIs) {
+    AppHarness harness;
+    harness.shownWindow();
+    const std::string text = "/home/<b>tebal</b>/<i>miring</i>.exe";
+    harness.window().setCaption(view::Control::status, text);
+    auto* status = qobject_cast<QLabel*>(harness.child("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), text);
+    EXPECT_GE(status->sizeHint().width(),
+              status->fontMetrics().horizontalAdvance(QString::fromStdString(text)))
+        << "the label drew the name as markup";
 }
 
 TEST(AntivirusWindowScan, TheMenuButtonPopsUpTheMenu) {

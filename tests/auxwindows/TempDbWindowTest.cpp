@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace trelin::auxwindows {
@@ -264,15 +265,20 @@ TEST_F(TempDbWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         {"txtFileName", {240, 720, 3855, 375}, "", ""},
         {"cmdBrowse", {4080, 720, 735, 375}, "Browse", "Klik disini untuk Browsing file."},
         {"Frame1", {240, 1200, 4455, 1695}, "Informasi File", ""},
-        {"Label1", {120, 240, 975, 255}, "Ukuran       :", "", true},
+        {"Label1", {120, 240, 975, 255}, "Ukuran", "", true},
+        {"Label1Colon", {1095, 240, 105, 255}, ":", "", true},
         {"lblUkuran", {1200, 240, 3015, 255}, "", "", true},
-        {"Label2", {120, 480, 975, 255}, "Checksum  :", "", true},
+        {"Label2", {120, 480, 975, 255}, "Checksum", "", true},
+        {"Label2Colon", {1095, 480, 105, 255}, ":", "", true},
         {"lblChecksum", {1200, 480, 975, 255}, "", "", true},
-        {"Label3", {120, 720, 975, 255}, "Type          :", "", true},
+        {"Label3", {120, 720, 975, 255}, "Type", "", true},
+        {"Label3Colon", {1095, 720, 105, 255}, ":", "", true},
         {"lblType", {1200, 720, 1815, 255}, "", "", true},
-        {"Label6", {120, 960, 975, 255}, "Compiler     :", "", true},
+        {"Label6", {120, 960, 975, 255}, "Compiler", "", true},
+        {"Label6Colon", {1095, 960, 105, 255}, ":", "", true},
         {"lblCompiler", {1200, 960, 2415, 255}, "", "", true},
-        {"Label5", {120, 1200, 975, 255}, "Packer       :", "", true},
+        {"Label5", {120, 1200, 975, 255}, "Packer", "", true},
+        {"Label5Colon", {1095, 1200, 105, 255}, ":", "", true},
         {"lblPacker", {1200, 1200, 2535, 255}, "", "", true},
         {"Check1",
          {240, 3000, 1935, 255},
@@ -309,6 +315,62 @@ TEST_F(TempDbWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         EXPECT_EQ(shown, QString::fromUtf8(row.text));
         EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
     }
+}
+
+// Drawn as the window shows it: the frame's top line runs through the middle of its caption and
+// above every label of the frame, and the captions' colons end at one column.
+TEST_F(TempDbWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAlign) {
+    auto* frame = find<QGroupBox>("Frame1");
+    ASSERT_NE(frame, nullptr);
+    const QImage image = frame->grab().toImage();
+    const QColor background(0, 0, 128);
+    // The green of the texts, blended into the blue at the letters' edges; the frame's lines are
+    // grey or white.
+    const auto ink = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return pixel.green() > 90 && pixel.red() < 90;
+    };
+    int line = -1;
+    for (int y = 0; y < image.height() && line < 0; ++y) {
+        int marked = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            marked += image.pixelColor(x, y) != background && !ink(x, y) ? 1 : 0;
+        }
+        line = marked * 2 > image.width() ? y : -1;
+    }
+    ASSERT_GE(line, 0) << "no top line drawn";
+
+    const char* captions[] = {"Label1", "Label2", "Label3", "Label6", "Label5"};
+    const int firstRow = find<QLabel>(captions[0])->geometry().top();
+    int captionTop = image.height();
+    int captionBottom = -1;
+    for (int y = 0; y < firstRow; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (ink(x, y)) {
+                captionTop = std::min(captionTop, y);
+                captionBottom = std::max(captionBottom, y);
+            }
+        }
+    }
+    EXPECT_LT(captionTop, line) << "the caption sits below the line";
+    EXPECT_GT(captionBottom, line) << "the caption sits above the line";
+
+    std::set<int> colonEnds;
+    const int valuesLeft = find<QLabel>("lblUkuran")->geometry().left();
+    for (const char* name : captions) {
+        SCOPED_TRACE(name);
+        const QRect place = find<QLabel>(name)->geometry();
+        EXPECT_GT(place.top(), line + 1) << "the line runs through the label";
+        int end = -1;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = 0; x < valuesLeft; ++x) {
+                end = ink(x, y) ? std::max(end, x) : end;
+            }
+        }
+        EXPECT_GE(end, 0) << "no caption drawn";
+        colonEnds.insert(end);
+    }
+    EXPECT_EQ(colonEnds.size(), 1u) << "the colons end at " << colonEnds.size() << " columns";
 }
 
 TEST_F(TempDbWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) {

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace trelin::controls::testing {
@@ -147,6 +148,39 @@ TEST(DMSXpButtonMouse, DisabledButtonTakesNoPointerInputAndHoverEndsOnDisabling)
     EXPECT_EQ(overs.count(), 2);
     QTest::mouseClick(&button, Qt::LeftButton, {}, Centre);
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// A window closed under the pointer (Tutup clicked) gets no leave for its buttons; shown again
+// with the pointer elsewhere, none of them may glow.
+TEST(DMSXpButtonMouse, AWindowHiddenUnderThePointerComesBackWithoutTheHoverGlow) {
+    const struct {
+        const char* name;
+        std::function<void(QWidget&)> away;
+    } ways[] = {{"hidden", [](QWidget& window) { window.hide(); }},
+                {"closed", [](QWidget& window) { window.close(); }},
+                {"minimised", [](QWidget& window) { window.showMinimized(); }}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ButtonWindow window;
+        DMSXpButton& button = window.button();
+        QSignalSpy overs(&button, &DMSXpButton::MouseOver);
+        QSignalSpy outs(&button, &DMSXpButton::MouseOut);
+
+        sendEnter(button);
+        ASSERT_EQ(leftGlow(button), HoverInnerSide);
+        way.away(window.window());
+        window.window().showNormal();
+        QCoreApplication::processEvents();
+        // Shown again, the window may give the button the keyboard focus and its own glow.
+        button.clearFocus();
+        EXPECT_EQ(leftGlow(button), NormalRow12);
+        EXPECT_EQ(outs.count(), 1);
+
+        // The pointer coming over it later starts hover as ever.
+        sendEnter(button);
+        EXPECT_EQ(overs.count(), 2);
+        EXPECT_EQ(leftGlow(button), HoverInnerSide);
+    }
 }
 
 TEST(DMSXpButtonMouse, ButtonInADisabledWindowKeepsItsFaceButTakesNoInput) {
