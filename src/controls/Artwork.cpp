@@ -20,7 +20,9 @@ QPainterPath shieldPath(double size) {
     return path;
 }
 
-void paintShield(QPainter& painter, double size) {
+} // namespace
+
+void paintProgramIcon(QPainter& painter, double size) {
     QLinearGradient face(0, 0, size, size);
     face.setColorAt(0.0, QColor(40, 70, 200));
     face.setColorAt(1.0, QColor(Navy));
@@ -36,8 +38,6 @@ void paintShield(QPainter& painter, double size) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(check);
 }
-
-} // namespace
 
 QPixmap bannerPicture() {
     QPixmap banner(800, 130);
@@ -62,7 +62,7 @@ QPixmap bannerPicture() {
 
     painter.save();
     painter.translate(45, 13);
-    paintShield(painter, 104);
+    paintProgramIcon(painter, 104);
     painter.restore();
 
     QFont title(QStringLiteral("Tahoma"));
@@ -92,7 +92,7 @@ QIcon programIcon() {
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintShield(painter, size);
+        paintProgramIcon(painter, size);
         icon.addPixmap(picture);
     }
     return icon;
