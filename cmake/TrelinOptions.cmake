@@ -6,11 +6,12 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 add_library(trelin_warnings INTERFACE)
 if(MSVC)
-    target_compile_options(trelin_warnings INTERFACE /W4 /WX)
+    target_compile_options(trelin_warnings INTERFACE /W4 $<$<BOOL:${TRELIN_WERROR}>:/WX>)
 else()
     target_compile_options(trelin_warnings INTERFACE
         -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+        $<$<BOOL:${TRELIN_WERROR}>:-Werror>)
 endif()
 target_link_libraries(trelin_options INTERFACE trelin_warnings)
 

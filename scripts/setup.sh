@@ -12,6 +12,8 @@ packages=(
     libgtest-dev libgmock-dev
     libbenchmark-dev  # the microbenchmarks, which CI builds
     qt6-base-dev libgl-dev  # the windows
+    qt6-svg-dev         # the desktop icon's SVG, drawn at build time
+    scdoc               # the manual pages
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
     fonts-dejavu-extra  # DejaVu Sans Condensed Bold: bold text with Tahoma Bold's widths
     xdg-utils           # xdg-open: the update site and the download page in the browser

@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 shift || true
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$build" "$@"
+# Warnings are errors here, for developers and CI; a plain build only reports them.
+"$root/scripts/build.sh" "$build" -DTRELIN_WERROR=ON "$@"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

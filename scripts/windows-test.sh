@@ -14,7 +14,7 @@ shift || true
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+    -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON "$@" >/dev/null
 cmake --build "$build" --parallel 2
 
 # No installer prompts (Mono, Gecko), no debug noise, a prefix of the build's own.

@@ -42,13 +42,23 @@ bool isButton(view::Control control) {
            control == Control::cmdKarantina || control == Control::cmdMenu;
 }
 
+// The other places a missing database was looked for, one line each.
+QString alsoSearchedLines(const std::vector<std::string>& places) {
+    QString lines;
+    for (const auto& place : places) {
+        lines += QStringLiteral("\r\nJuga dicari: ''") + displayText(place) + QStringLiteral("''");
+    }
+    return lines;
+}
+
 } // namespace
 
 Antivirus::Antivirus(Services services)
     : m_services(std::move(services)),
-      m_session(*this, {m_services.files, m_services.processes,
-                        signatures::DatabaseLocation::inProgramFolder(m_services.programFolder),
-                        m_services.quarantineFolder}) {
+      m_session(*this,
+                {m_services.files, m_services.processes,
+                 signatures::DatabaseLocation::inFirstOf(m_services.files, m_services.dataFolders),
+                 m_services.quarantineFolder}) {
     buildLayout();
 }
 
@@ -292,7 +302,8 @@ void Antivirus::runActivationSteps() {
     if (!databaseIsUsable()) {
         m_services.dialogs.message(this, QMessageBox::NoIcon, QStringLiteral("Trelin Project"),
                                    QStringLiteral("Maaf...\r\nFile ''") +
-                                       displayText(databasePath()) + QStringLiteral("''"),
+                                       displayText(databasePath()) + QStringLiteral("''") +
+                                       alsoSearchedLines(m_session.databaseAlsoSearched()),
                                    QMessageBox::Ok);
         m_services.endProgram();
         return;
@@ -317,10 +328,20 @@ void Antivirus::showTemporaryDatabase() {
     });
 }
 
+std::string Antivirus::recoveryToolFolder() const {
+    for (const auto& folder : m_services.dataFolders) {
+        if (m_services.files.pathInfo(platform::withTrailingSeparator(folder) +
+                                      auxwindows::RecoveryScriptName)) {
+            return folder;
+        }
+    }
+    return m_services.dataFolders.front();
+}
+
 void Antivirus::showExternalTool() {
     showSingle(m_frmExtTool, [this] {
-        return std::make_unique<auxwindows::frmExtTool>(
-            this, m_services.shell, m_services.files, m_services.programFolder, m_services.dialogs);
+        return std::make_unique<auxwindows::frmExtTool>(this, m_services.shell, m_services.files,
+                                                        recoveryToolFolder(), m_services.dialogs);
     });
 }
 

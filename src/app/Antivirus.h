@@ -66,7 +66,9 @@ public:
         platform::Clock& clock;
         controls::UserDialogs& dialogs;
         platform::Shell& shell;
-        std::string programFolder;
+        // Where the database and the recovery script are looked for, first to last
+        // (platform::dataFolders); never empty.
+        std::vector<std::string> dataFolders;
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;
@@ -117,6 +119,8 @@ public:
     void showUpdateReminder();
 
     const std::string& databasePath() const { return m_session.databasePath(); }
+    // The first data folder that holds the recovery script; the first one when none does.
+    std::string recoveryToolFolder() const;
     session::ScanSession& session() { return m_session; }
     engine::ScanEngine& scanEngine() { return m_session.engine(); }
     signatures::SignatureDatabase& database() { return m_session.database(); }

@@ -1,8 +1,11 @@
-// trelin: the desktop program. It takes no arguments.
+// trelin: the desktop program. It takes no arguments but --help and --version.
 
 #include "app/Antivirus.h"
+#include "app/ProgramArguments.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
+#include "platform/Console.h"
+#include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
@@ -10,6 +13,10 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    if (const auto exitCode = trelin::app::handleProgramArguments(
+            trelin::platform::commandLineArguments(argc, argv))) {
+        return *exitCode;
+    }
     trelin::platform::enableFileChangeSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trelin Antivirus"));
@@ -19,7 +26,7 @@ int main(int argc, char** argv) {
     auto& files = trelin::platform::systemFileSystem();
     trelin::app::Antivirus window(
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
-         trelin::platform::systemShell(), files.programFolder(),
+         trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
          trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce});
     window.show();
     return QApplication::exec();

@@ -46,7 +46,8 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     std::string folder;
     auto* databaseOption =
         app.add_option("--database", database,
-                       "File database signature (bawaan: " + databaseName + " di folder program)")
+                       "File database signature (bawaan: " + databaseName +
+                           " di folder program, atau di folder data program yang terpasang)")
             ->option_text("FILE");
     bool deleteFound = false;
     bool quarantineFound = false;
@@ -80,7 +81,9 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         quarantineOption->excludes(hapus)->excludes(databaseOption);
     }
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
-    app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION);
+    app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
+    app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION,
+                         "Tampilkan versi lalu keluar");
 
     // CLI11 takes the arguments after the program name, last one first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -134,7 +137,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     } else if (quarantineFound) {
         action = response::Aksi::karantina;
     }
-    auto location = database.empty() ? signatures::DatabaseLocation::besideProgram(files)
+    auto location = database.empty() ? signatures::DatabaseLocation::forProgram(files)
                                      : signatures::DatabaseLocation::named(database);
     return ScanRequest{std::move(location), folder, action};
 }

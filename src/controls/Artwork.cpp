@@ -22,7 +22,9 @@ QPainterPath shieldPath(double size) {
     return path;
 }
 
-void paintShield(QPainter& painter, double size) {
+} // namespace
+
+void paintProgramIcon(QPainter& painter, double size) {
     QLinearGradient face(0, 0, size, size);
     face.setColorAt(0.0, QColor(40, 70, 200));
     face.setColorAt(1.0, QColor(Navy));
@@ -38,8 +40,6 @@ void paintShield(QPainter& painter, double size) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(check);
 }
-
-} // namespace
 
 QPixmap bannerPicture() {
     QPixmap banner(800, 130);
@@ -64,7 +64,7 @@ QPixmap bannerPicture() {
 
     painter.save();
     painter.translate(45, 13);
-    paintShield(painter, 104);
+    paintProgramIcon(painter, 104);
     painter.restore();
 
     painter.setFont(tahomaPixels(50, true));
@@ -89,7 +89,7 @@ QIcon programIcon() {
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintShield(painter, size);
+        paintProgramIcon(painter, size);
         icon.addPixmap(picture);
     }
     return icon;

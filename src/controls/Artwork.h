@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace trelin::controls {
 
 // The program's own pictures, drawn in code in its navy and green.
@@ -14,6 +16,9 @@ inline constexpr QRgb Green = qRgb(0, 255, 0);
 QPixmap bannerPicture();
 // The program icon: a shield with a check mark.
 QIcon programIcon();
+// Paints the program icon into the square of side `size` at the painter's origin; the icon
+// files installed for the desktop are drawn with it too.
+void paintProgramIcon(QPainter& painter, double size);
 // The pointer over the windows: a pointing hand.
 QCursor pointingHandCursor();
 

@@ -1,6 +1,7 @@
 #include "session/ScanSession.h"
 
 #include "session/DatabaseMessages.h"
+#include "view/ReportLines.h"
 
 namespace trelin::session {
 
@@ -19,7 +20,14 @@ ScanSession::DatabaseFault ScanSession::databaseFault() {
     switch (checkDatabase()) {
     case DatabaseProblem::None:
         return {};
-    case DatabaseProblem::Missing:
+    case DatabaseProblem::Missing: {
+        std::string elsewhere;
+        for (const auto& place : m_location.alsoSearched()) {
+            elsewhere.append(elsewhere.empty() ? "juga dicari di " : ", ")
+                .append(view::escapedPath(place));
+        }
+        return {"tidak ditemukan", elsewhere};
+    }
     case DatabaseProblem::Hidden:
         return {"tidak ditemukan", ""};
     case DatabaseProblem::Unreadable:

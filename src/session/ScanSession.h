@@ -40,6 +40,10 @@ public:
     };
     DatabaseFault databaseFault();
     const std::string& databasePath() const { return m_location.path(); }
+    // The other places a missing database was looked for.
+    const std::vector<std::string>& databaseAlsoSearched() const {
+        return m_location.alsoSearched();
+    }
 
     // The click on cmdScan: asks the view for a folder and scans it, or requests the stop.
     void scanClick() { m_engine.cmdScanClick(); }

@@ -1,12 +1,30 @@
 #include "signatures/DatabaseLocation.h"
 
+#include "platform/DataFolders.h"
 #include "platform/Paths.h"
 #include "signatures/SignatureDatabase.h"
 
 namespace trelin::signatures {
 
-DatabaseLocation DatabaseLocation::besideProgram(platform::FileSystem& files) {
-    return inProgramFolder(files.programFolder());
+DatabaseLocation DatabaseLocation::forProgram(platform::FileSystem& files) {
+    return inFirstOf(files, platform::dataFolders(files.programFolder()));
+}
+
+DatabaseLocation DatabaseLocation::inFirstOf(platform::FileSystem& files,
+                                             const std::vector<std::string>& folders) {
+    // Anything at the name counts: a file beside the program that cannot serve must be reported
+    // as it is, not passed over for an installed one the user did not mean.
+    for (const auto& folder : folders) {
+        auto location = inProgramFolder(folder);
+        if (files.pathInfo(location.path())) {
+            return location;
+        }
+    }
+    auto location = inProgramFolder(folders.empty() ? files.programFolder() : folders.front());
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        location.m_alsoSearched.push_back(inProgramFolder(folders[i]).path());
+    }
+    return location;
 }
 
 DatabaseLocation DatabaseLocation::inProgramFolder(const std::string& programFolder) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelin::signatures {
 
@@ -28,14 +29,20 @@ enum class DatabaseProblem : std::uint8_t {
 // files; the walk of a scanned tree never follows links, but this file is the program's own.
 class DatabaseLocation {
 public:
-    // `Trelin.db` in the folder of the running program.
-    static DatabaseLocation besideProgram(platform::FileSystem& files);
+    // `Trelin.db` in the first of the program's data folders that has one (platform::dataFolders:
+    // beside the program, then where it is installed); the first folder's when none has.
+    static DatabaseLocation forProgram(platform::FileSystem& files);
+    static DatabaseLocation inFirstOf(platform::FileSystem& files,
+                                      const std::vector<std::string>& folders);
     // `Trelin.db` in the given program folder.
     static DatabaseLocation inProgramFolder(const std::string& programFolder);
     // A file the user named: whether it is hidden does not matter.
     static DatabaseLocation named(std::string path);
 
     const std::string& path() const { return m_path; }
+    // The other places that were looked at and held nothing, for a message about a database
+    // that is missing.
+    const std::vector<std::string>& alsoSearched() const { return m_alsoSearched; }
 
     // Judges the file on disk, then what `database` (which reads this path) parsed of it.
     DatabaseProblem judge(platform::FileSystem& files, SignatureDatabase& database) const;
@@ -48,6 +55,7 @@ private:
 
     std::string m_path;
     bool m_programOwn;
+    std::vector<std::string> m_alsoSearched;
 };
 
 } // namespace trelin::signatures

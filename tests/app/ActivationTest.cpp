@@ -84,6 +84,35 @@ TEST(AntivirusActivation, AMissingHiddenOrUnreadableDatabaseEndsTheProgramAfterI
     }
 }
 
+TEST(AntivirusActivation, AMissingDatabaseNamesEveryPlaceAndAnInstalledOneServes) {
+    {
+        AppHarness harness;
+        const TempDir installed;
+        harness.moreDataFolders = {installed.path()};
+        harness.shownWindow();
+        ASSERT_EQ(harness.dialogs.messages.size(), 1u);
+        EXPECT_EQ(harness.dialogs.messages.front().text,
+                  QStringLiteral("Maaf...\r\nFile ''") +
+                      QString::fromStdString(harness.programFolder / "Trelin.db") +
+                      QStringLiteral("''\r\nJuga dicari: ''") +
+                      QString::fromStdString(installed / "Trelin.db") + QStringLiteral("''"));
+        EXPECT_EQ(harness.endProgramCalls, 1);
+    }
+    AppHarness harness;
+    harness.clock.date = {2011, 1, 1};
+    const TempDir installed;
+    installed.write("Trelin.db", "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
+    harness.moreDataFolders = {installed.path()};
+    harness.scanFolder.write("eicar.com", eicar());
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    EXPECT_TRUE(harness.dialogs.messages.empty());
+    EXPECT_EQ(harness.endProgramCalls, 0);
+    harness.click("cmdScan");
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
+}
+
 TEST(AntivirusActivation, ADamagedDatabaseIsNamedAtStartAndOnEveryReturnAndTheScanSaysSo) {
     AppHarness harness;
     harness.clock.date = {2011, 1, 1};

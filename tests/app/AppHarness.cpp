@@ -50,9 +50,11 @@ void AppHarness::writeDatabase(std::string_view text) {
 
 app::Antivirus& AppHarness::window() {
     if (!m_window) {
+        std::vector<std::string> dataFolders{programFolder.path()};
+        dataFolders.insert(dataFolders.end(), moreDataFolders.begin(), moreDataFolders.end());
         m_window = std::make_unique<app::Antivirus>(
             app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs, shell,
-                                     programFolder.path(), quarantineFolder, [this] {
+                                     std::move(dataFolders), quarantineFolder, [this] {
                                          if (endForReal) {
                                              app::endProgramAtOnce();
                                          }

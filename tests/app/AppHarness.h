@@ -81,6 +81,8 @@ public:
     QString labelText(const char* objectName);
 
     TempDir programFolder;
+    // Looked in after the program folder, as an installed data folder is.
+    std::vector<std::string> moreDataFolders;
     TempDir scanFolder;
     TempDir home;
     std::string quarantineFolder = home / "Karantina";

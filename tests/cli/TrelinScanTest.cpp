@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/DatabaseLinks.h"
 #include "support/Eicar.h"
+#include "support/Joined.h"
 #include "support/TempDir.h"
 
 #include <climits>
@@ -39,6 +40,7 @@ namespace {
 
 // The anti-malware test file, 68 bytes.
 using trelin::testing::Eicar;
+using trelin::testing::joined;
 
 const std::string Clean = "Pemeriksaan selesai, tak ada virus ditemukan.";
 
@@ -251,6 +253,29 @@ TEST_F(TrelinScan, UsesTheDatabaseBesideItsOwnExecutableByDefault) {
     EXPECT_THAT(run.err, HasSubstr(dir / "program/Trelin.db"));
 
     fs::copy_file(trelin::testing::binaryFolder() + "/Trelin.db", dir / "program/Trelin.db");
+    run = runScan({dir / "scan"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(reportOf(run).rows,
+                ElementsAre(row("EICAR-Test-File", dir / "scan/eicar.txt", 68)));
+}
+
+TEST_F(TrelinScan, AnInstalledCopyFindsItsDatabaseInTheDataFolderEvenAfterItIsMoved) {
+    dir.write("scan/eicar.txt", Eicar);
+    fs::create_directories(dir / "usr/bin");
+    fs::create_directories(dir / "usr/share/trelin");
+    fs::copy_file(trelin::testing::scannerPath(), dir / "usr/bin/trelin-scan");
+    RunOptions options;
+    options.program = dir / "usr/bin/trelin-scan";
+
+    auto run = runScan({dir / "scan"}, options);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr(joined("tidak ditemukan: ", dir / "usr/bin/Trelin.db")));
+    EXPECT_THAT(run.err, HasSubstr(joined("juga dicari di ", dir / "usr/share/trelin/Trelin.db")));
+
+    fs::copy_file(trelin::testing::binaryFolder() + "/Trelin.db",
+                  dir / "usr/share/trelin/Trelin.db");
+    fs::rename(dir / "usr", dir / "moved");
+    options.program = dir / "moved/bin/trelin-scan";
     run = runScan({dir / "scan"}, options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(reportOf(run).rows,

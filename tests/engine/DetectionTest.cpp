@@ -1,4 +1,5 @@
 #include "EngineHarness.h"
+#include "support/Joined.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -6,6 +7,8 @@
 
 namespace trelin::enginetest {
 namespace {
+
+using trelin::testing::joined;
 
 class EngineDetection : public ::testing::Test, protected ScanHarness {};
 
@@ -123,7 +126,7 @@ TEST_F(EngineDetection, EveryRowOfTheVirusTableIsRecognised) {
     const auto& table = signatures::virusSignatures();
     std::vector<std::string> expectedNames;
     for (std::size_t row = 1; row <= table.size(); ++row) {
-        write("r" + std::to_string(row) + ".exe", contentWith(virusRow(row).pattern, 64));
+        write(joined("r", std::to_string(row), ".exe"), contentWith(virusRow(row).pattern, 64));
         expectedNames.push_back(virusRow(row).name);
     }
     scan();

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include "platform/DataFolders.h"
 #include "platform/QuarantineFolder.h"
 #include "support/TempDir.h"
 
@@ -205,6 +206,21 @@ TEST(QuarantineFolder, IsKarantinaInTheHomeFolderWrittenWithoutLinks) {
     for (const auto& [home, quarantine] : cases) {
         HomeVariable variable(home);
         EXPECT_EQ(trelin::platform::quarantineFolder(), quarantine) << "HOME=" << home;
+    }
+}
+
+#endif
+
+#ifndef _WIN32
+
+TEST(DataFolders, AreTheProgramFolderThenTheInstalledDataFolderBesideItsBin) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"/usr/bin", {"/usr/bin", "/usr/share/trelin"}},
+        {"/opt/trelin/bin", {"/opt/trelin/bin", "/opt/trelin/share/trelin"}},
+        {"/home/u/moved tree/bin", {"/home/u/moved tree/bin", "/home/u/moved tree/share/trelin"}},
+    };
+    for (const auto& [program, folders] : cases) {
+        EXPECT_EQ(trelin::platform::dataFolders(program), folders) << program;
     }
 }
 

@@ -89,3 +89,54 @@ TEST(DatabaseLocation, ADatabaseTheUserNamesMayBeHidden) {
 
 } // namespace
 } // namespace trelin::signatures
+
+TEST(DatabaseLocation, TheFirstDataFolderWithADatabaseServesAndAMissingOneNamesEveryPlace) {
+    struct Case {
+        const char* label;
+        bool inProgram;   // Trelin.db beside the program
+        bool inInstalled; // Trelin.db in the installed data folder
+        const char* chosen;
+        bool othersNamed; // the installed place is named as searched too
+    };
+    const Case cases[] = {
+        {"beside the program only", true, false, "bin", false},
+        {"installed only", false, true, "share/trelin", false},
+        {"both: the program's own wins", true, true, "bin", false},
+        {"neither", false, false, "bin", true},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        const std::string program = dir.makeFolder("bin");
+        const std::string installed = dir.makeFolder("share/trelin");
+        if (c.inProgram) {
+            dir.write("bin/Trelin.db", Sound);
+        }
+        if (c.inInstalled) {
+            dir.write("share/trelin/Trelin.db", Sound);
+        }
+        platform::NativeFileSystem files;
+        const auto location = DatabaseLocation::inFirstOf(files, {program, installed});
+        EXPECT_EQ(location.path(), dir.path() + "/" + c.chosen + "/Trelin.db") << c.label;
+        EXPECT_EQ(judged(files, location),
+                  c.inProgram || c.inInstalled ? DatabaseProblem::None : DatabaseProblem::Missing)
+            << c.label;
+        EXPECT_EQ(location.alsoSearched(), c.othersNamed
+                                               ? std::vector<std::string>{installed + "/Trelin.db"}
+                                               : std::vector<std::string>{})
+            << c.label;
+    }
+}
+
+TEST(DatabaseLocation, AnUnusableFileBesideTheProgramIsReportedNotPassedOver) {
+    // A user who put a database beside the program means that one: a folder or an unreadable
+    // file there must be reported, not silently replaced by the installed database.
+    const TempDir dir;
+    const std::string program = dir.makeFolder("bin");
+    dir.makeFolder("bin/Trelin.db");
+    dir.write("share/trelin/Trelin.db", Sound);
+    platform::NativeFileSystem files;
+    const auto location =
+        DatabaseLocation::inFirstOf(files, {program, dir.path() + "/share/trelin"});
+    EXPECT_EQ(location.path(), program + "/Trelin.db");
+    EXPECT_EQ(judged(files, location), DatabaseProblem::Missing);
+}

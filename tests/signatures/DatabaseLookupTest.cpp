@@ -4,12 +4,15 @@
 #include "signatures/ChecksumText.h"
 #include "signatures/SignatureDatabase.h"
 #include "signatures/clsCRC.h"
+#include "support/Joined.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace trelin::signatures {
 namespace {
+
+using trelin::testing::joined;
 
 using Answer = std::optional<std::string>;
 const Answer Fails = std::nullopt;
@@ -95,8 +98,8 @@ protected:
 TEST_F(DatabaseLookupTest, AnswersOfListedCases) {
     for (const auto& row : lookupCases()) {
         SCOPED_TRACE(row.what);
-        const auto path =
-            dir.write("case" + std::to_string(&row - lookupCases().data()) + ".db", row.database);
+        const auto path = dir.write(
+            joined("case", std::to_string(&row - lookupCases().data()), ".db"), row.database);
         SignatureDatabase database(files, path);
         database.setMarkedChecksum(std::string(row.marked));
         EXPECT_EQ(database.LookupDatabase(row.key), row.expected);
@@ -228,26 +231,26 @@ private:
             return key() + ":" + name() + "," + (m_random.chance(50) ? key() + ":" : "") + name();
         }
         if (kind < 57) { // a quoted line, sometimes with text after the closing quote
-            return "\"" + key() + ":" + name() + "," + name() + "\"" +
+            return joined("\"", key(), ":", name(), ",", name(), "\"") +
                    (m_random.chance(50) ? name() : "");
         }
         if (kind < 60) {
-            return "\"" + key() + ":" + name(); // a quote that is never closed on its line
+            return joined("\"", key(), ":", name()); // a quote that is never closed on its line
         }
         if (kind < 70) {
             return m_random.chance(50) ? "" : (m_random.chance(50) ? "," : "\r");
         }
         if (kind < 75) {
-            return "no colon " + key();
+            return joined("no colon ", key());
         }
         if (kind < 82) {
-            return (m_random.chance(50) ? lowercase(key()) : "00" + key()) + ":" + name();
+            return (m_random.chance(50) ? lowercase(key()) : joined("00", key())) + ":" + name();
         }
         if (kind < 86) {
-            return "Selesai:" + name();
+            return joined("Selesai:", name());
         }
         if (kind < 90) {
-            return ":" + name(); // an empty key
+            return joined(":", name()); // an empty key
         }
         if (kind < 95) {
             return key() + ":" + name() + "\r" + key() + ":" + name(); // a lone CR inside
