@@ -41,8 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries (Qt, libdeflate, Hyperscan) are found by dpkg-shlibdeps; the rest are
 # what the program runs or draws with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-wine, fonts-liberation2, fonts-dejavu-extra, xdg-utils, fatattr,
-    libnotify-bin")
+set(runtimePackages qt6-qpa-plugins fonts-wine fonts-liberation2 fonts-dejavu-extra xdg-utils
+                    fatattr libnotify-bin)
+list(JOIN runtimePackages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
