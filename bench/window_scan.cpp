@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     NoShell shell;
     bool ended = false;
     app::Antivirus window({files, platform::systemProcesses(), platform::systemClock(), dialogs,
-                           shell, argv[1], platform::quarantineFolder(),
+                           shell, {argv[1]}, platform::quarantineFolder(),
                            [&ended] { ended = true; }});
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.
