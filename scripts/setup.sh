@@ -15,6 +15,7 @@ packages=(
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
     xdg-utils           # xdg-open: the update site and the download page in the browser
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
+    libnotify-bin       # FileRecover.sh: notify-send tells the user what it did
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
     "$@"
 )

@@ -356,7 +356,7 @@ void Antivirus::showTemporaryDatabase() {
 void Antivirus::showExternalTool() {
     showSingle(m_frmExtTool, [this] {
         return std::make_unique<auxwindows::frmExtTool>(
-            this, m_services.shell, m_services.files, m_services.programFolder, m_services.dialogs);
+            this, m_scripts, m_services.files, m_services.programFolder, m_services.dialogs);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auxwindows/ScriptRunner.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -159,6 +160,7 @@ private:
     void showStatusTip();
 
     Services m_services;
+    auxwindows::ProcessScriptRunner m_scripts{m_services.shell};
     view::CaptionStore m_captions;
     std::array<QWidget*, view::ControlCount> m_widgets{};
     view::DetectionRows m_rows;
