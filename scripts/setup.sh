@@ -17,6 +17,7 @@ packages=(
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
     libnotify-bin       # FileRecover.sh: notify-send tells the user what it did
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
+    xvfb openbox xdotool x11-utils  # the GUI test: the real program under an X server
     "$@"
 )
 
