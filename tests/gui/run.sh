@@ -41,6 +41,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP PIPE
 
 # Names the case under way; with GUI_TRACE set, also prints it with the seconds so far.
 step() {
