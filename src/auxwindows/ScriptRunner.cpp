@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QProcess>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace trelin::auxwindows {
 
 bool ProcessScriptRunner::run(const std::string& path, Ended ended) {
@@ -16,6 +20,8 @@ bool ProcessScriptRunner::run(const std::string& path, Ended ended) {
     process->setArguments({QFile::decodeName(QByteArray::fromStdString(path))});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // A session of its own: a Ctrl-C or hang-up meant for this program does not stop it.
+    process->setChildProcessModifier([] { ::setsid(); });
     QObject::connect(process, &QProcess::finished, process,
                      [process, ended = std::move(ended)](int exitCode, QProcess::ExitStatus how) {
                          ScriptEnd end;

@@ -57,6 +57,10 @@ fail() {
         echo "windows on screen:" >&2
         xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | head -40 >&2 || :
     fi
+    if [[ -n $xvfb_pid ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "Xvfb has ended:" >&2
+        tail -20 "$work/xvfb.log" >&2
+    fi
     if [[ -s $work/trelin.log ]]; then
         echo "trelin said:" >&2
         tail -20 "$work/trelin.log" >&2
@@ -165,19 +169,36 @@ menu_windows=(
 )
 reminder_close=(3600 1920 1815 375)
 
+# Xvfb on a display no other server uses: a random one from 300 on, so that runs side by side
+# (and servers of others at the low numbers) never meet.
+start_x_server() {
+    local attempt number
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        number=$((300 + RANDOM % 600))
+        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
+            continue
+        fi
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$number"
+        x_ready_or_ended() {
+            ! kill -0 "$xvfb_pid" 2>/dev/null || xdotool getdisplaygeometry >/dev/null 2>&1
+        }
+        if poll 10000 x_ready_or_ended && kill -0 "$xvfb_pid" 2>/dev/null; then
+            return 0
+        fi
+        stop "$xvfb_pid"
+        xvfb_pid=
+    done
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+
 run_pass() {
     pass_name=$1
     local with_wm=$2
     local pass_started=$SECONDS
     step "X server"
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    poll 10000 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    DISPLAY=":$(head -1 "$work/display")"
-    export DISPLAY
-
+    start_x_server
     if [[ $with_wm == yes ]]; then
         step "window manager"
         openbox --sm-disable >"$work/openbox.log" 2>&1 &
