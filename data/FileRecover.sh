@@ -12,8 +12,10 @@
 #   (the mount option uid=). With arguments it works on those mount points, each of which must
 #   be a mounted FAT volume.
 #
-# Trelin Antivirus starts it detached, with no terminal: what it did is told in a desktop
-# notification (when notify-send is there) and written to ~/Trelin-FileRecover.log.
+# Trelin Antivirus starts it with no terminal: what it did is told in a desktop notification
+# and written to ~/Trelin-FileRecover.log. When no notification can be shown (notify-send is
+# missing or fails), the one-line summary goes to standard output instead, and Trelin Antivirus
+# shows it when the script ends.
 # FILERECOVER_MOUNTS names another mount table in the format of /proc/self/mounts.
 #
 # Exit status: 0 when everything it found was made visible, 1 when something could not be,
@@ -43,9 +45,11 @@ log() {
     fi
 }
 
-notify() {
-    if command -v notify-send >/dev/null 2>&1; then
-        notify-send "Trelin Antivirus" "$1" </dev/null >/dev/null 2>&1 || :
+# Tells the outcome: in a notification, or on standard output where none can be shown.
+tell() {
+    if ! command -v notify-send >/dev/null 2>&1 ||
+        ! notify-send "Trelin Antivirus" "$1" </dev/null >/dev/null 2>&1; then
+        printf '%s\n' "$1"
     fi
 }
 
@@ -150,7 +154,7 @@ log "=== Trelin Antivirus FileRecover, $(date '+%Y-%m-%d %H:%M:%S') ==="
 if ! command -v fatattr >/dev/null 2>&1; then
     message="Program fatattr tidak ditemukan, tidak ada yang diubah. Pasang paket fatattr."
     log "$message"
-    notify "$message"
+    tell "$message"
     exit 2
 fi
 
@@ -174,7 +178,7 @@ log "$message"
 if [ -n "$log_file" ]; then
     message="$message Rincian: $log_file"
 fi
-notify "$message"
+tell "$message"
 
 if [ "$failed" -gt 0 ]; then
     exit 1

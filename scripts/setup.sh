@@ -18,7 +18,9 @@ packages=(
     fonts-dejavu-extra  # DejaVu Sans Condensed Bold: bold text with Tahoma Bold's widths
     xdg-utils           # xdg-open: the update site and the download page in the browser
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
+    libnotify-bin       # FileRecover.sh: notify-send tells the user what it did
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
+    xvfb openbox xdotool x11-utils  # the GUI test: the real program under an X server
     "$@"
 )
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
@@ -62,7 +63,16 @@ Antivirus::Antivirus(Services services)
     buildLayout();
 }
 
-Antivirus::~Antivirus() = default;
+Antivirus::~Antivirus() {
+    // The windows below close as they are destroyed; this one no longer hears of it.
+    disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+               &Antivirus::onFocusWindowChanged);
+    for (const auto& auxiliary : m_auxiliaryWindows) {
+        if (auxiliary != nullptr) {
+            auxiliary->removeEventFilter(this);
+        }
+    }
+}
 
 std::string Antivirus::caption(view::Control control) const {
     return m_captions.get(control);
@@ -221,6 +231,8 @@ void Antivirus::beep() {
 
 std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
     const auto chosen = m_services.dialogs.chooseFolder(this, displayText(prompt));
+    // The keyboard comes back here at once (Stop), with or without a window manager.
+    activateWindow();
     if (!chosen) {
         return std::nullopt;
     }
@@ -231,34 +243,68 @@ std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
 
 void Antivirus::adoptAuxiliaryWindow(QWidget* window) {
     m_auxiliaryWindows.emplace_back(window);
+    window->installEventFilter(this);
+}
+
+bool Antivirus::eventFilter(QObject* watched, QEvent* event) {
+    // Closing or hiding one of the program's windows brings the user back, whatever the window
+    // manager (if any) does with the focus. A minimised window (a spontaneous hide) does not.
+    if (event->type() == QEvent::Hide && !event->spontaneous()) {
+        for (const auto& auxiliary : m_auxiliaryWindows) {
+            if (auxiliary == watched) {
+                scheduleReturn();
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Antivirus::onFocusWindowChanged(QWindow* focused) {
-    // The keyboard focus tells where the user is: in one of the program's own windows, in this
-    // one, in a message box or dialog, or in another application (no focus window at all). A
-    // tool window in front of this one never makes it inactive, so activation events cannot
-    // tell.
-    if (focused == nullptr) {
-        m_returnPending = false;
-        return;
-    }
-    if (focused != windowHandle()) {
-        m_returnPending = isAuxiliaryWindow(focused);
-        return;
-    }
-    if (m_returnPending) {
-        m_returnPending = false;
-        QTimer::singleShot(0, this, [this] { runActivationSteps(); });
+    // A window that leaves this one usable (the update reminder) may stay open while the user
+    // clicks back in here: that is a return too. A click on this window while another one
+    // disables it is not, though Qt may give it the focus.
+    const QPointer<QWindow> previous = m_lastFocusWindow;
+    m_lastFocusWindow = focused;
+    if (focused != nullptr && focused == windowHandle() && isEnabled() &&
+        isOpenAuxiliaryWindow(previous)) {
+        scheduleReturn();
     }
 }
 
-bool Antivirus::isAuxiliaryWindow(const QWindow* window) const {
+bool Antivirus::isOpenAuxiliaryWindow(const QWindow* window) const {
+    if (window == nullptr) {
+        return false;
+    }
     for (const auto& auxiliary : m_auxiliaryWindows) {
-        if (auxiliary != nullptr && auxiliary->windowHandle() == window) {
+        if (auxiliary != nullptr && auxiliary->isVisible() && auxiliary->windowHandle() == window) {
             return true;
         }
     }
     return false;
+}
+
+void Antivirus::scheduleReturn() {
+    if (m_returnScheduled) {
+        return;
+    }
+    m_returnScheduled = true;
+    QTimer::singleShot(0, this, [this] { returnHere(); });
+}
+
+void Antivirus::returnHere() {
+    m_returnScheduled = false;
+    // Another window of the program may still hold the user, disabling this one.
+    if (!isVisible() || !isEnabled()) {
+        return;
+    }
+    QWidget* control = m_focusBeforeAway;
+    if (control == nullptr || !control->isVisible() || !control->isEnabled()) {
+        control = m_cmdScan;
+    }
+    activateWindow();
+    control->setFocus(Qt::ActiveWindowFocusReason);
+    runActivationSteps();
 }
 
 void Antivirus::showEvent(QShowEvent* event) {
@@ -310,6 +356,11 @@ void Antivirus::runActivationSteps() {
     }
     setCaption(view::Control::status, StartStatus);
     processTable().SnapshotProcesses();
+    // A message box above took the keyboard, and without a window manager nothing hands it
+    // back when the box closes.
+    if (isVisible() && isEnabled()) {
+        activateWindow();
+    }
 }
 
 template <class Window, class Make>
@@ -317,6 +368,9 @@ void Antivirus::showSingle(std::unique_ptr<Window>& slot, Make make) {
     if (!slot) {
         slot = make();
         adoptAuxiliaryWindow(slot.get());
+    }
+    if (isEnabled() && focusWidget() != nullptr) {
+        m_focusBeforeAway = focusWidget();
     }
     slot->showAndRaise();
 }
@@ -340,7 +394,7 @@ std::string Antivirus::recoveryToolFolder() const {
 
 void Antivirus::showExternalTool() {
     showSingle(m_frmExtTool, [this] {
-        return std::make_unique<auxwindows::frmExtTool>(this, m_services.shell, m_services.files,
+        return std::make_unique<auxwindows::frmExtTool>(this, m_scripts, m_services.files,
                                                         recoveryToolFolder(), m_services.dialogs);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auxwindows/ScriptRunner.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -98,7 +99,8 @@ public:
     std::optional<std::string> chooseFolder(std::string_view prompt) override;
 
     // A window of the program whose closing brings the user back here: coming back from it
-    // runs the activation steps.
+    // runs the activation steps. It comes back when the window closes or is hidden, or when
+    // the user clicks into this window while it stays open beside it (the update reminder).
     void adoptAuxiliaryWindow(QWidget* window);
 
     // The checks run at the first show and at every return from another window of the
@@ -133,10 +135,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onFocusWindowChanged(QWindow* focused);
-    bool isAuxiliaryWindow(const QWindow* window) const;
+    // Whether the window belongs to an adopted window that is still open.
+    bool isOpenAuxiliaryWindow(const QWindow* window) const;
+    // The user came back here: once the closing is done, this window takes the keyboard and the
+    // activation steps run, once however many windows closed together.
+    void scheduleReturn();
+    void returnHere();
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -158,6 +166,7 @@ private:
     void showStatusTip();
 
     Services m_services;
+    auxwindows::ProcessScriptRunner m_scripts{m_services.shell};
     view::CaptionStore m_captions;
     std::array<QWidget*, view::ControlCount> m_widgets{};
     view::DetectionRows m_rows;
@@ -186,8 +195,12 @@ private:
     std::unique_ptr<auxwindows::frmKarantina> m_frmKarantina;
     std::unique_ptr<auxwindows::frmUpdate> m_frmUpdate;
     std::vector<QPointer<QWidget>> m_auxiliaryWindows;
+    QPointer<QWindow> m_lastFocusWindow;
+    // The control that had the keyboard before a window took the user away; it has it again on
+    // return (a disabled window forgets its focus).
+    QPointer<QWidget> m_focusBeforeAway;
     bool m_firstShowDone = false;
-    bool m_returnPending = false; // the user was last in one of the program's own windows
+    bool m_returnScheduled = false;
 };
 
 } // namespace trelin::app

@@ -10,15 +10,17 @@
 #include "platform/Paths.h"
 #include "view/WebAddresses.h"
 
+#include <QPointer>
+
 namespace trelin::auxwindows {
 
 using controls::displayText;
 using controls::pixels;
 using controls::twipsRect;
 
-frmExtTool::frmExtTool(QWidget* owner, platform::Shell& shell, platform::FileSystem& files,
+frmExtTool::frmExtTool(QWidget* owner, ScriptRunner& scripts, platform::FileSystem& files,
                        std::string programFolder, controls::UserDialogs& dialogs)
-    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_shell(shell), m_files(files),
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_scripts(scripts), m_files(files),
       m_programFolder(std::move(programFolder)), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmExtTool"));
     makeToolWindow(*this, QStringLiteral("Trelin External Tool"), QSize(pixels(3585), pixels(1410)),
@@ -56,7 +58,11 @@ void frmExtTool::Label1Click() {
     const auto info = m_files.pathInfo(path);
     if (info && info->kind == platform::EntryKind::RegularFile && !info->hidden) {
         // A script that cannot be started is not reported.
-        m_shell.runScript(path);
+        m_scripts.run(path, [window = QPointer<frmExtTool>(this)](const ScriptEnd& end) {
+            if (window != nullptr) {
+                window->scriptEnded(end);
+            }
+        });
         return;
     }
     const QString text = QStringLiteral("Maaf, file ") + displayText(m_programFolder) +
@@ -66,6 +72,18 @@ void frmExtTool::Label1Click() {
                                         "Silahkan download kembali dari ") +
                          QString::fromLatin1(view::DownloadPageAddress);
     m_dialogs.message(this, QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+void frmExtTool::scriptEnded(const ScriptEnd& end) {
+    // Output means no notification could show the outcome.
+    const QString summary =
+        displayText(end.output.toStdString()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (summary.isEmpty()) {
+        return;
+    }
+    QWidget* over = isVisible() ? this : owner();
+    m_dialogs.message(over, end.exitCode == 0 ? QMessageBox::Information : QMessageBox::Warning,
+                      windowTitle(), summary, QMessageBox::Ok);
 }
 
 } // namespace trelin::auxwindows

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "auxwindows/AuxiliaryWindow.h"
+#include "auxwindows/ScriptRunner.h"
 #include "controls/UserDialogs.h"
 #include "platform/FileSystem.h"
-#include "platform/Shell.h"
 
 #include <string>
 
@@ -24,11 +24,14 @@ inline constexpr const char* RecoveryScriptName = "FileRecover.sh";
 
 // "Trelin External Tool": one link that runs the recovery script from the program folder, or
 // tells the user that the script is missing. The owner is disabled while the window is open.
+//
+// The script tells its outcome in a desktop notification; where it could show none, it prints
+// its one-line summary instead, which the window shows in a message box once the script ends.
 class frmExtTool final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmExtTool(QWidget* owner, platform::Shell& shell, platform::FileSystem& files,
+    frmExtTool(QWidget* owner, ScriptRunner& scripts, platform::FileSystem& files,
                std::string programFolder, controls::UserDialogs& dialogs);
 
     // The full path of the recovery script the link looks for.
@@ -36,8 +39,9 @@ public:
 
 private:
     void Label1Click();
+    void scriptEnded(const ScriptEnd& end);
 
-    platform::Shell& m_shell;
+    ScriptRunner& m_scripts;
     platform::FileSystem& m_files;
     std::string m_programFolder;
     controls::UserDialogs& m_dialogs;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 
 namespace trelin::auxwindows {
 
@@ -28,8 +29,17 @@ void frmTempDb::cmdBrowseClick() {
     bool readOnly = false;
     std::int32_t filterIndex = 1;
     std::int32_t flags = 0;
-    if (!dialog.VBGetOpenFileName(filename, fileTitle, true, false, readOnly, false, filter,
-                                  filterIndex, QString(), QString(), QString(), this, flags)) {
+    const QPointer<QWidget> focused = focusWidget();
+    const bool chosen =
+        dialog.VBGetOpenFileName(filename, fileTitle, true, false, readOnly, false, filter,
+                                 filterIndex, QString(), QString(), QString(), this, flags);
+    // The keyboard comes back here, to the control that had it, whether or not a window
+    // manager hands the focus back from the closed dialog.
+    activateWindow();
+    if (focused != nullptr && focused->window() == this) {
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    if (!chosen) {
         return;
     }
     // The exact bytes of the name go to the file system; the text box only shows it.

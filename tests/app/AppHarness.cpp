@@ -23,6 +23,9 @@ QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, QMessageBox::Icon
                                                      const QString& title, const QString& text,
                                                      QMessageBox::StandardButtons buttons) {
     messages.push_back({icon, title, text, buttons});
+    if (whileMessage) {
+        whileMessage();
+    }
     if (!answers.empty()) {
         const auto answer = answers.front();
         answers.pop_front();

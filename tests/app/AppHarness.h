@@ -9,6 +9,7 @@
 
 #include <QMessageBox>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ public:
     QStringList folderPrompts;
     std::vector<Message> messages;
     std::deque<QMessageBox::StandardButton> answers;
+    std::function<void()> whileMessage; // what happens on screen while a message box is up
 };
 
 // A desktop that notes what the program asks it to open or run, and opens nothing.

@@ -49,6 +49,9 @@ public:
     std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
                                           const QString& filter, const QString& folder) override {
         asked.push_back({owner, title, filter, folder});
+        if (whileOpen) {
+            whileOpen();
+        }
         if (answers.empty()) {
             return std::nullopt;
         }
@@ -65,6 +68,7 @@ public:
     };
     std::deque<std::optional<QString>> answers;
     std::vector<Request> asked;
+    std::function<void()> whileOpen; // what happens on screen while the dialog is open
 };
 
 // An open file that notes the largest piece any read asks it for.
@@ -419,6 +423,32 @@ TEST_F(TempDbWindowTest, BrowseShowsTheChosenFile) {
     EXPECT_EQ(text("lblCompiler"), QStringLiteral("Tak Diketahui"));
     EXPECT_TRUE(check()->isEnabled());
     EXPECT_FALSE(check()->isChecked());
+}
+
+TEST_F(TempDbWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAnswer) {
+    // The dialog is a window of its own that takes the keyboard; nothing hands it back when it
+    // closes (no window manager does on a bare X server).
+    const auto dialogTakesTheKeyboard = [] {
+        QWidget dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.close();
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* cmdBrowse = find<DMSXpButton>("cmdBrowse");
+    const std::optional<std::string> answers[] = {fileA, std::nullopt, empty};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.value_or("(cancelled)"));
+        if (answer) {
+            dialogs.answers.push_back(QString::fromStdString(*answer));
+        }
+        dialogs.whileOpen = dialogTakesTheKeyboard;
+        click(cmdBrowse);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(cmdBrowse->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), cmdBrowse);
+    }
 }
 
 TEST_F(TempDbWindowTest, CancelledBrowseChangesNothing) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auxwindows/AuxiliaryWindow.h"
+#include "auxwindows/ScriptRunner.h"
 #include "platform/Shell.h"
 
 #include <QRect>
@@ -29,6 +30,21 @@ public:
 
     std::vector<std::string> addresses;
     std::vector<std::string> scripts;
+    bool succeeds = true;
+};
+
+// A runner that starts nothing: it records every script it is handed, and keeps what it was
+// told to call at the script's end.
+class RecordingScripts final : public ScriptRunner {
+public:
+    bool run(const std::string& path, Ended ended) override {
+        scripts.push_back(path);
+        endings.push_back(std::move(ended));
+        return succeeds;
+    }
+
+    std::vector<std::string> scripts;
+    std::vector<Ended> endings;
     bool succeeds = true;
 };
 

@@ -4,16 +4,21 @@
 
 #include "auxwindows/frmExtTool.h"
 
+#include "RecoveryScriptKit.h"
 #include "WindowTestKit.h"
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxShell.h"
 #include "support/TempDir.h"
 #include "view/WebAddresses.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,11 +78,11 @@ protected:
     QLabel& link() { return child<QLabel>(window, "Label1"); }
 
     trelin::testing::TempDir programFolder;
-    RecordingShell shell;
+    RecordingScripts scripts;
     HidingFileSystem files;
     RecordingDialogs dialogs;
     OwnerWindow owner;
-    frmExtTool window{&owner, shell, files, programFolder.path(), dialogs};
+    frmExtTool window{&owner, scripts, files, programFolder.path(), dialogs};
 };
 
 TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
@@ -85,8 +90,7 @@ TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
     openWindow(window);
 
     click(link());
-    EXPECT_EQ(shell.scripts, std::vector<std::string>{scriptPath()});
-    EXPECT_TRUE(shell.addresses.empty());
+    EXPECT_EQ(scripts.scripts, std::vector<std::string>{scriptPath()});
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(owner.isEnabled());
@@ -94,11 +98,11 @@ TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
 
 TEST_F(frmExtToolTest, AScriptThatCannotStartIsNotReported) {
     programFolder.write("FileRecover.sh", "#!/bin/sh\nexit 0\n");
-    shell.succeeds = false;
+    scripts.succeeds = false;
     openWindow(window);
 
     click(link());
-    EXPECT_EQ(shell.scripts.size(), 1u);
+    EXPECT_EQ(scripts.scripts.size(), 1u);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(window.isVisible());
 }
@@ -112,7 +116,7 @@ TEST_F(frmExtToolTest, OnlyAClickOnTheLinkRunsIt) {
     QTest::mouseRelease(&link(), Qt::LeftButton, Qt::NoModifier,
                         link().rect().bottomRight() + QPoint(20, 20));
     QTest::mouseClick(&link(), Qt::RightButton, Qt::NoModifier, link().rect().center());
-    EXPECT_TRUE(shell.scripts.empty());
+    EXPECT_TRUE(scripts.scripts.empty());
 }
 
 // What stands in the program folder under the script's name, where no plain file does.
@@ -133,7 +137,7 @@ TEST_P(frmExtToolMissingTest, SaysWhichScriptItLookedForAndStaysOpen) {
     openWindow(window);
 
     click(link());
-    EXPECT_TRUE(shell.scripts.empty());
+    EXPECT_TRUE(scripts.scripts.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     const Message& message = dialogs.messages.front();
     EXPECT_EQ(message.owner, &window);
@@ -185,14 +189,195 @@ TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_NE(status.st_mode & S_IXUSR, 0u) << "the script is not executable";
 
-    RecordingShell shell;
+    RecordingScripts scripts;
     RecordingDialogs dialogs;
     OwnerWindow owner;
-    frmExtTool window(&owner, shell, files, folder, dialogs);
+    frmExtTool window(&owner, scripts, files, folder, dialogs);
     openWindow(window);
     click(child<QLabel>(window, "Label1"));
-    EXPECT_EQ(shell.scripts, std::vector<std::string>{script});
+    EXPECT_EQ(scripts.scripts, std::vector<std::string>{script});
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The program's runner, counting the ends it has passed on.
+class CountingRunner final : public ScriptRunner {
+public:
+    bool run(const std::string& path, Ended ended) override {
+        return m_inner.run(path, [this, ended = std::move(ended)](const ScriptEnd& end) {
+            ended(end);
+            ++finished;
+        });
+    }
+
+    int finished = 0;
+
+private:
+    platform::LinuxShell m_shell;
+    ProcessScriptRunner m_inner{m_shell};
+};
+
+// The link run for real: /bin/sh runs a small script from a program folder whose name a command
+// line would split and expand, and the window shows what the script printed when it ends.
+class frmExtToolOutcomeTest : public ::testing::Test {
+protected:
+    std::string script() const { return programFolder + "/FileRecover.sh"; }
+
+    void runToTheEnd() {
+        const int before = runner.finished;
+        click(child<QLabel>(window, "Label1"));
+        waitForEnds(before + 1);
+    }
+    void waitForEnds(int count) {
+        QDeadlineTimer deadline(30000);
+        while (runner.finished < count && !deadline.hasExpired()) {
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(runner.finished, count) << "the script never ended";
+    }
+
+    trelin::testing::TempDir dir;
+    std::string programFolder = dir.makeFolder("Program Files; $(touch injected) `touch x` 'q");
+    CountingRunner runner;
+    platform::LinuxFileSystem files;
+    RecordingDialogs dialogs;
+    OwnerWindow owner;
+    frmExtTool window{&owner, runner, files, programFolder, dialogs};
+};
+
+TEST_F(frmExtToolOutcomeTest, ShowsTheSummaryTheScriptPrintsInsteadOfANotification) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::optional<QMessageBox::Icon> icon; // nothing: no message at all
+        QString text;
+    } cases[] = {
+        {"notified", "exit 0\n", std::nullopt, {}},
+        {"summary", "printf '%s\\n' '3 file/folder yang disembunyikan ditampilkan kembali.'\n",
+         QMessageBox::Information,
+         QStringLiteral("3 file/folder yang disembunyikan ditampilkan kembali.")},
+        {"summary of a failure", "echo ' 1 gagal. '\necho second line\nexit 1\n",
+         QMessageBox::Warning, QStringLiteral("1 gagal.")},
+        {"its path as its only argument", "printf '%s %s\\n' \"$#\" \"$0\"\n",
+         QMessageBox::Information, QStringLiteral("0 ") + QString::fromStdString(script())},
+    };
+    openWindow(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dir.write("Program Files; $(touch injected) `touch x` 'q/FileRecover.sh",
+                  "#!/bin/sh\n" + c.body);
+        runToTheEnd();
+        if (!c.icon) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const Message& message = dialogs.messages.front();
+        EXPECT_EQ(message.owner, &window);
+        EXPECT_EQ(message.icon, *c.icon);
+        EXPECT_EQ(message.title, QStringLiteral("Trelin External Tool"));
+        EXPECT_EQ(message.text, c.text);
+        EXPECT_EQ(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    EXPECT_FALSE(trelin::testing::pathExists(dir / "injected"));
+    EXPECT_FALSE(trelin::testing::pathExists(programFolder + "/injected"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(owner.isEnabled());
+}
+
+TEST_F(frmExtToolOutcomeTest, ASummaryAfterTheWindowClosedShowsOverTheMainWindow) {
+    const std::string go = dir / "go";
+    dir.write("Program Files; $(touch injected) `touch x` 'q/FileRecover.sh",
+              "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.02; done\necho Selesai.\n");
+    openWindow(window);
+    click(child<QLabel>(window, "Label1"));
+    closeBy(window, CloseWay::Button, "cmdTutup");
+    ASSERT_FALSE(window.isVisible());
+    dir.write("go", "");
+    waitForEnds(1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages.front().owner, &owner);
+    EXPECT_EQ(dialogs.messages.front().text, QStringLiteral("Selesai."));
+}
+
+// Sets an environment variable for the scripts this process starts, and puts it back.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const std::string& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~EnvironmentSetting() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST_F(frmExtToolOutcomeTest, TheShippedScriptsSummaryShowsWhereNoNotificationCan) {
+    const std::string shipped =
+        trelin::testing::readFileBytes(files.programFolder() + "/FileRecover.sh");
+    ASSERT_FALSE(shipped.empty());
+    dir.write("Program Files; $(touch injected) `touch x` 'q/FileRecover.sh", shipped);
+    // Only the tools the script needs, a fatattr that is never called (no FAT volume is
+    // mounted), and a notify-send as each case wants it.
+    const std::string tools = dir.makeFolder("tools");
+    for (const char* tool : {"id", "sed", "date", "find"}) {
+        const QString target = programPath(QString::fromLatin1(tool));
+        ASSERT_FALSE(target.isEmpty()) << tool;
+        ASSERT_EQ(::symlink(target.toStdString().c_str(), (tools + "/" + tool).c_str()), 0);
+    }
+    const std::string fatattr = dir.write("tools/fatattr", "#!/bin/sh\nexit 0\n");
+    ::chmod(fatattr.c_str(), 0755);
+    const std::string home = dir.makeFolder("home");
+    const std::string record = dir / "notifications";
+    const EnvironmentSetting path("PATH", tools);
+    const EnvironmentSetting homeSetting("HOME", home);
+    const EnvironmentSetting mounts("FILERECOVER_MOUNTS",
+                                    dir.write("mounts", "/dev/sda2 / ext4 rw,relatime 0 0\n"));
+    const EnvironmentSetting notifyRecord("NOTIFY_RECORD", record);
+    const QString summary =
+        QStringLiteral("Tidak ada drive FAT yang terpasang, tidak ada yang diubah. Rincian: ") +
+        QString::fromStdString(home) + QStringLiteral("/Trelin-FileRecover.log");
+
+    const struct {
+        const char* name;
+        const char* notifySend; // nothing: there is none
+        bool notified;
+    } cases[] = {
+        {"notification shown", "#!/bin/sh\nprintf '%s\\n' \"$2\" >>\"$NOTIFY_RECORD\"\n", true},
+        {"notify-send fails", "#!/bin/sh\necho 'Cannot autolaunch D-Bus' >&2\nexit 1\n", false},
+        {"no notify-send", nullptr, false},
+    };
+    openWindow(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        std::filesystem::remove(record);
+        std::filesystem::remove(tools + "/notify-send");
+        if (c.notifySend != nullptr) {
+            const std::string stub = dir.write("tools/notify-send", c.notifySend);
+            ::chmod(stub.c_str(), 0755);
+        }
+        runToTheEnd();
+        if (c.notified) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(trelin::testing::readFileBytes(record), summary.toStdString() + "\n");
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages.front().icon, QMessageBox::Information);
+        EXPECT_EQ(dialogs.messages.front().text, summary);
+    }
 }
 
 class frmExtToolOwnerTest : public frmExtToolTest,
