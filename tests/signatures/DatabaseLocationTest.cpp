@@ -87,8 +87,6 @@ TEST(DatabaseLocation, ADatabaseTheUserNamesMayBeHidden) {
     EXPECT_EQ(judged(files, DatabaseLocation::named(path)), DatabaseProblem::None);
 }
 
-} // namespace
-} // namespace trelin::signatures
 
 TEST(DatabaseLocation, TheFirstDataFolderWithADatabaseServesAndAMissingOneNamesEveryPlace) {
     struct Case {
@@ -140,3 +138,6 @@ TEST(DatabaseLocation, AnUnusableFileBesideTheProgramIsReportedNotPassedOver) {
     EXPECT_EQ(location.path(), program + "/Trelin.db");
     EXPECT_EQ(judged(files, location), DatabaseProblem::Missing);
 }
+
+} // namespace
+} // namespace trelin::signatures
