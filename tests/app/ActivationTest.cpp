@@ -87,6 +87,8 @@ TEST(AntivirusActivation, AMissingHiddenOrUnreadableDatabaseEndsTheProgramAfterI
 TEST(AntivirusActivation, AMissingDatabaseNamesEveryPlaceAndAnInstalledOneServes) {
     {
         AppHarness harness;
+        harness.clock.date = {2011, 1, 1};
+        std::filesystem::remove(harness.programFolder / "Trelin.db");
         const TempDir installed;
         harness.moreDataFolders = {installed.path()};
         harness.shownWindow();
@@ -100,6 +102,7 @@ TEST(AntivirusActivation, AMissingDatabaseNamesEveryPlaceAndAnInstalledOneServes
     }
     AppHarness harness;
     harness.clock.date = {2011, 1, 1};
+    std::filesystem::remove(harness.programFolder / "Trelin.db");
     const TempDir installed;
     installed.write("Trelin.db", "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n");
     harness.moreDataFolders = {installed.path()};
