@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "support/Joined.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ TEST(AntivirusExit, WithoutAScanKeluarAndTheCloseRequestEndTheProgramWithoutAQue
 TEST(AntivirusExit, AnsweringNoDuringAScanLetsTheScanFinish) {
     AppHarness harness;
     for (int i = 0; i < 50; ++i) {
-        harness.scanFolder.write("f" + std::to_string(i), "x");
+        harness.scanFolder.write(joined("f", std::to_string(i)), "x");
     }
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
@@ -63,7 +64,7 @@ void answerYesDuringAScan() {
     AppHarness harness;
     harness.endForReal = true;
     for (int i = 0; i < 50; ++i) {
-        harness.scanFolder.write("f" + std::to_string(i), "x");
+        harness.scanFolder.write(joined("f", std::to_string(i)), "x");
     }
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     auto& window = harness.window();

@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Joined.h"
 #include "support/ObservedFolder.h"
 #include "support/SystemError.h"
 
@@ -126,7 +127,7 @@ TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
 TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
     AppHarness harness;
     for (int i = 0; i < 300; ++i) {
-        harness.scanFolder.write("f" + std::to_string(i), "x");
+        harness.scanFolder.write(joined("f", std::to_string(i)), "x");
     }
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();

@@ -8,6 +8,7 @@
 
 #include "ScanRun.h"
 #include "support/Eicar.h"
+#include "support/Joined.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -28,12 +29,14 @@ using trelin::testing::TempDir;
 
 namespace {
 
+using trelin::testing::joined;
+
 using trelin::testing::Eicar;
 const std::string ElapsedLine = "Elapsed : [0-9][0-9]:[0-5][0-9]:[0-5][0-9]";
 
 std::string numbered(int i) {
     std::string digits = std::to_string(i);
-    return "f" + std::string(4 - digits.size(), '0') + digits + ".txt";
+    return joined("f", std::string(4 - digits.size(), '0'), digits, ".txt");
 }
 
 TEST(TrelinScanInterrupt, CtrlCStopsACleanScanWithTheStoppedOutcome) {

@@ -1,5 +1,7 @@
 #include "engine/StatusText.h"
 
+#include "support/Joined.h"
+
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
@@ -7,6 +9,8 @@
 
 namespace trelin::engine {
 namespace {
+
+using trelin::testing::joined;
 
 std::string repeat(const std::string& piece, std::size_t times) {
     std::string text;
@@ -41,10 +45,10 @@ TEST(EngineStatusText, ShowsShortPathsWholeAndShortensLongOnes) {
         {"name of 14 characters", longFolder, "abcdefghij.exe", '/', "/home/.../abcdefghij.exe"},
         {"name of 15 characters", longFolder, "abcdefghijk.exe", '/',
          "/home/.../...abcdefghijk.exe"},
-        {"separator exactly at character 4", "/ab/" + repeat("x", 50) + "/", "setup.exe", '/',
+        {"separator exactly at character 4", joined("/ab/", repeat("x", 50), "/"), "setup.exe", '/',
          "/ab/.../setup.exe"},
-        {"separator only before character 4", "/a/bb/" + repeat("c", 50) + "/", "setup.exe", '/',
-         "/a/bb/.../setup.exe"},
+        {"separator only before character 4", joined("/a/bb/", repeat("c", 50), "/"), "setup.exe",
+         '/', "/a/bb/.../setup.exe"},
         {"root folder, 52-character name", "/", name52, '/', ".../...nnnnnnnnnnn.exe"},
         {"drive folder, short name", windowsFolder, "setup.exe", '\\',
          "C:\\Program Files\\...\\setup.exe"},
@@ -52,13 +56,13 @@ TEST(EngineStatusText, ShowsShortPathsWholeAndShortensLongOnes) {
          "C:\\Program Files\\...\\...erylongname.exe"},
         {"drive root, 52-character name", "C:\\", name52, '\\', "...\\...nnnnnnnnnnn.exe"},
         // Characters are code points, not bytes.
-        {"50 code points in 99 bytes", "/", repeat(e, 49), '/', "/" + repeat(e, 49)},
+        {"50 code points in 99 bytes", "/", repeat(e, 49), '/', joined("/", repeat(e, 49))},
         {"long name of two-byte characters", longFolder, repeat(e, 20) + ".exe", '/',
-         "/home/.../..." + repeat(e, 11) + ".exe"},
+         joined("/home/.../...", repeat(e, 11), ".exe")},
         {"name of 14 two-byte characters", longFolder, repeat(e, 14), '/',
-         "/home/.../" + repeat(e, 14)},
-        {"two-byte character before character 4", "/" + e + "/ab/" + repeat("c", 50) + "/",
-         "setup.exe", '/', "/" + e + "/ab/.../setup.exe"},
+         joined("/home/.../", repeat(e, 14))},
+        {"two-byte character before character 4", joined("/", e, "/ab/", repeat("c", 50), "/"),
+         "setup.exe", '/', joined("/", e, "/ab/.../setup.exe")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StatusText(c.folder, c.name, c.separator), c.expected) << c.what;

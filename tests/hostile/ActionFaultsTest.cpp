@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
+#include "support/Joined.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 
 namespace trelin::hostile {
 namespace {
+
+using trelin::testing::joined;
 
 // What the quarantine folder holds besides its record file.
 std::vector<std::string> quarantinedNames(const std::string& quarantine) {
@@ -98,10 +101,10 @@ bool sameFileSystem(const std::string& a, const std::string& b) {
 std::string outcomeText(std::size_t gone, std::size_t failed, std::size_t changed) {
     std::string text;
     if (gone > 0) {
-        text += " " + std::to_string(gone) + " sudah tidak ada.";
+        text += joined(" ", std::to_string(gone), " sudah tidak ada.");
     }
     if (failed > 0) {
-        text += " " + std::to_string(failed) + " gagal";
+        text += joined(" ", std::to_string(failed), " gagal");
         if (changed > 0) {
             text += ", " + std::to_string(changed) + " di antaranya berubah sejak diperiksa";
         }

@@ -1,9 +1,13 @@
 #include "HostileChecks.h"
 
+#include "support/Joined.h"
+
 #include <gtest/gtest.h>
 #include <set>
 
 namespace trelin::hostile {
+
+using trelin::testing::joined;
 
 std::string completeStatus(std::size_t found) {
     return found == 0 ? std::string("Pemeriksaan selesai, tak ada virus ditemukan.")
@@ -39,7 +43,7 @@ std::string shown(std::string_view path) {
 void expectCompleteScan(const ScanOutcome& outcome, const Expectation& expected) {
     std::string status = completeStatus(expected.detections.size());
     if (!expected.unreadable.empty()) {
-        status += " " + std::to_string(expected.unreadable.size()) + " tidak dapat dibaca.";
+        status += joined(" ", std::to_string(expected.unreadable.size()), " tidak dapat dibaca.");
     }
     EXPECT_EQ(outcome.status, status);
     EXPECT_EQ(outcome.unreadable,

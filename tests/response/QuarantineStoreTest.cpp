@@ -4,6 +4,7 @@
 #include "response/QuarantineStore.h"
 
 #include "support/FaultyFileSystem.h"
+#include "support/Joined.h"
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
 
@@ -24,6 +25,8 @@ using trelin::testing::readFileBytes;
 using trelin::testing::TempDir;
 
 namespace {
+
+using trelin::testing::joined;
 
 constexpr std::int64_t TakenAt = 1'765'721'317; // 2025-12-14T14:08:37Z
 
@@ -268,8 +271,8 @@ TEST_F(QuarantineStoreTest, AcrossFileSystemsTheFileIsCopiedOnceWhateverNamesAre
     }
     TempDir stick("/dev/shm");
     for (int i = 0; i < 5; ++i) {
-        home.write("Karantina/setup.exe" + (i == 0 ? std::string() : "." + std::to_string(i)) +
-                       "_vir",
+        home.write(joined("Karantina/setup.exe",
+                          i == 0 ? std::string() : joined(".", std::to_string(i)), "_vir"),
                    "taken");
     }
     const auto original = infected(stick, "setup.exe");

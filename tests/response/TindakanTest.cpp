@@ -4,6 +4,7 @@
 #include "response/ProcessTable.h"
 #include "support/ChildProcess.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Joined.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
@@ -25,6 +26,8 @@ using trelin::testing::TempDir;
 using trelin::view::Control;
 
 namespace {
+
+using trelin::testing::joined;
 
 // A result list as a scan leaves it, and the actions over it.
 class TindakanTest : public ::testing::Test {
@@ -106,7 +109,7 @@ TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
 TEST_F(TindakanTest, ProgressRoundsHalvesToEven) {
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {
-        paths.push_back(tree.write("f" + std::to_string(i), "x"));
+        paths.push_back(tree.write(joined("f", std::to_string(i)), "x"));
     }
     list(paths);
     actions.tindakan(Aksi::hapus);
