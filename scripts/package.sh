@@ -39,10 +39,11 @@ if [[ -e $build/bin/trelin ]]; then
         "$stage/usr/share/metainfo/example.trelin.Antivirus.metainfo.xml" >/dev/null ||
         appstreamcli validate --no-net "$stage/usr/share/metainfo/example.trelin.Antivirus.metainfo.xml"
     step "trelin --help and --version open no window"
-    env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/bin/trelin" --version | grep -q '^trelin ' ||
+    version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/bin/trelin" --version) ||
         fail "trelin --version"
-    env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/bin/trelin" --help | grep -q 'trelin-scan' ||
-        fail "trelin --help"
+    [[ $version == "trelin "* ]] || fail "trelin --version printed: $version"
+    help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/bin/trelin" --help) || fail "trelin --help"
+    [[ $help == *trelin-scan* ]] || fail "trelin --help does not point to trelin-scan"
 fi
 
 step "the installed trelin-scan finds its database in the data folder"
