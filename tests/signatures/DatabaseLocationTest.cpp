@@ -3,6 +3,7 @@
 #include "signatures/DatabaseLocation.h"
 
 #include "platform/NativeServices.h"
+#include "platform/Paths.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/DatabaseLinks.h"
 #include "support/TempDir.h"
@@ -25,6 +26,11 @@ public:
         return at == path ? nullptr : platform::NativeFileSystem::openRegularFile(at, links);
     }
 };
+
+// Where the database of a folder is, in the system's own spelling of paths.
+std::string databaseIn(const std::string& folder) {
+    return platform::withTrailingSeparator(folder) + "Trelin.db";
+}
 
 DatabaseProblem judged(platform::FileSystem& files, const DatabaseLocation& location) {
     SignatureDatabase database(files, location.path());
@@ -87,20 +93,19 @@ TEST(DatabaseLocation, ADatabaseTheUserNamesMayBeHidden) {
     EXPECT_EQ(judged(files, DatabaseLocation::named(path)), DatabaseProblem::None);
 }
 
-
 TEST(DatabaseLocation, TheFirstDataFolderWithADatabaseServesAndAMissingOneNamesEveryPlace) {
     struct Case {
         const char* label;
         bool inProgram;   // Trelin.db beside the program
         bool inInstalled; // Trelin.db in the installed data folder
-        const char* chosen;
+        bool installedChosen;
         bool othersNamed; // the installed place is named as searched too
     };
     const Case cases[] = {
-        {"beside the program only", true, false, "bin", false},
-        {"installed only", false, true, "share/trelin", false},
-        {"both: the program's own wins", true, true, "bin", false},
-        {"neither", false, false, "bin", true},
+        {"beside the program only", true, false, false, false},
+        {"installed only", false, true, true, false},
+        {"both: the program's own wins", true, true, false, false},
+        {"neither", false, false, false, true},
     };
     for (const auto& c : cases) {
         const TempDir dir;
@@ -114,12 +119,12 @@ TEST(DatabaseLocation, TheFirstDataFolderWithADatabaseServesAndAMissingOneNamesE
         }
         platform::NativeFileSystem files;
         const auto location = DatabaseLocation::inFirstOf(files, {program, installed});
-        EXPECT_EQ(location.path(), dir.path() + "/" + c.chosen + "/Trelin.db") << c.label;
+        EXPECT_EQ(location.path(), databaseIn(c.installedChosen ? installed : program)) << c.label;
         EXPECT_EQ(judged(files, location),
                   c.inProgram || c.inInstalled ? DatabaseProblem::None : DatabaseProblem::Missing)
             << c.label;
         EXPECT_EQ(location.alsoSearched(), c.othersNamed
-                                               ? std::vector<std::string>{installed + "/Trelin.db"}
+                                               ? std::vector<std::string>{databaseIn(installed)}
                                                : std::vector<std::string>{})
             << c.label;
     }
@@ -133,9 +138,8 @@ TEST(DatabaseLocation, AnUnusableFileBesideTheProgramIsReportedNotPassedOver) {
     dir.makeFolder("bin/Trelin.db");
     dir.write("share/trelin/Trelin.db", Sound);
     platform::NativeFileSystem files;
-    const auto location =
-        DatabaseLocation::inFirstOf(files, {program, dir.path() + "/share/trelin"});
-    EXPECT_EQ(location.path(), program + "/Trelin.db");
+    const auto location = DatabaseLocation::inFirstOf(files, {program, dir / "share/trelin"});
+    EXPECT_EQ(location.path(), databaseIn(program));
     EXPECT_EQ(judged(files, location), DatabaseProblem::Missing);
 }
 
