@@ -9,10 +9,35 @@ FileDigester::FileDigester()
     : m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
 
 FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::FolderEntry& entry) {
-    FileDigest digest;
     if (entry.kind != platform::EntryKind::RegularFile) {
-        return digest; // never opened
+        return {}; // never opened
     }
+    // Where files come in runs of empty ones, one call that tells the length does instead of
+    // opening, asking and closing; a file that is not empty is opened as any other.
+    if (m_lastWasEmpty) {
+        if (const auto info = folder.pathInfo(entry.name);
+            info && info->kind == platform::EntryKind::RegularFile && info->length == 0) {
+            return emptyFile(entry.name, info->stamp);
+        }
+    }
+    FileDigest digest = digestOpened(folder, entry);
+    m_lastWasEmpty = digest.length == 0;
+    return digest;
+}
+
+FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileStamp& stamp) {
+    // Nothing to read: no pattern is in it and an empty file has no checksum.
+    FileDigest digest;
+    digest.length = 0;
+    digest.stamp = stamp;
+    digest.plan = planFor(name, 0);
+    digest.readable = true;
+    return digest;
+}
+
+FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
+                                      const platform::FolderEntry& entry) {
+    FileDigest digest;
     auto file = folder.openRegularFile(entry.name);
     if (!file) {
         const auto failure = platform::lastReadFailure();
@@ -22,6 +47,8 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
         const auto info = folder.pathInfo(entry.name);
         if (!info) {
             digest.failure = failure; // not even its length can be had: a detector may want it
+        } else if (info->kind == platform::EntryKind::RegularFile && info->length == 0) {
+            return emptyFile(entry.name, info->stamp); // nothing in it to read
         } else if (info->kind == platform::EntryKind::RegularFile) {
             // There, but not readable: it was examined only if no detector wanted it.
             digest.length = info->length;
@@ -34,17 +61,23 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::Fo
         return digest;
     }
     const std::uint64_t length = file->length();
-    digest.length = length;
-    if (const auto stamp = file->stamp()) {
-        digest.stamp = *stamp;
+    platform::FileStamp stamp;
+    if (const auto opened = file->stamp()) {
+        stamp = *opened;
     } else if (const auto info = folder.pathInfo(entry.name)) {
-        digest.stamp = info->stamp;
+        stamp = info->stamp;
     }
+    if (length == 0) {
+        return emptyFile(entry.name, stamp);
+    }
+    digest.length = length;
+    digest.stamp = stamp;
     digest.plan = planFor(entry.name, length);
     if (!digest.plan.any()) {
         return digest;
     }
     digest.readable = platform::readToEnd(*file, m_content);
+    digest.waitedForStorage = file->waitedForStorage();
     if (!digest.readable) {
         digest.failure = platform::lastReadFailure();
         return digest;

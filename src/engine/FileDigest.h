@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace trelin::engine {
 
@@ -25,6 +26,8 @@ struct FileDigest {
     DetectorPlan plan;
     // Whether the content was read whole. It is read only when a detector will look at it.
     bool readable = false;
+    // Whether reading it had to wait for the storage (the system tells on Linux).
+    bool waitedForStorage = false;
     // Why a file that a detector was to look at could not be opened or read: it was not
     // examined. Nothing for a file that was read, needed no reading, or is gone.
     std::optional<platform::ReadFailure> failure;
@@ -43,8 +46,14 @@ public:
     FileDigest digest(platform::OpenFolder& folder, const platform::FolderEntry& entry);
 
 private:
+    // A file that was empty when examined: there is nothing to read, as a file's content is
+    // what its length covers.
+    static FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp);
+    FileDigest digestOpened(platform::OpenFolder& folder, const platform::FolderEntry& entry);
+
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file
+    bool m_lastWasEmpty = false;    // the file digested last was empty
 };
 
 } // namespace trelin::engine

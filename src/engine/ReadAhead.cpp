@@ -1,138 +1,210 @@
 #include "engine/ReadAhead.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace trelin::engine {
 
-ReadAhead::ReadAhead(FileDigester& walkDigester) : m_digester(walkDigester) {}
+ReadAhead::ReadAhead(FileDigester& walkDigester, std::size_t readers)
+    : m_digester(walkDigester), m_readers(readers) {
+    if (const char* n = std::getenv("TRELIN_READERS_EXPERIMENT"))
+        m_readers = std::stoul(n);
+}
 
 ReadAhead::~ReadAhead() {
-    end();
+    clear();
     {
         const std::lock_guard lock(m_mutex);
         m_quit = true;
     }
-    m_helperWake.notify_one();
-    if (m_helper.joinable()) {
-        m_helper.join();
+    m_helperWake.notify_all();
+    m_spareWake.notify_all();
+    for (auto& helper : m_helpers) {
+        helper.join();
     }
 }
 
-void ReadAhead::begin(platform::OpenFolder& folder,
-                      const std::vector<platform::FolderEntry>& entries) {
-    end();
+void ReadAhead::add(platform::OpenFolder& folder, std::span<const platform::FolderEntry> entries) {
     {
-        // The helper is idle and claims nothing while there is no folder.
         const std::lock_guard lock(m_mutex);
-        m_files.clear();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].kind != platform::EntryKind::Directory) {
-                m_files.push_back(i);
-            }
-        }
-        for (auto& slot : m_slots) {
-            slot.done = false;
-        }
-        m_next = 0;
-        m_taken = 0;
-        m_folder = &folder;
-        m_entries = &entries;
-        if (!m_helper.joinable()) {
-            try {
-                m_helper = std::thread([this] {
-                    try {
-                        helperLoop();
-                    } catch (...) {
-                        // Without its helper the walk digests every file itself.
-                    }
-                });
-            } catch (const std::system_error&) {
-                // No helper: the walk digests every file itself.
-            }
-        }
+        const auto files = static_cast<std::size_t>(
+            std::count_if(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
+                return entry.kind != platform::EntryKind::Directory;
+            }));
+        m_queue.push_back({&folder, entries, 0, files, files});
+        startHelpers(std::min<std::size_t>(m_readers, 1));
     }
     m_helperWake.notify_one();
-}
-
-void ReadAhead::end() {
-    if (m_folder == nullptr) {
-        return; // only the walk's thread changes it
+    if (m_sparesRead) {
+        m_spareWake.notify_all();
     }
-    std::unique_lock lock(m_mutex);
-    m_folder = nullptr;
-    m_entries = nullptr;
-    // A file the helper is digesting finishes with the folder and entry it claimed.
-    m_fileDone.wait(lock, [this] { return !m_helperBusy; });
 }
 
-bool ReadAhead::claimable() const {
-    return m_folder != nullptr && m_next < m_files.size() && m_next < m_taken + Lookahead;
+void ReadAhead::startHelpers(std::size_t count) {
+    while (m_helpers.size() < count) {
+        const bool spare = !m_helpers.empty();
+        try {
+            m_helpers.emplace_back([this, spare] {
+                try {
+                    helperLoop(spare);
+                } catch (...) {
+                    // The other helpers and the walk digest the files this one would have.
+                }
+            });
+        } catch (const std::system_error&) {
+            m_readers = m_helpers.size(); // fewer helpers, or none: the walk digests the rest
+        }
+    }
+}
+
+void ReadAhead::noteWaiting(bool waited) {
+    if (!waited) {
+        if (m_sparesRead && ++m_inMemoryRun >= InMemoryRun) {
+            m_sparesRead = false;
+        }
+        return;
+    }
+    m_inMemoryRun = 0;
+    if (m_sparesRead || m_readers < 2) {
+        return;
+    }
+    m_sparesRead = true;
+    startHelpers(m_readers);
+    m_spareWake.notify_all();
+}
+
+bool ReadAhead::walkingNext(const platform::OpenFolder& folder) {
+    const std::lock_guard lock(m_mutex);
+    return !m_queue.empty() && m_queue.front().folder == &folder &&
+           m_queue.front().filesLeft == m_queue.front().files;
+}
+
+void ReadAhead::leaveFolder() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_queue.empty()) {
+            return;
+        }
+        if (m_queue.front().filesLeft == 0) {
+            // Every file of it was claimed and is done: no helper uses it any more.
+            m_queue.pop_front();
+            m_claimFolder -= std::min<std::size_t>(m_claimFolder, 1);
+            return;
+        }
+    }
+    clear(); // left in the middle: the walk was stopped
+}
+
+void ReadAhead::clear() {
+    std::unique_lock lock(m_mutex);
+    m_queue.clear(); // nothing is claimable from here on
+    m_clearing = true;
+    m_walkWake.wait(lock, [this] { return m_busy == 0; });
+    m_clearing = false;
+    reset();
+}
+
+void ReadAhead::reset() {
+    for (auto& slot : m_slots) {
+        slot = Slot{};
+    }
+    m_claimFolder = 0;
+    m_next = 0;
+    m_taken = 0;
+}
+
+bool ReadAhead::claimable() {
+    if (m_next >= m_taken + Lookahead) {
+        return false;
+    }
+    for (; m_claimFolder < m_queue.size(); ++m_claimFolder) {
+        QueuedFolder& queued = m_queue[m_claimFolder];
+        while (queued.nextEntry < queued.entries.size() &&
+               queued.entries[queued.nextEntry].kind == platform::EntryKind::Directory) {
+            ++queued.nextEntry;
+        }
+        if (queued.nextEntry < queued.entries.size()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester) {
-    const std::size_t number = m_next++;
-    Slot& slot = m_slots[number % Lookahead];
-    platform::OpenFolder& folder = *m_folder;
-    const platform::FolderEntry& entry = (*m_entries)[m_files[number]];
+    QueuedFolder& queued = m_queue[m_claimFolder];
+    Slot& slot = m_slots[m_next++ % Lookahead];
+    slot.folder = queued.folder;
+    slot.entry = &queued.entries[queued.nextEntry++];
     lock.unlock();
     bool failed = false;
     try {
-        slot.digest = digester.digest(folder, entry);
+        slot.digest = digester.digest(*slot.folder, *slot.entry);
     } catch (...) {
         failed = true;
     }
     lock.lock();
     slot.failed = failed;
     slot.done = true;
+    noteWaiting(!failed && slot.digest.waitedForStorage);
 }
 
 FileDigest ReadAhead::takeNext() {
     std::unique_lock lock(m_mutex);
-    const std::size_t number = m_taken;
-    Slot& slot = m_slots[number % Lookahead];
+    Slot& slot = m_slots[m_taken % Lookahead];
     while (!slot.done) {
-        // Either nobody has claimed this file yet, and the walk claims it now, or the helper is
+        // Either nobody has claimed this file yet, and the walk claims it now, or a helper is
         // at it, and the walk digests a later file meanwhile, or waits when it may not.
         if (claimable()) {
             digestNext(lock, m_digester);
         } else {
-            m_fileDone.wait(lock);
+            m_walkWake.wait(lock);
         }
     }
     slot.done = false;
     ++m_taken;
+    --m_queue.front().filesLeft;
     const bool failed = slot.failed;
+    platform::OpenFolder& folder = *slot.folder;
+    const platform::FolderEntry& entry = *slot.entry;
     FileDigest digest = std::move(slot.digest);
-    // The file's slot is free; the helper waits only while nothing is claimable.
+    // The file's slot is free; the helpers wait only while nothing is claimable.
     const bool wakeHelper = claimable();
+    const bool wakeSpare = wakeHelper && m_sparesRead;
     lock.unlock();
     if (wakeHelper) {
         m_helperWake.notify_one();
     }
+    if (wakeSpare) {
+        m_spareWake.notify_one();
+    }
     if (failed) {
         // Digested again here, so that what failed is raised on the walk's thread.
-        return m_digester.digest(*m_folder, (*m_entries)[m_files[number]]);
+        return m_digester.digest(folder, entry);
     }
     return digest;
 }
 
-void ReadAhead::helperLoop() {
+void ReadAhead::helperLoop(bool spare) {
     FileDigester digester;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_helperWake.wait(lock, [this] { return m_quit || claimable(); });
+        if (spare) {
+            m_spareWake.wait(lock, [this] { return m_quit || (m_sparesRead && claimable()); });
+        } else {
+            m_helperWake.wait(lock, [this] { return m_quit || claimable(); });
+        }
         if (m_quit) {
             return;
         }
         const std::size_t number = m_next;
-        m_helperBusy = true;
+        ++m_busy;
         digestNext(lock, digester);
-        m_helperBusy = false;
-        // The walk waits only for the file it takes next, and in end(): a signal at any other
+        --m_busy;
+        // The walk waits only for the file it takes next, and in clear(): a signal at any other
         // time would wake nobody.
-        if (number == m_taken || m_folder == nullptr) {
+        if (number == m_taken || (m_clearing && m_busy == 0)) {
             lock.unlock();
-            m_fileDone.notify_one();
+            m_walkWake.notify_one();
             lock.lock();
         }
     }

@@ -6,39 +6,56 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 namespace trelin::engine {
 
-// Digests the files of the folder being walked on a helper thread, ahead of the walk, so that
-// reading files overlaps with everything else the walk does and two cores read at once.
+// Digests the files the walk is about to examine on helper threads, ahead of the walk, so that
+// reading files overlaps with everything else the walk does, both cores work, and a disk that
+// serves many requests at once gets several: one reader waiting on a cold file leaves the others
+// reading.
 //
-// The walk takes the digests of the folder's files (every entry but its subfolders) in the
-// order of the listing. The helper claims files one by one from the front; whenever the walk
-// needs a file the helper has not finished, it claims and digests the next unclaimed file
-// itself instead of waiting idle. Only reads are made ahead: the database lookups, the rows and
-// everything else the detectors do stay on the walk's thread, in order.
+// The walk queues folders in the order it will examine their files, and takes the digests of
+// their files (every entry but the subfolders) in the order of each listing, folder after
+// folder: the helpers read on across the end of one folder into the next one queued, so the
+// walk does not wait for a folder's last file before the next folder's reads begin. Helpers
+// claim files one by one from the front; whenever the walk needs a file no helper has finished,
+// it claims and digests the next unclaimed file itself instead of waiting idle. Only reads are
+// made ahead: the database lookups, the rows and everything else the detectors do stay on the
+// walk's thread, in order.
 //
 // Every hand-over goes through one mutex: a few lock operations per file, against several
 // system calls to read it.
 class ReadAhead {
 public:
     // At most this many files are digested from the one the walk is at, so that what the walk
-    // reports is never read long before, and memory stays the same in any folder.
+    // reports is never read long before. Digests hold no content: memory stays the same in any
+    // folder, one read buffer for each reader.
     static constexpr std::size_t Lookahead = 64;
+    // Helper threads while reads wait for the storage: enough reads in flight for a disk, not
+    // so many that they crowd the cores. While the files are in memory one helper reads, as a
+    // second core is all the walk can use then, and more threads only contend.
+    static constexpr std::size_t DefaultReaders = 8;
+    // Files read in a row without waiting for the storage before the spare helpers rest again.
+    static constexpr std::size_t InMemoryRun = 8 * Lookahead;
 
-    // Reads ahead in one folder for as long as it lives: begin() when made, end() however the
-    // walk of the folder's files is left.
+    // Reads ahead in one folder while it lives: queues the folder when made, unless it is
+    // already the first one queued, and leaves it however the walk of its files is left.
     class InFolder {
     public:
         InFolder(ReadAhead& readAhead, platform::OpenFolder& folder,
-                 const std::vector<platform::FolderEntry>& entries)
+                 std::span<const platform::FolderEntry> entries)
             : m_readAhead(readAhead) {
-            m_readAhead.begin(folder, entries);
+            if (!m_readAhead.walkingNext(folder)) {
+                m_readAhead.clear();
+                m_readAhead.add(folder, entries);
+            }
         }
-        ~InFolder() { m_readAhead.end(); }
+        ~InFolder() { m_readAhead.leaveFolder(); }
         InFolder(const InFolder&) = delete;
         InFolder& operator=(const InFolder&) = delete;
 
@@ -47,52 +64,82 @@ public:
     };
 
     // `walkDigester` digests what the walk digests itself.
-    explicit ReadAhead(FileDigester& walkDigester);
+    explicit ReadAhead(FileDigester& walkDigester, std::size_t readers = DefaultReaders);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Starts on the entries of `folder`, which must allow concurrent reads. Both stay in use
-    // until end().
-    void begin(platform::OpenFolder& folder, const std::vector<platform::FolderEntry>& entries);
-    // The digest of the next file of the listing (a subfolder is no file); each file once. What
+    // Queues the files among `entries`, the listing of `folder`, behind those queued before.
+    // `folder` must allow concurrent reads. Both stay in use until the walk leaves the folder, or
+    // clear().
+    void add(platform::OpenFolder& folder, std::span<const platform::FolderEntry> entries);
+    // Whether `folder` is the first folder queued, with none of its files taken yet.
+    bool walkingNext(const platform::OpenFolder& folder);
+    // The digest of the next file of the first folder queued; each file once, in order. What
     // digesting that file raised is raised here.
     FileDigest takeNext();
-    // Stops work on the folder and waits until the helper no longer uses it. Harmless without a
-    // folder.
-    void end();
+    // The walk is done with the first folder queued. When it took all its files, the folders
+    // queued behind it go on being read; otherwise (the walk was stopped) all are dropped.
+    void leaveFolder();
+    // Drops every queued folder and waits until no helper uses any of them. Harmless when none.
+    void clear();
 
 private:
-    // The digest of one file. The file numbered n uses slot n % Lookahead, which is free again
-    // once the walk has taken file n - Lookahead: no file is claimed further ahead than that.
+    struct QueuedFolder {
+        platform::OpenFolder* folder = nullptr;
+        std::span<const platform::FolderEntry> entries;
+        std::size_t nextEntry = 0; // where the search for the next file to claim goes on
+        std::size_t files = 0;     // entries that are files
+        std::size_t filesLeft = 0; // files the walk has not taken yet
+    };
+
+    // The digest of one file. The file claimed n-th uses slot n % Lookahead, which is free again
+    // once the walk has taken the file claimed Lookahead before: no file is claimed further
+    // ahead than that.
     struct Slot {
         bool done = false;   // the digest is here, or failed
         bool failed = false; // digesting raised an exception
+        platform::OpenFolder* folder = nullptr;
+        const platform::FolderEntry* entry = nullptr;
         FileDigest digest;
     };
 
-    // Whether a file may be claimed now: the folder is not being left, a file is left, and its
-    // slot is free.
-    bool claimable() const;
+    // Whether a file may be claimed now: one is left in the queue and its slot is free. Moves
+    // the claim position past subfolders and past folders with no file left to claim.
+    bool claimable();
     // Claims the next file and digests it with the lock released; the slot is its claimer's
     // alone until it is done.
     void digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester);
-    void helperLoop();
+    // Starts helpers until there are `count`, or as many as the system gives.
+    void startHelpers(std::size_t count);
+    // The first helper reads whenever a file is claimable; the spare ones only while reads
+    // wait for the storage.
+    void helperLoop(bool spare);
+    // After each digest: whether the spare helpers should read, from whether it waited.
+    void noteWaiting(bool waited);
+    // Forgets every queued folder; the lock is held and no helper is busy.
+    void reset();
 
     FileDigester& m_digester; // the walk's
+    std::size_t m_readers;
 
     std::mutex m_mutex; // guards everything below but the digest of a slot being made
-    std::condition_variable m_helperWake;     // a file became claimable, or the helper must quit
-    std::condition_variable m_fileDone;       // the helper finished a file
-    platform::OpenFolder* m_folder = nullptr; // nothing while no folder is being read
-    const std::vector<platform::FolderEntry>* m_entries = nullptr;
-    std::vector<std::size_t> m_files; // the entries that are files, by their number
+    std::condition_variable m_helperWake; // for the first helper: a file became claimable,
+                                          // or the helpers must quit
+    std::condition_variable m_spareWake;  // the same for the spare helpers
+    std::condition_variable m_walkWake;   // a helper finished the file the walk waits for, or
+                                          // the last busy helper finished while clearing
+    std::deque<QueuedFolder> m_queue;     // the walk's folder first
+    std::size_t m_claimFolder = 0;        // the queued folder files are claimed from
     std::array<Slot, Lookahead> m_slots;
-    std::size_t m_next = 0;    // the next file to claim
-    std::size_t m_taken = 0;   // files the walk has taken
-    bool m_helperBusy = false; // the helper is digesting a file of the folder
+    std::size_t m_next = 0;        // files claimed so far
+    std::size_t m_taken = 0;       // files the walk has taken
+    std::size_t m_busy = 0;        // helpers digesting a file
+    bool m_clearing = false;       // clear() waits for the busy helpers
+    bool m_sparesRead = false;     // reads have been waiting for the storage
+    std::size_t m_inMemoryRun = 0; // files read since the last one that waited
     bool m_quit = false;
-    std::thread m_helper; // started by the first begin()
+    std::vector<std::thread> m_helpers; // started by the first add()
 };
 
 } // namespace trelin::engine

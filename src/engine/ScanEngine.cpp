@@ -118,10 +118,8 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
     if (!stopTest()) {
         const bool inQuarantine =
             kerja == Kerja::Pindai && platform::isSameOrBelow(m_path, m_quarantineFolder);
-        auto opened = m_files.openFolder(m_path);
-        const auto failure = opened ? platform::ReadFailure{} : platform::lastReadFailure();
-        if (auto root = walkFiles(std::move(opened), failure, characterCount(m_path), inQuarantine,
-                                  FileCount, kerja)) {
+        if (auto root = walkFiles(listed(m_path, m_files.openFolder(m_path)), nullptr,
+                                  characterCount(m_path), inQuarantine, FileCount, kerja)) {
             stack.push_back(std::move(*root));
         }
     }
@@ -135,12 +133,10 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             m_path.resize(top.pathLength);
             m_path.append(name).push_back(platform::PathSeparator);
             const bool inQuarantine =
-                kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder());
-            auto opened = top.folder ? top.folder->openSubfolder(name) : nullptr;
-            const auto failure = opened ? platform::ReadFailure{} : platform::lastReadFailure();
-            auto below =
-                walkFiles(std::move(opened), failure, top.pathCharacters + characterCount(name) + 1,
-                          inQuarantine, FileCount, kerja);
+                kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder(m_path));
+            auto below = walkFiles(subfolderAt(top.folder.get(), name), &top,
+                                   top.pathCharacters + characterCount(name) + 1, inQuarantine,
+                                   FileCount, kerja);
             if (!below) {
                 continue;
             }
@@ -166,6 +162,67 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             m_view.yield(); // once after a folder's subfolders
         }
     }
+    dropListedAhead(); // listed ahead of a walk that was stopped
+}
+
+ScanEngine::ListedFolder ScanEngine::listed(std::string path,
+                                            std::unique_ptr<platform::OpenFolder> opened) {
+    ListedFolder folder{std::move(path), std::move(opened), std::nullopt, {}};
+    if (!folder.folder) {
+        folder.failure = platform::lastReadFailure();
+    } else if (!(folder.entries = folder.folder->list(platform::attr::AllEntries))) {
+        folder.failure = platform::lastReadFailure();
+    }
+    return folder;
+}
+
+ScanEngine::ListedFolder ScanEngine::subfolderAt(platform::OpenFolder* parent,
+                                                 const std::string& name) {
+    if (m_listedAhead && m_listedAhead->path == m_path) {
+        ListedFolder ahead = std::move(*m_listedAhead);
+        m_listedAhead.reset();
+        return ahead;
+    }
+    dropListedAhead();
+    return listed(m_path, parent ? parent->openSubfolder(name) : nullptr);
+}
+
+void ScanEngine::dropListedAhead() {
+    if (m_listedAhead) {
+        m_readAhead.clear();
+        m_listedAhead.reset();
+    }
+}
+
+void ScanEngine::listAhead(const Level& level, const std::vector<platform::FolderEntry>& entries,
+                           const Level* parent) {
+    const auto firstSubfolder =
+        std::find_if(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
+            return entry.kind == platform::EntryKind::Directory;
+        });
+    platform::OpenFolder* from = nullptr;
+    const std::string* name = nullptr;
+    std::string path;
+    if (firstSubfolder != entries.end()) {
+        from = level.folder.get();
+        name = &firstSubfolder->name;
+        path = m_path;
+    } else if (parent && parent->folder && parent->nextSubfolder < parent->subfolders.size()) {
+        from = parent->folder.get();
+        name = &parent->subfolders[parent->nextSubfolder];
+        path = m_path.substr(0, parent->pathLength);
+    } else {
+        return;
+    }
+    path.append(*name).push_back(platform::PathSeparator);
+    if (isQuarantineFolder(path)) {
+        return; // never read
+    }
+    ListedFolder ahead = listed(std::move(path), from->openSubfolder(*name));
+    if (ahead.entries && ahead.folder->allowsConcurrentReads()) {
+        m_readAhead.add(*ahead.folder, *ahead.entries);
+    }
+    m_listedAhead = std::move(ahead);
 }
 
 void ScanEngine::reopenParent(Level& parent, Level& child) {
@@ -192,28 +249,23 @@ void ScanEngine::noteUnreadable(std::string path, const platform::ReadFailure& f
     m_view.noteUnreadable({std::move(path), platform::describe(failure)});
 }
 
-bool ScanEngine::isQuarantineFolder() const {
+bool ScanEngine::isQuarantineFolder(std::string_view path) const {
     // The lengths first: most folders are not, and this runs for every folder.
-    return platform::withoutTrailingSeparators(m_path).size() ==
+    return platform::withoutTrailingSeparators(path).size() ==
                platform::withoutTrailingSeparators(m_quarantineFolder).size() &&
-           platform::isSameOrBelow(m_path, m_quarantineFolder);
+           platform::isSameOrBelow(path, m_quarantineFolder);
 }
 
-std::optional<ScanEngine::Level> ScanEngine::walkFiles(std::unique_ptr<platform::OpenFolder> opened,
-                                                       const platform::ReadFailure& failure,
-                                                       std::size_t pathCharacters,
-                                                       bool inQuarantine, std::uint64_t& FileCount,
-                                                       Kerja kerja) {
-    if (!opened) {
-        noteUnreadableFolder(kerja, failure);
+std::optional<ScanEngine::Level>
+ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_t pathCharacters,
+                      bool inQuarantine, std::uint64_t& FileCount, Kerja kerja) {
+    if (!listedFolder.entries) {
+        noteUnreadableFolder(kerja, listedFolder.failure);
         return std::nullopt;
     }
-    const auto entries = opened->list(platform::attr::AllEntries);
-    if (!entries) {
-        noteUnreadableFolder(kerja, platform::lastReadFailure());
-        return std::nullopt;
-    }
-    Level level{m_path.size(), pathCharacters, inQuarantine, std::move(opened), {}, {}, 0};
+    const std::vector<platform::FolderEntry> entries = std::move(*listedFolder.entries);
+    Level level{
+        m_path.size(), pathCharacters, inQuarantine, std::move(listedFolder.folder), {}, {}, 0};
     platform::OpenFolder& folder = *level.folder;
     const std::string_view path = m_path;
     // Files are read ahead on a second thread where the folder allows it; the walk digests them
@@ -222,10 +274,11 @@ std::optional<ScanEngine::Level> ScanEngine::walkFiles(std::unique_ptr<platform:
         kerja == Kerja::Pindai && !inQuarantine && folder.allowsConcurrentReads();
     std::optional<ReadAhead::InFolder> readingAhead;
     if (readAhead) {
-        readingAhead.emplace(m_readAhead, folder, *entries);
+        readingAhead.emplace(m_readAhead, folder, entries);
+        listAhead(level, entries, parent);
     }
     std::int16_t percentage = 0;
-    for (const auto& entry : *entries) {
+    for (const auto& entry : entries) {
         if (entry.kind == platform::EntryKind::Directory) {
             level.subfolders.push_back(entry.name);
             continue;

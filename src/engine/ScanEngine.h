@@ -71,6 +71,16 @@ private:
         std::size_t nextSubfolder = 0;
     };
 
+    // A folder opened and listed, possibly ahead of the walk: the folder the walk examines next
+    // is listed while it is still in the one before, so the next folder's files are read as the
+    // walk finishes this one's.
+    struct ListedFolder {
+        std::string path; // as m_path names it when the walk is there
+        std::unique_ptr<platform::OpenFolder> folder;
+        std::optional<std::vector<platform::FolderEntry>> entries;
+        platform::ReadFailure failure; // why folder or entries are nothing
+    };
+
     // One pass over ScanFolder.
     void MENGANALISA(Kerja kerja);
     // Walks a folder and all folders below it: its own files first, then each subfolder's
@@ -88,17 +98,28 @@ private:
     void StopAnalyzingBanner();
 
     bool stopTest() const;
-    // Walks the files of `opened`, the folder m_path names; its level with its subfolders still
-    // to visit, or nothing when there are none or the walk was stopped.
-    // `failure` says why `opened` is nothing.
-    std::optional<Level> walkFiles(std::unique_ptr<platform::OpenFolder> opened,
-                                   const platform::ReadFailure& failure, std::size_t pathCharacters,
-                                   bool inQuarantine, std::uint64_t& FileCount, Kerja kerja);
+    // Lists `opened` (nothing when it could not be opened), the folder `path` names.
+    static ListedFolder listed(std::string path, std::unique_ptr<platform::OpenFolder> opened);
+    // The folder m_path names, the entry `name` of `parent` (nothing when that is closed): the
+    // one listed ahead when it is that folder, opened and listed now otherwise.
+    ListedFolder subfolderAt(platform::OpenFolder* parent, const std::string& name);
+    // Forgets the folder listed ahead, after the read-ahead is done with it.
+    void dropListedAhead();
+    // Lists ahead the folder whose files the walk examines after those of `level`, when it is in
+    // sight: the first subfolder of `level`, or else the next subfolder of `parent`.
+    void listAhead(const Level& level, const std::vector<platform::FolderEntry>& entries,
+                   const Level* parent);
+    // Walks the files of `folder`, the folder m_path names; its level with its subfolders still
+    // to visit, or nothing when there are none or the walk was stopped. `parent` is the level
+    // it was listed in, nothing for the top folder.
+    std::optional<Level> walkFiles(ListedFolder folder, const Level* parent,
+                                   std::size_t pathCharacters, bool inQuarantine,
+                                   std::uint64_t& FileCount, Kerja kerja);
     // Reports the folder m_path names as unreadable in the scanning pass, unless it is gone.
     void noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure);
     void noteUnreadable(std::string path, const platform::ReadFailure& failure);
-    // Whether m_path, a subfolder of a folder outside the quarantine, is the quarantine folder.
-    bool isQuarantineFolder() const;
+    // Whether `path`, a subfolder of a folder outside the quarantine, is the quarantine folder.
+    bool isQuarantineFolder(std::string_view path) const;
     void examine(std::string_view folder, std::size_t folderCharacters,
                  const platform::FolderEntry& entry, const FileDigest* digest,
                  std::int16_t& percentage);
@@ -115,7 +136,9 @@ private:
     std::string m_path;
     ElapsedClock m_clock;
     ActivityBanner m_banner;
-    FileDigester m_digester;           // the walk's own
+    FileDigester m_digester; // the walk's own
+    // Before the read-ahead, which may read its files until it ends.
+    std::optional<ListedFolder> m_listedAhead;
     ReadAhead m_readAhead{m_digester}; // for folders that allow reads from another thread
     bool m_scanRunning = false;
     bool m_stopRequested = false;

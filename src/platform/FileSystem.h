@@ -63,6 +63,10 @@ public:
     virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
     // Reads up to into.size() bytes; 0 at the end of the file, nothing on a read error.
     virtual std::optional<std::size_t> read(std::span<std::byte> into) = 0;
+    // Whether a read so far had to wait for the storage, the content not being in memory yet:
+    // a reader that often waits is better served by more reads at once. False where the system
+    // does not tell.
+    virtual bool waitedForStorage() const { return false; }
 };
 
 enum class LinkPolicy { Refuse, Follow };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,9 +29,10 @@ using namespace std::chrono_literals;
 
 class MemoryFile final : public platform::InputFile {
 public:
-    MemoryFile(std::string content, std::function<void()> onRead)
-        : m_content(std::move(content)), m_onRead(std::move(onRead)) {}
+    MemoryFile(std::string content, std::function<void()> onRead, bool waits = false)
+        : m_content(std::move(content)), m_onRead(std::move(onRead)), m_waits(waits) {}
     std::uint64_t length() const override { return m_content.size(); }
+    bool waitedForStorage() const override { return m_waits; }
     std::optional<std::size_t> read(std::span<std::byte> into) override {
         m_onRead();
         const std::size_t count = std::min(into.size(), m_content.size() - m_at);
@@ -42,6 +44,7 @@ public:
 private:
     std::string m_content;
     std::function<void()> m_onRead;
+    bool m_waits;
     std::size_t m_at = 0;
 };
 
@@ -78,6 +81,10 @@ public:
             const std::size_t walkAt = taking.load();
             maxLead = std::max(maxLead, index > walkAt ? index - walkAt : 0);
         }
+        if (!onWalk) {
+            const std::lock_guard lock(m_mutex);
+            helperThreads.insert(std::this_thread::get_id());
+        }
         if (!onWalk && helperOpenDelay > 0ms) {
             std::this_thread::sleep_for(helperOpenDelay);
         }
@@ -85,7 +92,8 @@ public:
             throw std::runtime_error("cannot open " + name);
         }
         use(); // a folder left while this open was under way would be caught here
-        return std::make_unique<MemoryFile>(contentOf(index), [this] { use(); });
+        return std::make_unique<MemoryFile>(
+            contentOf(index), [this] { use(); }, waitsForStorage);
     }
     std::optional<platform::PathInfo> pathInfo(const std::string&) override {
         use();
@@ -105,7 +113,9 @@ public:
     std::atomic<bool> usedAfterLeaving{false};
     std::chrono::milliseconds helperOpenDelay{0};
     std::string failingName;
+    bool waitsForStorage = false; // what its files say of their reads
     std::size_t maxLead = 0;
+    std::set<std::thread::id> helperThreads; // the helpers that opened a file of it
 
 private:
     static std::size_t indexOf(const std::string& name) { return std::stoul(name.substr(1, 3)); }
@@ -144,7 +154,7 @@ TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
 
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.begin(folder, folder.entries);
+    readAhead.add(folder, folder.entries);
     waitFor([&] { return folder.helperOpens > 0; });
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         SCOPED_TRACE(folder.entries[i].name);
@@ -152,7 +162,7 @@ TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
         expectSameDigest(readAhead.takeNext(), expected[i]);
         std::this_thread::sleep_for(50us); // a walk slower than reading, so the helper runs ahead
     }
-    readAhead.end();
+    readAhead.leaveFolder();
 
     EXPECT_GT(folder.helperOpens, 0);
     EXPECT_EQ(folder.walkOpens + folder.helperOpens, 300);
@@ -165,13 +175,13 @@ TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
     folder.helperOpenDelay = 5ms;
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.begin(folder, folder.entries);
+    readAhead.add(folder, folder.entries);
     waitFor([&] { return folder.helperOpens > 0; });
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         folder.taking = i;
         EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
     }
-    readAhead.end();
+    readAhead.leaveFolder();
 
     EXPECT_GT(folder.walkOpens, 0);
     EXPECT_GT(folder.helperOpens, 0);
@@ -182,7 +192,7 @@ TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
     folder.failingName = "n010.exe";
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.begin(folder, folder.entries);
+    readAhead.add(folder, folder.entries);
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         SCOPED_TRACE(folder.entries[i].name);
         folder.taking = i;
@@ -194,15 +204,15 @@ TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
     }
 }
 
-TEST(ReadAhead, EndWaitsUntilTheHelperNoLongerUsesTheFolder) {
+TEST(ReadAhead, ClearWaitsUntilNoHelperUsesTheFolder) {
     for (int round = 0; round < 3; ++round) {
         MadeUpFolder folder(50);
         folder.helperOpenDelay = 20ms;
         engine::FileDigester walk;
         engine::ReadAhead readAhead(walk);
-        readAhead.begin(folder, folder.entries);
+        readAhead.add(folder, folder.entries);
         waitFor([&] { return folder.helperOpens > 0; }); // the helper is inside an open
-        readAhead.end();
+        readAhead.clear();
         folder.leave();
         std::this_thread::sleep_for(40ms);
         EXPECT_FALSE(folder.usedAfterLeaving);
@@ -229,6 +239,100 @@ TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
         folder.leave();
         std::this_thread::sleep_for(40ms);
         EXPECT_FALSE(folder.usedAfterLeaving);
+    }
+}
+
+TEST(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
+    MadeUpFolder first(8);
+    MadeUpFolder second(30);
+    engine::FileDigester alone;
+    std::vector<engine::FileDigest> expected;
+    for (const auto& entry : second.entries) {
+        expected.push_back(alone.digest(second, entry));
+    }
+    second.walkOpens = 0;
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.add(first, first.entries);
+    readAhead.add(second, second.entries);
+    for (std::size_t i = 0; i + 1 < first.entries.size(); ++i) {
+        first.taking = i;
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+    }
+    // The walk is still at the first folder's last file, and the second one's are being read.
+    waitFor([&] { return second.helperOpens > 0; });
+    EXPECT_GT(second.helperOpens, 0);
+    EXPECT_TRUE(readAhead.walkingNext(first) == false); // one of its files is taken
+    first.taking = first.entries.size() - 1;
+    EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(7).size());
+    readAhead.leaveFolder();
+    first.leave();
+
+    EXPECT_TRUE(readAhead.walkingNext(second));
+    for (std::size_t i = 0; i < second.entries.size(); ++i) {
+        SCOPED_TRACE(second.entries[i].name);
+        second.taking = i;
+        expectSameDigest(readAhead.takeNext(), expected[i]);
+    }
+    readAhead.leaveFolder();
+    EXPECT_FALSE(first.usedAfterLeaving);
+    EXPECT_EQ(second.walkOpens + second.helperOpens, 30);
+}
+
+TEST(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
+    for (int round = 0; round < 3; ++round) {
+        MadeUpFolder first(40);
+        MadeUpFolder second(40);
+        first.helperOpenDelay = 10ms;
+        second.helperOpenDelay = 10ms;
+        first.waitsForStorage = true; // every spare helper reads, in both folders
+        second.waitsForStorage = true;
+        engine::FileDigester walk;
+        engine::ReadAhead readAhead(walk);
+        readAhead.add(first, first.entries);
+        readAhead.add(second, second.entries);
+        first.taking = 0;
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(0).size());
+        waitFor([&] { return second.helperOpens > 0; }); // helpers are inside opens of both
+        readAhead.leaveFolder();                         // the walk was stopped
+        first.leave();
+        second.leave();
+        std::this_thread::sleep_for(30ms);
+        EXPECT_FALSE(first.usedAfterLeaving);
+        EXPECT_FALSE(second.usedAfterLeaving);
+
+        // The next folder starts from its first file.
+        MadeUpFolder third(10);
+        readAhead.add(third, third.entries);
+        for (std::size_t i = 0; i < third.entries.size(); ++i) {
+            third.taking = i;
+            EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+        }
+        readAhead.leaveFolder();
+    }
+}
+
+TEST(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "reads wait for the storage" : "files are in memory");
+        MadeUpFolder folder(120);
+        folder.waitsForStorage = waits;
+        folder.helperOpenDelay = 2ms; // reads that take long, so helpers overlap
+        engine::FileDigester walk;
+        engine::ReadAhead readAhead(walk);
+        readAhead.add(folder, folder.entries);
+        for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+            folder.taking = i;
+            EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+            std::this_thread::sleep_for(1ms);
+        }
+        readAhead.leaveFolder();
+        if (waits) {
+            EXPECT_GT(folder.helperThreads.size(), 2u);
+        } else {
+            EXPECT_EQ(folder.helperThreads.size(), 1u);
+        }
     }
 }
 
@@ -303,7 +407,10 @@ TEST_F(EngineReadAhead, ScanFindsExactlyWhatTheWalkAloneFinds) {
     listInDatabase(listed);
 
     const Outcome alone = scanAndRecord(false);
-    ASSERT_EQ(files.opened.size(), 263u); // every regular file outside the quarantine folder
+    // Every regular file that holds bytes, outside the quarantine folder; an empty one may be
+    // examined from its length alone.
+    ASSERT_GE(files.opened.size(), 263u - 24u);
+    ASSERT_LE(files.opened.size(), 263u);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const Outcome ahead = scanAndRecord(true);
@@ -314,25 +421,32 @@ TEST_F(EngineReadAhead, ScanFindsExactlyWhatTheWalkAloneFinds) {
     EXPECT_GT(alone.rows.size(), 60u);
 }
 
-TEST_F(EngineReadAhead, StopInTheMiddleOfAFolderKeepsTheRowsSoFarAndTheNextScanFindsAll) {
+TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScanFindsAll) {
+    // Two folders of 100: the second is read ahead while the walk is in the first.
     for (int i = 0; i < 200; ++i) {
-        write("many/f" + std::to_string(1000 + i) + ".exe", contentWith(virusRow(1).pattern, 64));
+        write((i < 100 ? "a/f" : "b/f") + std::to_string(1000 + i) + ".exe",
+              contentWith(virusRow(1).pattern, 64));
     }
     files.traceFileOpens = false;
-    view.onYield = [&] {
-        if (caption(Control::lblFileDiperiksa) == "50" && caption(Control::cmdScan) == "Stop") {
-            engine().cmdScanClick();
-        }
-    };
-    scan();
-    ASSERT_EQ(view.rows.size(), 50u);
-    EXPECT_EQ(view.rows.back().path, under("many/f1049.exe"));
-    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 50 virus ditemukan.");
+    for (const int stopAt : {50, 99, 100, 150}) {
+        SCOPED_TRACE(stopAt);
+        const std::string at = std::to_string(stopAt);
+        view.onYield = [&] {
+            if (caption(Control::lblFileDiperiksa) == at && caption(Control::cmdScan) == "Stop") {
+                engine().cmdScanClick();
+            }
+        };
+        scan();
+        ASSERT_EQ(view.rows.size(), static_cast<std::size_t>(stopAt));
+        EXPECT_EQ(view.rows.back().path,
+                  under((stopAt <= 100 ? "a/f" : "b/f") + std::to_string(999 + stopAt) + ".exe"));
+        EXPECT_EQ(caption(Control::status), "Proses dihentikan, " + at + " virus ditemukan.");
 
-    view.onYield = nullptr;
-    scan();
-    EXPECT_EQ(view.rows.size(), 200u);
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 200 virus ditemukan.");
+        view.onYield = nullptr;
+        scan();
+        EXPECT_EQ(view.rows.size(), 200u);
+        EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 200 virus ditemukan.");
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -562,6 +563,39 @@ TEST(ReadToEnd, ReadsTheLengthTheFileHadWhenOpened) {
     dir.write("grows", "0123456789");
     ASSERT_TRUE(trelin::platform::readToEnd(*file, content));
     EXPECT_EQ(text(content), "0123");
+}
+
+TEST(ReadToEnd, TellsWhetherTheReadWaitedForTheStorage) {
+    TempDir dir;
+    LinuxFileSystem files;
+    const std::string content(256 * 1024, 'x');
+    const auto path = dir.write("cold", content);
+    {
+        // Written out, then dropped from memory, so that the next read comes from the disk.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fdatasync(fd), 0);
+        ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        ::close(fd);
+    }
+    trelin::platform::ByteBuffer read;
+    auto file = files.openRegularFile(path, LinkPolicy::Refuse);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->waitedForStorage());
+    ASSERT_TRUE(trelin::platform::readToEnd(*file, read));
+    EXPECT_EQ(text(read), content);
+    const bool waited = file->waitedForStorage();
+
+    file = files.openRegularFile(path, LinkPolicy::Refuse);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(trelin::platform::readToEnd(*file, read));
+    EXPECT_EQ(text(read), content);
+    EXPECT_FALSE(file->waitedForStorage()); // in memory now
+    if (!waited) {
+        // Memory-backed folders keep no copy apart from the storage, and some file systems
+        // cannot say: nothing more to check there.
+        GTEST_SKIP() << "the temporary folder's file system never makes a read wait";
+    }
 }
 
 // An open file that hands out its bytes a few at a time, and may fail part way.

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace trelin::platform {
@@ -65,6 +66,24 @@ public:
     std::optional<FileStamp> stamp() const override { return m_stamp; }
 
     std::optional<std::size_t> read(std::span<std::byte> into) override {
+        // First only from memory, which costs no more than a plain read; where that would have
+        // to wait for the storage, the same read again, waiting.
+        if (m_askMemoryFirst) {
+            iovec piece{into.data(), into.size()};
+            for (;;) {
+                const auto got = ::preadv2(m_fd, &piece, 1, -1, RWF_NOWAIT);
+                if (got >= 0) {
+                    return static_cast<std::size_t>(got);
+                }
+                if (errno != EINTR) {
+                    break;
+                }
+            }
+            // EAGAIN: not in memory. Anything else: the file system cannot tell; the plain
+            // read below says whether the read itself fails.
+            m_waited = errno == EAGAIN;
+            m_askMemoryFirst = false;
+        }
         for (;;) {
             const auto got = ::read(m_fd, into.data(), into.size());
             if (got >= 0) {
@@ -75,10 +94,13 @@ public:
             }
         }
     }
+    bool waitedForStorage() const override { return m_waited; }
 
 private:
     int m_fd;
     FileStamp m_stamp;
+    bool m_askMemoryFirst = true; // until a read had to wait, or the system cannot tell
+    bool m_waited = false;
 };
 
 // Opens the entry `name` of the folder `at` as a folder, never through a link; invalid when it
