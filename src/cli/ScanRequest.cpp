@@ -162,7 +162,8 @@ std::optional<std::string> scanFolder(platform::FileSystem& files, const std::st
         printError("bukan sebuah folder: " + folder);
         return std::nullopt;
     }
-    if (!files.listFolder(*canonical, platform::attr::AllEntries)) {
+    const auto opened = files.openFolder(*canonical);
+    if (!opened || !opened->listing(platform::attr::AllEntries)) {
         printError("folder tidak dapat dibaca: " + folder);
         return std::nullopt;
     }

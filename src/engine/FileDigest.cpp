@@ -8,14 +8,15 @@ namespace trelin::engine {
 FileDigester::FileDigester()
     : m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
 
-FileDigest FileDigester::digest(platform::OpenFolder& folder, const platform::FolderEntry& entry) {
+FileDigest FileDigester::digest(platform::OpenFolder& folder,
+                                platform::FolderListing::Entry entry) {
     if (entry.kind != platform::EntryKind::RegularFile) {
         return {}; // never opened
     }
     // Where files come in runs of empty ones, one call that tells the length does instead of
     // opening, asking and closing; a file that is not empty is opened as any other.
     if (m_lastWasEmpty) {
-        if (const auto info = folder.pathInfo(entry.name);
+        if (const auto info = folder.pathInfo(std::string(entry.name));
             info && info->kind == platform::EntryKind::RegularFile && info->length == 0) {
             return emptyFile(entry.name, info->stamp);
         }
@@ -36,15 +37,16 @@ FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileSt
 }
 
 FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
-                                      const platform::FolderEntry& entry) {
+                                      platform::FolderListing::Entry entry) {
+    const std::string name(entry.name);
     FileDigest digest;
-    auto file = folder.openRegularFile(entry.name);
+    auto file = folder.openRegularFile(name);
     if (!file) {
         const auto failure = platform::lastReadFailure();
         if (failure.kind == platform::ReadFailure::Kind::Gone) {
             return digest;
         }
-        const auto info = folder.pathInfo(entry.name);
+        const auto info = folder.pathInfo(name);
         if (!info) {
             digest.failure = failure; // not even its length can be had: a detector may want it
         } else if (info->kind == platform::EntryKind::RegularFile && info->length == 0) {
@@ -64,7 +66,7 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
     platform::FileStamp stamp;
     if (const auto opened = file->stamp()) {
         stamp = *opened;
-    } else if (const auto info = folder.pathInfo(entry.name)) {
+    } else if (const auto info = folder.pathInfo(name)) {
         stamp = info->stamp;
     }
     if (length == 0) {

@@ -43,13 +43,13 @@ class FileDigester {
 public:
     FileDigester();
 
-    FileDigest digest(platform::OpenFolder& folder, const platform::FolderEntry& entry);
+    FileDigest digest(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
 
 private:
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     static FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp);
-    FileDigest digestOpened(platform::OpenFolder& folder, const platform::FolderEntry& entry);
+    FileDigest digestOpened(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file

@@ -24,14 +24,14 @@ ReadAhead::~ReadAhead() {
     }
 }
 
-void ReadAhead::add(platform::OpenFolder& folder, std::span<const platform::FolderEntry> entries) {
+void ReadAhead::add(platform::OpenFolder& folder, const platform::FolderListing& entries) {
     {
         const std::lock_guard lock(m_mutex);
-        const auto files = static_cast<std::size_t>(
-            std::count_if(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
+        const auto files = static_cast<std::size_t>(std::count_if(
+            entries.begin(), entries.end(), [](const platform::FolderListing::Entry entry) {
                 return entry.kind != platform::EntryKind::Directory;
             }));
-        m_queue.push_back({&folder, entries, 0, files, files});
+        m_queue.push_back({&folder, &entries, 0, files, files});
         startHelpers(std::min<std::size_t>(m_readers, 1));
     }
     m_helperWake.notify_one();
@@ -119,11 +119,12 @@ bool ReadAhead::claimable() {
     }
     for (; m_claimFolder < m_queue.size(); ++m_claimFolder) {
         QueuedFolder& queued = m_queue[m_claimFolder];
-        while (queued.nextEntry < queued.entries.size() &&
-               queued.entries[queued.nextEntry].kind == platform::EntryKind::Directory) {
+        const platform::FolderListing& entries = *queued.entries;
+        while (queued.nextEntry < entries.size() &&
+               entries[queued.nextEntry].kind == platform::EntryKind::Directory) {
             ++queued.nextEntry;
         }
-        if (queued.nextEntry < queued.entries.size()) {
+        if (queued.nextEntry < entries.size()) {
             return true;
         }
     }
@@ -134,11 +135,11 @@ void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& dig
     QueuedFolder& queued = m_queue[m_claimFolder];
     Slot& slot = m_slots[m_next++ % Lookahead];
     slot.folder = queued.folder;
-    slot.entry = &queued.entries[queued.nextEntry++];
+    slot.entry = (*queued.entries)[queued.nextEntry++];
     lock.unlock();
     bool failed = false;
     try {
-        slot.digest = digester.digest(*slot.folder, *slot.entry);
+        slot.digest = digester.digest(*slot.folder, slot.entry);
     } catch (...) {
         failed = true;
     }
@@ -165,7 +166,7 @@ FileDigest ReadAhead::takeNext() {
     --m_queue.front().filesLeft;
     const bool failed = slot.failed;
     platform::OpenFolder& folder = *slot.folder;
-    const platform::FolderEntry& entry = *slot.entry;
+    const platform::FolderListing::Entry entry = slot.entry;
     FileDigest digest = std::move(slot.digest);
     // The file's slot is free; the helpers wait only while nothing is claimable.
     const bool wakeHelper = claimable();

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <span>
 #include <thread>
 #include <vector>
 
@@ -48,7 +47,7 @@ public:
     class InFolder {
     public:
         InFolder(ReadAhead& readAhead, platform::OpenFolder& folder,
-                 std::span<const platform::FolderEntry> entries)
+                 const platform::FolderListing& entries)
             : m_readAhead(readAhead) {
             if (!m_readAhead.walkingNext(folder)) {
                 m_readAhead.clear();
@@ -70,9 +69,9 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Queues the files among `entries`, the listing of `folder`, behind those queued before.
-    // `folder` must allow concurrent reads. Both stay in use until the walk leaves the folder, or
-    // clear().
-    void add(platform::OpenFolder& folder, std::span<const platform::FolderEntry> entries);
+    // `folder` must allow concurrent reads. Both stay in use, where they are, until the walk
+    // leaves the folder, or clear().
+    void add(platform::OpenFolder& folder, const platform::FolderListing& entries);
     // Whether `folder` is the first folder queued, with none of its files taken yet.
     bool walkingNext(const platform::OpenFolder& folder);
     // The digest of the next file of the first folder queued; each file once, in order. What
@@ -87,7 +86,7 @@ public:
 private:
     struct QueuedFolder {
         platform::OpenFolder* folder = nullptr;
-        std::span<const platform::FolderEntry> entries;
+        const platform::FolderListing* entries = nullptr;
         std::size_t nextEntry = 0; // where the search for the next file to claim goes on
         std::size_t files = 0;     // entries that are files
         std::size_t filesLeft = 0; // files the walk has not taken yet
@@ -100,7 +99,7 @@ private:
         bool done = false;   // the digest is here, or failed
         bool failed = false; // digesting raised an exception
         platform::OpenFolder* folder = nullptr;
-        const platform::FolderEntry* entry = nullptr;
+        platform::FolderListing::Entry entry;
         FileDigest digest;
     };
 

@@ -167,10 +167,12 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
 
 ScanEngine::ListedFolder ScanEngine::listed(std::string path,
                                             std::unique_ptr<platform::OpenFolder> opened) {
-    ListedFolder folder{std::move(path), std::move(opened), std::nullopt, {}};
-    if (!folder.folder) {
-        folder.failure = platform::lastReadFailure();
-    } else if (!(folder.entries = folder.folder->list(platform::attr::AllEntries))) {
+    ListedFolder folder{std::move(path), std::move(opened), nullptr, {}};
+    auto entries =
+        folder.folder ? folder.folder->listing(platform::attr::AllEntries) : std::nullopt;
+    if (entries) {
+        folder.entries = std::make_unique<const platform::FolderListing>(std::move(*entries));
+    } else {
         folder.failure = platform::lastReadFailure();
     }
     return folder;
@@ -194,31 +196,31 @@ void ScanEngine::dropListedAhead() {
     }
 }
 
-void ScanEngine::listAhead(const Level& level, const std::vector<platform::FolderEntry>& entries,
+void ScanEngine::listAhead(const Level& level, const platform::FolderListing& entries,
                            const Level* parent) {
-    const auto firstSubfolder =
-        std::find_if(entries.begin(), entries.end(), [](const platform::FolderEntry& entry) {
+    const auto firstSubfolder = std::find_if(
+        entries.begin(), entries.end(), [](const platform::FolderListing::Entry entry) {
             return entry.kind == platform::EntryKind::Directory;
         });
     platform::OpenFolder* from = nullptr;
-    const std::string* name = nullptr;
+    std::string name;
     std::string path;
     if (firstSubfolder != entries.end()) {
         from = level.folder.get();
-        name = &firstSubfolder->name;
+        name = (*firstSubfolder).name;
         path = m_path;
     } else if (parent && parent->folder && parent->nextSubfolder < parent->subfolders.size()) {
         from = parent->folder.get();
-        name = &parent->subfolders[parent->nextSubfolder];
+        name = parent->subfolders[parent->nextSubfolder];
         path = m_path.substr(0, parent->pathLength);
     } else {
         return;
     }
-    path.append(*name).push_back(platform::PathSeparator);
+    path.append(name).push_back(platform::PathSeparator);
     if (isQuarantineFolder(path)) {
         return; // never read
     }
-    ListedFolder ahead = listed(std::move(path), from->openSubfolder(*name));
+    ListedFolder ahead = listed(std::move(path), from->openSubfolder(name));
     if (ahead.entries && ahead.folder->allowsConcurrentReads()) {
         m_readAhead.add(*ahead.folder, *ahead.entries);
     }
@@ -263,7 +265,8 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
         noteUnreadableFolder(kerja, listedFolder.failure);
         return std::nullopt;
     }
-    const std::vector<platform::FolderEntry> entries = std::move(*listedFolder.entries);
+    const std::unique_ptr<const platform::FolderListing> listing = std::move(listedFolder.entries);
+    const platform::FolderListing& entries = *listing;
     Level level{
         m_path.size(), pathCharacters, inQuarantine, std::move(listedFolder.folder), {}, {}, 0};
     platform::OpenFolder& folder = *level.folder;
@@ -278,9 +281,9 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
         listAhead(level, entries, parent);
     }
     std::int16_t percentage = 0;
-    for (const auto& entry : entries) {
+    for (const platform::FolderListing::Entry entry : entries) {
         if (entry.kind == platform::EntryKind::Directory) {
-            level.subfolders.push_back(entry.name);
+            level.subfolders.emplace_back(entry.name);
             continue;
         }
         if (stopTest()) {
@@ -303,7 +306,7 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
 }
 
 void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
-                         const platform::FolderEntry& entry, const FileDigest* digest,
+                         platform::FolderListing::Entry entry, const FileDigest* digest,
                          std::int16_t& percentage) {
     m_view.setCaption(Control::status,
                       StatusText(folder, folderCharacters, entry.name, platform::PathSeparator));

@@ -77,7 +77,8 @@ private:
     struct ListedFolder {
         std::string path; // as m_path names it when the walk is there
         std::unique_ptr<platform::OpenFolder> folder;
-        std::optional<std::vector<platform::FolderEntry>> entries;
+        // Where it is for as long as the walk or the read-ahead may use it.
+        std::unique_ptr<const platform::FolderListing> entries;
         platform::ReadFailure failure; // why folder or entries are nothing
     };
 
@@ -107,8 +108,7 @@ private:
     void dropListedAhead();
     // Lists ahead the folder whose files the walk examines after those of `level`, when it is in
     // sight: the first subfolder of `level`, or else the next subfolder of `parent`.
-    void listAhead(const Level& level, const std::vector<platform::FolderEntry>& entries,
-                   const Level* parent);
+    void listAhead(const Level& level, const platform::FolderListing& entries, const Level* parent);
     // Walks the files of `folder`, the folder m_path names; its level with its subfolders still
     // to visit, or nothing when there are none or the walk was stopped. `parent` is the level
     // it was listed in, nothing for the top folder.
@@ -121,7 +121,7 @@ private:
     // Whether `path`, a subfolder of a folder outside the quarantine, is the quarantine folder.
     bool isQuarantineFolder(std::string_view path) const;
     void examine(std::string_view folder, std::size_t folderCharacters,
-                 const platform::FolderEntry& entry, const FileDigest* digest,
+                 platform::FolderListing::Entry entry, const FileDigest* digest,
                  std::int16_t& percentage);
     void writeOutcome();
 

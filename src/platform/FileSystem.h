@@ -3,6 +3,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/FileStamp.h"
 #include "platform/FileWatch.h"
+#include "platform/FolderListing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace trelin::platform {
-
-// What an entry of a folder is. A symbolic link is never a Directory, so the walk never follows
-// one; links, FIFOs, sockets and devices are all Other and are never opened.
-enum class EntryKind : std::uint8_t { Directory, RegularFile, Other };
-
-struct FolderEntry {
-    std::string name;
-    EntryKind kind = EntryKind::Other;
-};
 
 // Attribute bits of a listing request. An entry that is hidden (its name begins with "."),
 // system (EntryKind::Other) or a directory is listed only when the mask carries each of those
@@ -159,6 +151,12 @@ public:
     virtual ~OpenFolder() = default;
     // As FileSystem::listFolder, for this folder.
     virtual std::optional<std::vector<FolderEntry>> list(unsigned mask) = 0;
+    // The same entries packed, for a walk that holds a listing while it reads its files: a
+    // system that can list into one directly keeps a folder of millions small.
+    virtual std::optional<FolderListing> listing(unsigned mask) {
+        auto entries = list(mask);
+        return entries ? std::optional<FolderListing>(FolderListing(*entries)) : std::nullopt;
+    }
     // As FileSystem::openRegularFile with LinkPolicy::Refuse, for an entry of this folder.
     virtual std::unique_ptr<InputFile> openRegularFile(const std::string& name) = 0;
     // As FileSystem::pathInfo, for an entry of this folder.

@@ -59,6 +59,7 @@ public:
             std::snprintf(name, sizeof name, "n%03zu.exe", i);
             entries.push_back({name, platform::EntryKind::RegularFile});
         }
+        listing = platform::FolderListing(entries);
     }
 
     static std::string contentOf(std::size_t index) {
@@ -105,6 +106,7 @@ public:
     void leave() { gone.store(true); }
 
     std::vector<platform::FolderEntry> entries;
+    platform::FolderListing listing; // the same entries, as a walk holds them
     std::thread::id walkThread = std::this_thread::get_id();
     std::atomic<std::size_t> taking{0}; // the index the walk asks for next
     std::atomic<int> walkOpens{0};
@@ -154,7 +156,7 @@ TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
 
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.add(folder, folder.entries);
+    readAhead.add(folder, folder.listing);
     waitFor([&] { return folder.helperOpens > 0; });
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         SCOPED_TRACE(folder.entries[i].name);
@@ -175,7 +177,7 @@ TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
     folder.helperOpenDelay = 5ms;
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.add(folder, folder.entries);
+    readAhead.add(folder, folder.listing);
     waitFor([&] { return folder.helperOpens > 0; });
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         folder.taking = i;
@@ -192,7 +194,7 @@ TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
     folder.failingName = "n010.exe";
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.add(folder, folder.entries);
+    readAhead.add(folder, folder.listing);
     for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         SCOPED_TRACE(folder.entries[i].name);
         folder.taking = i;
@@ -210,7 +212,7 @@ TEST(ReadAhead, ClearWaitsUntilNoHelperUsesTheFolder) {
         folder.helperOpenDelay = 20ms;
         engine::FileDigester walk;
         engine::ReadAhead readAhead(walk);
-        readAhead.add(folder, folder.entries);
+        readAhead.add(folder, folder.listing);
         waitFor([&] { return folder.helperOpens > 0; }); // the helper is inside an open
         readAhead.clear();
         folder.leave();
@@ -227,7 +229,7 @@ TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
         engine::FileDigester walk;
         engine::ReadAhead readAhead(walk);
         try {
-            const engine::ReadAhead::InFolder reading(readAhead, folder, folder.entries);
+            const engine::ReadAhead::InFolder reading(readAhead, folder, folder.listing);
             waitFor([&] { return folder.helperOpens > 0; }); // the helper is inside an open
             folder.taking = 0;
             EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(0).size());
@@ -254,8 +256,8 @@ TEST(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
 
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
-    readAhead.add(first, first.entries);
-    readAhead.add(second, second.entries);
+    readAhead.add(first, first.listing);
+    readAhead.add(second, second.listing);
     for (std::size_t i = 0; i + 1 < first.entries.size(); ++i) {
         first.taking = i;
         EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
@@ -290,8 +292,8 @@ TEST(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
         second.waitsForStorage = true;
         engine::FileDigester walk;
         engine::ReadAhead readAhead(walk);
-        readAhead.add(first, first.entries);
-        readAhead.add(second, second.entries);
+        readAhead.add(first, first.listing);
+        readAhead.add(second, second.listing);
         first.taking = 0;
         EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(0).size());
         waitFor([&] { return second.helperOpens > 0; }); // helpers are inside opens of both
@@ -304,7 +306,7 @@ TEST(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
 
         // The next folder starts from its first file.
         MadeUpFolder third(10);
-        readAhead.add(third, third.entries);
+        readAhead.add(third, third.listing);
         for (std::size_t i = 0; i < third.entries.size(); ++i) {
             third.taking = i;
             EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
@@ -321,7 +323,7 @@ TEST(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
         folder.helperOpenDelay = 2ms; // reads that take long, so helpers overlap
         engine::FileDigester walk;
         engine::ReadAhead readAhead(walk);
-        readAhead.add(folder, folder.entries);
+        readAhead.add(folder, folder.listing);
         for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             folder.taking = i;
             EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());

@@ -13,7 +13,7 @@ namespace trelin::platform {
 
 // The entries of the folder held by `folder`, from its first, as FileSystem::listFolder gives
 // them; nothing when the listing breaks off.
-std::optional<std::vector<FolderEntry>> entriesOfFolder(int folder, unsigned mask);
+std::optional<FolderListing> entriesOfFolder(int folder, unsigned mask);
 
 // What the entry `name` is, from its status.
 PathInfo infoOfStatus(const struct stat& status, std::string_view name);

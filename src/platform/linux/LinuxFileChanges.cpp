@@ -114,7 +114,8 @@ public:
     }
 
     std::optional<std::vector<FolderEntry>> list() override {
-        return entriesOfFolder(m_folder.get(), attr::AllEntries);
+        auto listed = entriesOfFolder(m_folder.get(), attr::AllEntries);
+        return listed ? std::optional(listed->entries()) : std::nullopt;
     }
 
     std::optional<PathInfo> info(const std::string& name) override {

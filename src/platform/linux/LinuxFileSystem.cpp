@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -34,14 +35,14 @@ bool isHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
 
-bool passesMask(const FolderEntry& entry, unsigned mask) {
-    if (isHiddenName(entry.name) && (mask & attr::Hidden) == 0) {
+bool passesMask(std::string_view name, EntryKind kind, unsigned mask) {
+    if (isHiddenName(name) && (mask & attr::Hidden) == 0) {
         return false;
     }
-    if (entry.kind == EntryKind::Other && (mask & attr::System) == 0) {
+    if (kind == EntryKind::Other && (mask & attr::System) == 0) {
         return false;
     }
-    return entry.kind != EntryKind::Directory || (mask & attr::Directory) != 0;
+    return kind != EntryKind::Directory || (mask & attr::Directory) != 0;
 }
 
 std::int64_t nanoseconds(const timespec& time) {
@@ -127,8 +128,8 @@ DIR* openDirectory(const std::string& folder) {
 
 // The entries of an open folder; nothing when the listing breaks off (an I/O error, a folder
 // removed meanwhile), so that a part of a folder is never taken for all of it.
-std::optional<std::vector<FolderEntry>> entriesOf(DIR* dir, unsigned mask) {
-    std::vector<FolderEntry> entries;
+std::optional<FolderListing> entriesOf(DIR* dir, unsigned mask) {
+    FolderListing entries;
     for (;;) {
         errno = 0;
         const dirent* item = ::readdir(dir);
@@ -142,31 +143,35 @@ std::optional<std::vector<FolderEntry>> entriesOf(DIR* dir, unsigned mask) {
         if (name == "." || name == "..") {
             continue;
         }
-        FolderEntry entry{std::string(name), EntryKind::Other};
+        EntryKind kind = EntryKind::Other;
         switch (item->d_type) {
         case DT_DIR:
-            entry.kind = EntryKind::Directory;
+            kind = EntryKind::Directory;
             break;
         case DT_REG:
-            entry.kind = EntryKind::RegularFile;
+            kind = EntryKind::RegularFile;
             break;
         case DT_UNKNOWN: {
             // Some file systems do not report the type: ask for it, never following a link.
             struct stat status {};
             if (::fstatat(::dirfd(dir), item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.kind = kindOfMode(status.st_mode);
+                kind = kindOfMode(status.st_mode);
             }
             break;
         }
         default:
             break;
         }
-        if (passesMask(entry, mask)) {
-            entries.push_back(std::move(entry));
+        if (passesMask(name, kind, mask)) {
+            try {
+                entries.add(name, kind);
+            } catch (const std::length_error&) {
+                errno = EOVERFLOW; // more names than a listing holds: not listed at all
+                return std::nullopt;
+            }
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    entries.sortByName();
     return entries;
 }
 
@@ -205,6 +210,10 @@ public:
     explicit LinuxOpenFolder(Descriptor folder) : m_folder(std::move(folder)) {}
 
     std::optional<std::vector<FolderEntry>> list(unsigned mask) override {
+        auto listed = entriesOfFolder(m_folder.get(), mask);
+        return listed ? std::optional(listed->entries()) : std::nullopt;
+    }
+    std::optional<FolderListing> listing(unsigned mask) override {
         return entriesOfFolder(m_folder.get(), mask);
     }
     std::unique_ptr<InputFile> openRegularFile(const std::string& name) override {
@@ -245,7 +254,7 @@ private:
 
 } // namespace
 
-std::optional<std::vector<FolderEntry>> entriesOfFolder(int folder, unsigned mask) {
+std::optional<FolderListing> entriesOfFolder(int folder, unsigned mask) {
     // The copy shares the position in the folder with the original: start from the first
     // entry, so that a second listing gives them all again.
     DIR* dir = directoryOf(Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0)));
@@ -298,9 +307,9 @@ std::optional<std::vector<FolderEntry>> LinuxFileSystem::listFolder(const std::s
     if (dir == nullptr) {
         return std::nullopt;
     }
-    auto entries = entriesOf(dir, mask);
+    auto listed = entriesOf(dir, mask);
     closeKeepingError(dir);
-    return entries;
+    return listed ? std::optional(listed->entries()) : std::nullopt;
 }
 
 std::optional<PathInfo> LinuxFileSystem::pathInfo(const std::string& path) {
