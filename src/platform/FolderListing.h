@@ -17,6 +17,8 @@ enum class EntryKind : std::uint8_t { Directory, RegularFile, Other };
 struct FolderEntry {
     std::string name;
     EntryKind kind = EntryKind::Other;
+
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
 // The entries of one folder, packed so that a folder of millions costs little more than its
