@@ -15,7 +15,8 @@ namespace {
 
 void expectSameDigest(const engine::FileDigest& got, const engine::FileDigest& want) {
     EXPECT_EQ(got.length, want.length);
-    EXPECT_EQ(got.stamp, want.stamp);
+    // Windows tells the change time only of a file it was not asked to open.
+    EXPECT_TRUE(platform::sameVersion(got.stamp, want.stamp));
     EXPECT_EQ(got.plan.searchPatterns, want.plan.searchPatterns);
     EXPECT_EQ(got.plan.checksum, want.plan.checksum);
     EXPECT_EQ(got.readable, want.readable);
@@ -61,7 +62,7 @@ TEST(FileDigest, EmptyFilesGiveTheSameDigestInAnyOrder) {
         SCOPED_TRACE(entries[i].name);
         const auto info = folder->pathInfo(entries[i].name);
         ASSERT_TRUE(info);
-        EXPECT_EQ(forward[i].stamp, info->stamp);
+        EXPECT_TRUE(platform::sameVersion(forward[i].stamp, info->stamp));
         EXPECT_EQ(forward[i].length, files[i].second.size());
         EXPECT_TRUE(forward[i].readable);
         EXPECT_FALSE(forward[i].failure);
