@@ -59,13 +59,14 @@ void ReadAhead::startHelpers(std::size_t count) {
 
 void ReadAhead::noteWaiting(bool waited) {
     if (!waited) {
-        if (m_sparesRead && ++m_inMemoryRun >= InMemoryRun) {
+        if (++m_inMemoryRun == InMemoryRun) {
             m_sparesRead = false;
+            m_waits = 0;
         }
         return;
     }
     m_inMemoryRun = 0;
-    if (m_sparesRead || m_readers < 2) {
+    if (m_sparesRead || m_readers < 2 || ++m_waits < WaitsBeforeSpares) {
         return;
     }
     m_sparesRead = true;

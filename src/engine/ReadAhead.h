@@ -39,7 +39,11 @@ public:
     // so many that they crowd the cores. While the files are in memory one helper reads, as a
     // second core is all the walk can use then, and more threads only contend.
     static constexpr std::size_t DefaultReaders = 8;
-    // Files read in a row without waiting for the storage before the spare helpers rest again.
+    // Reads that waited for the storage before the spare helpers join: now and then one waits
+    // even when the files were read a moment ago...
+    static constexpr std::size_t WaitsBeforeSpares = 4;
+    // ...and files read in a row without waiting before they rest again, and those waits are
+    // forgotten.
     static constexpr std::size_t InMemoryRun = 8 * Lookahead;
 
     // Reads ahead in one folder while it lives: queues the folder when made, unless it is
@@ -137,6 +141,7 @@ private:
     bool m_clearing = false;       // clear() waits for the busy helpers
     bool m_sparesRead = false;     // reads have been waiting for the storage
     std::size_t m_inMemoryRun = 0; // files read since the last one that waited
+    std::size_t m_waits = 0;       // reads that waited since the last run read from memory
     bool m_quit = false;
     std::vector<std::thread> m_helpers; // started by the first add()
 };

@@ -451,5 +451,41 @@ TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScan
     }
 }
 
+TEST_F(EngineReadAhead, FilesRemovedWhileTheyAreReadAheadAreNeverCalledUnreadable) {
+    std::vector<std::string> kept;
+    std::vector<std::string> removed;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = (i < 100 ? "a/f" : "b/f") + std::to_string(1000 + i) + ".exe";
+        write(name, contentWith(virusRow(1).pattern, 64));
+        // Half of the first folder's files after the 30th, and some of the second's: some are
+        // read before they go, some after.
+        ((i >= 50 && i < 100) || (i >= 100 && i < 150 && i % 2 == 0) ? removed : kept)
+            .push_back(under(name));
+    }
+    files.traceFileOpens = false;
+    view.onYield = [&] {
+        if (caption(Control::lblFileDiperiksa) == "30") {
+            for (const auto& path : removed) {
+                std::filesystem::remove(testing::nativePath(path));
+            }
+        }
+    };
+    scan();
+
+    EXPECT_TRUE(view.unreadable.empty());
+    const auto rows = rowPaths();
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    for (const auto& path : kept) {
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), path), 1) << path;
+    }
+    for (const auto& path : rows) {
+        EXPECT_TRUE(std::find(kept.begin(), kept.end(), path) != kept.end() ||
+                    std::find(removed.begin(), removed.end(), path) != removed.end())
+            << path;
+    }
+    EXPECT_EQ(caption(Control::status),
+              "Pemeriksaan selesai, " + std::to_string(rows.size()) + " virus ditemukan.");
+}
+
 } // namespace
 } // namespace trelin::enginetest
