@@ -144,15 +144,22 @@ void expectSameDigest(const engine::FileDigest& got, const engine::FileDigest& w
     EXPECT_EQ(got.crc, want.crc);
 }
 
-TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
-    MadeUpFolder folder(300);
+// The digests of the folder's files as the walk alone makes them; the folder's counts are
+// cleared afterwards.
+std::vector<engine::FileDigest> digestsAlone(MadeUpFolder& folder) {
     engine::FileDigester alone;
-    std::vector<engine::FileDigest> expected;
+    std::vector<engine::FileDigest> digests;
     for (const auto& entry : folder.entries) {
-        expected.push_back(alone.digest(folder, entry));
+        digests.push_back(alone.digest(folder, entry));
     }
     folder.walkOpens = 0;
     folder.maxLead = 0;
+    return digests;
+}
+
+TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
+    MadeUpFolder folder(300);
+    const auto expected = digestsAlone(folder);
 
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
@@ -247,12 +254,7 @@ TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
 TEST(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
     MadeUpFolder first(8);
     MadeUpFolder second(30);
-    engine::FileDigester alone;
-    std::vector<engine::FileDigest> expected;
-    for (const auto& entry : second.entries) {
-        expected.push_back(alone.digest(second, entry));
-    }
-    second.walkOpens = 0;
+    const auto expected = digestsAlone(second);
 
     engine::FileDigester walk;
     engine::ReadAhead readAhead(walk);
