@@ -1,6 +1,7 @@
 #include "auxwindows/frmKarantina.h"
 
 #include "auxwindows/ToolWindowLook.h"
+#include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/Fonts.h"
@@ -23,9 +24,9 @@ using controls::twipsRect;
 
 namespace {
 
-const QColor Navy(0, 0, 128);
+const QColor Navy(controls::Navy);
 const QColor TitleGreen(0, 192, 0);
-const QColor TextGreen(0, 255, 0);
+const QColor TextGreen(controls::Green);
 
 enum Column { VirusColumn, PathColumn, SizeColumn, DateColumn, ColumnCount };
 // Each item holds the position of its entry in m_entries.

@@ -1,6 +1,7 @@
 #include "auxwindows/frmUpdate.h"
 
 #include "auxwindows/ToolWindowLook.h"
+#include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
 #include "controls/LayoutLine.h"
 #include "controls/Twips.h"
@@ -18,7 +19,7 @@ using controls::twipsRect;
 namespace {
 
 const QColor Background(0, 0, 192);
-const QColor TextGreen(0, 255, 0);
+const QColor TextGreen(controls::Green);
 
 } // namespace
 
