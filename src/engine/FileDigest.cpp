@@ -13,15 +13,16 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder,
     if (entry.kind != platform::EntryKind::RegularFile) {
         return {}; // never opened
     }
+    const std::string name(entry.name);
     // Where files come in runs of empty ones, one call that tells the length does instead of
     // opening, asking and closing; a file that is not empty is opened as any other.
     if (m_lastWasEmpty) {
-        if (const auto info = folder.pathInfo(std::string(entry.name));
+        if (const auto info = folder.pathInfo(name);
             info && info->kind == platform::EntryKind::RegularFile && info->length == 0) {
-            return emptyFile(entry.name, info->stamp);
+            return emptyFile(name, info->stamp);
         }
     }
-    FileDigest digest = digestOpened(folder, entry);
+    FileDigest digest = digestOpened(folder, name);
     m_lastWasEmpty = digest.length == 0;
     return digest;
 }
@@ -36,9 +37,7 @@ FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileSt
     return digest;
 }
 
-FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
-                                      platform::FolderListing::Entry entry) {
-    const std::string name(entry.name);
+FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::string& name) {
     FileDigest digest;
     auto file = folder.openRegularFile(name);
     if (!file) {
@@ -50,12 +49,12 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
         if (!info) {
             digest.failure = failure; // not even its length can be had: a detector may want it
         } else if (info->kind == platform::EntryKind::RegularFile && info->length == 0) {
-            return emptyFile(entry.name, info->stamp); // nothing in it to read
+            return emptyFile(name, info->stamp); // nothing in it to read
         } else if (info->kind == platform::EntryKind::RegularFile) {
             // There, but not readable: it was examined only if no detector wanted it.
             digest.length = info->length;
             digest.stamp = info->stamp;
-            digest.plan = planFor(entry.name, info->length);
+            digest.plan = planFor(name, info->length);
             if (digest.plan.any()) {
                 digest.failure = failure;
             }
@@ -70,11 +69,11 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder,
         stamp = info->stamp;
     }
     if (length == 0) {
-        return emptyFile(entry.name, stamp);
+        return emptyFile(name, stamp);
     }
     digest.length = length;
     digest.stamp = stamp;
-    digest.plan = planFor(entry.name, length);
+    digest.plan = planFor(name, length);
     if (!digest.plan.any()) {
         return digest;
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace trelin::engine {
@@ -49,7 +50,7 @@ private:
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     static FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp);
-    FileDigest digestOpened(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
+    FileDigest digestOpened(platform::OpenFolder& folder, const std::string& name);
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file

@@ -271,7 +271,7 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
         m_path.size(), pathCharacters, inQuarantine, std::move(listedFolder.folder), {}, {}, 0};
     platform::OpenFolder& folder = *level.folder;
     const std::string_view path = m_path;
-    // Files are read ahead on a second thread where the folder allows it; the walk digests them
+    // Files are read ahead by helper threads where the folder allows it; the walk digests them
     // itself otherwise. Files in the quarantine folder are never read.
     const bool readAhead =
         kerja == Kerja::Pindai && !inQuarantine && folder.allowsConcurrentReads();

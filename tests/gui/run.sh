@@ -169,27 +169,24 @@ menu_windows=(
 )
 reminder_close=(3600 1920 1815 375)
 
-# Xvfb on a display no other server uses: a random one from 300 on, so that runs side by side
-# (and servers of others at the low numbers) never meet.
+# Xvfb picks a display itself (-displayfd): one where it holds every socket, the abstract one
+# included, which the lock files in /tmp cannot show when another server shares the network
+# namespace. It writes the number only once it accepts connections, so no client can reach
+# another server of the same number meanwhile.
 start_x_server() {
-    local attempt number
-    for ((attempt = 0; attempt < 20; attempt++)); do
-        number=$((300 + RANDOM % 600))
-        if [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; then
-            continue
-        fi
-        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    x_numbered_or_ended() {
+        ! kill -0 "$xvfb_pid" 2>/dev/null || (($(wc -l <"$work/display") > 0))
+    }
+    if poll 20000 x_numbered_or_ended && kill -0 "$xvfb_pid" 2>/dev/null; then
+        local number
+        number=$(<"$work/display")
         export DISPLAY=":$number"
-        x_ready_or_ended() {
-            ! kill -0 "$xvfb_pid" 2>/dev/null || xdotool getdisplaygeometry >/dev/null 2>&1
-        }
-        if poll 10000 x_ready_or_ended && kill -0 "$xvfb_pid" 2>/dev/null; then
-            return 0
-        fi
-        stop "$xvfb_pid"
-        xvfb_pid=
-    done
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    fi
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
