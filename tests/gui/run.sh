@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
 # The real trelin under a real X server (Xvfb), driven with xdotool as a user would: once with
 # the openbox window manager and once with none.
-#     tests/gui/run.sh BIN_DIR
+#     tests/gui/run.sh BIN_DIR            the Linux program, trelin
+#     tests/gui/run.sh BIN_DIR --wine     the Windows program, trelin.exe, under wine (WINEPREFIX)
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
 # dialog (its EICAR file found and quarantined), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
-# after a click on the main window while a window disables it, and Keluar.
+# after a click on the main window while a window disables it, and Keluar. Under wine the
+# scanned folder also holds a running program that the database lists, which the scan stops.
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Everything it starts ends with it.
 set -euo pipefail
 
-bin=$(cd "${1:?usage: run.sh BIN_DIR}" && pwd)
-for tool in Xvfb xdotool; do
+bin=$(cd "${1:?usage: run.sh BIN_DIR [--wine]}" && pwd)
+wine=
+platform=xcb
+launcher=()
+if [[ ${2:-} == --wine ]]; then
+    wine=$(command -v wine64 || command -v wine || :)
+    : "${WINEPREFIX:?--wine needs the WINEPREFIX of the build}"
+    platform=windows
+    launcher=("$wine")
+fi
+tools=(Xvfb xdotool)
+if [[ -n ${2:-} && -z $wine ]]; then
+    tools+=(wine)
+fi
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"
         exit 77
     fi
 done
-if [[ ! -x $bin/trelin ]]; then
-    echo "FAILED: no $bin/trelin"
+program=$bin/trelin${wine:+.exe}
+if [[ ! -f $program ]]; then
+    echo "FAILED: no $program"
     exit 1
 fi
 
@@ -25,6 +41,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/trelin-gui.XXXXXX")
 xvfb_pid=
 wm_pid=
 app_pid=
+sleeper_pid=
 case_name="start"
 
 stop() {
@@ -36,6 +53,7 @@ stop() {
 }
 cleanup() {
     stop "$app_pid"
+    stop "$sleeper_pid"
     stop "$wm_pid"
     stop "$xvfb_pid"
     rm -rf "$work"
@@ -131,7 +149,7 @@ expect_no_notice() {
 
 # The program's visible windows (a popup menu is one).
 count_windows() {
-    xdotool search --onlyvisible --class trelin 2>/dev/null | wc -l
+    xdotool search --onlyvisible --class "trelin${wine:+.exe}" 2>/dev/null | wc -l
 }
 more_windows_than() { (($(count_windows) > $1)); }
 
@@ -190,6 +208,32 @@ start_x_server() {
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
+# Under wine: a program folder of the test's own, with trelin.exe, the recovery script and a
+# database that also lists the sleeper (a test program that only waits) by its checksum.
+prepare_wine_program() {
+    local folder=$work/program crc
+    mkdir -p "$folder"
+    cp "$program" "$bin/FileRecover.bat" "$folder/"
+    crc=$(python3 -c 'import sys, zlib; print("%X" % zlib.crc32(open(sys.argv[1], "rb").read()))' \
+        "$bin/trelin-test-sleeper.exe")
+    sed "s/^Selesai:Selesai/$crc:Trelin-Test-Sleeper\r\nSelesai:Selesai/" "$bin/Trelin.db" \
+        >"$folder/Trelin.db"
+    grep -q Trelin-Test-Sleeper "$folder/Trelin.db" || fail "the database has no end line"
+    program=$folder/trelin.exe
+}
+
+# The quarantine folder the program uses, and how many entries it holds.
+quarantine_folder() {
+    if [[ -n $wine ]]; then
+        echo "$WINEPREFIX/drive_c/Karantina"
+    else
+        echo "$home/Karantina"
+    fi
+}
+quarantine_entries() {
+    { find "$(quarantine_folder)" -mindepth 1 -maxdepth 1 2>/dev/null || :; } | wc -l
+}
+
 run_pass() {
     pass_name=$1
     local with_wm=$2
@@ -211,14 +255,25 @@ run_pass() {
     printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' \
         >"$tree/sub folder/eicar.com"
     printf 'nothing here\n' >"$tree/clean.txt"
+    local typed_tree=$tree
+    if [[ -n $wine ]]; then
+        step "a detected program running in the folder"
+        mkdir -p "$tree/program"
+        cp "$bin/trelin-test-sleeper.exe" "$tree/program/sleeper.exe"
+        typed_tree=$(winepath -w "$tree")
+        "$wine" "$tree/program/sleeper.exe" >/dev/null 2>&1 &
+        sleeper_pid=$!
+    fi
+    local quarantined_before
+    quarantined_before=$(quarantine_entries)
 
     step "start-up notice"
     (
         cd "$home"
         exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$home" \
             XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home/.config" \
-            DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 \
-            "$bin/trelin"
+            DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM="$platform" QT_ACCESSIBILITY=0 \
+            "${launcher[@]}" "$program"
     ) >"$work/trelin.log" 2>&1 &
     app_pid=$!
     main=$(wait_shown "Trelin Antivirus" 20000)
@@ -230,14 +285,23 @@ run_pass() {
     local dialog
     dialog=$(wait_shown "Pilih lokasi yang akan di periksa." 10000)
     xdotool windowfocus --sync "$dialog" 2>/dev/null || :
-    xdotool type --delay 2 "$tree"
+    xdotool type --delay 2 "$typed_tree"
     xdotool key --clearmodifiers Return
     wait_gone "Pilih lokasi yang akan di periksa."
     expect_no_notice "after the folder dialog"
+    if [[ -n $wine ]]; then
+        step "scan: the running detected program stopped"
+        poll 20000 sh -c "! kill -0 $sleeper_pid 2>/dev/null" || fail "the sleeper still runs"
+        local ended=0
+        wait "$sleeper_pid" || ended=$?
+        sleeper_pid=
+        # It ends by itself with 3 after a minute; a termination gives 0.
+        ((ended == 0)) || fail "the sleeper was not stopped but ended with $ended"
+    fi
     # The scan found the file exactly when Karantina moves it into the quarantine.
     step "scan: the EICAR file found and quarantined"
     quarantined() {
-        [[ ! -e "$tree/sub folder/eicar.com" ]] && [[ -n $(ls -A "$home/Karantina" 2>/dev/null) ]]
+        [[ ! -e "$tree/sub folder/eicar.com" ]] && (($(quarantine_entries) > quarantined_before))
     }
     local attempt
     for ((attempt = 0; attempt < 5; attempt++)); do
@@ -318,6 +382,10 @@ run_pass() {
     echo "passed: $pass_name in $((SECONDS - pass_started)) s"
 }
 
+if [[ -n $wine ]]; then
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    prepare_wine_program
+fi
 started=$SECONDS
 if command -v openbox >/dev/null; then
     run_pass openbox yes
