@@ -82,14 +82,19 @@ TEST(AntivirusExitDeathTest, AnsweringYesDuringAScanEndsTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child ends without cleaning up: its folders go inside one this process removes.
     TempDir childFolders;
-    const char* previous = std::getenv("TMPDIR");
-    const std::string restore = previous != nullptr ? previous : "";
-    ::setenv("TMPDIR", childFolders.path().c_str(), 1);
+#ifdef _WIN32
+    const char* const temporaryFolder = "TMP";
+#else
+    const char* const temporaryFolder = "TMPDIR";
+#endif
+    const bool hadOne = qEnvironmentVariableIsSet(temporaryFolder);
+    const QByteArray previous = qgetenv(temporaryFolder);
+    qputenv(temporaryFolder, QByteArray::fromStdString(childFolders.path()));
     EXPECT_EXIT(answerYesDuringAScan(), ::testing::ExitedWithCode(0), "");
-    if (previous != nullptr) {
-        ::setenv("TMPDIR", restore.c_str(), 1);
+    if (hadOne) {
+        qputenv(temporaryFolder, previous);
     } else {
-        ::unsetenv("TMPDIR");
+        qunsetenv(temporaryFolder);
     }
 }
 

@@ -214,8 +214,9 @@ prepare_wine_program() {
     local folder=$work/program crc
     mkdir -p "$folder"
     cp "$program" "$bin/FileRecover.bat" "$folder/"
-    crc=$(python3 -c 'import sys, zlib; print("%X" % zlib.crc32(open(sys.argv[1], "rb").read()))' \
-        "$bin/trelin-test-sleeper.exe")
+    # gzip ends its output with the CRC-32 of the input, least significant byte first.
+    crc=$(gzip -c <"$bin/trelin-test-sleeper.exe" | tail -c 8 | head -c 4 | od -An -tx4 --endian=little)
+    crc=$(printf '%X' "0x${crc// /}")
     sed "s/^Selesai:Selesai/$crc:Trelin-Test-Sleeper\r\nSelesai:Selesai/" "$bin/Trelin.db" \
         >"$folder/Trelin.db"
     grep -q Trelin-Test-Sleeper "$folder/Trelin.db" || fail "the database has no end line"
