@@ -27,6 +27,8 @@ options=(
     -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_icu=OFF
     -DFEATURE_fontconfig=OFF
+    # Debian's source leaves out the tablet header (its licence allows no changes): no tablets.
+    -DFEATURE_tabletevent=OFF
 )
 stamp="qt6-base $version $(printf '%s\n' "${options[@]}" | sha256sum | cut -c1-16) $(sha256sum "$root/cmake/mingw-w64-x86_64.cmake" | cut -c1-16)"
 prefix="$cache/qt6-mingw-static"
@@ -58,13 +60,15 @@ if [[ ! -f $src/.complete-$version ]]; then
     mkdir -p "$src"
     apt-get "${apt_options[@]}" update
     (cd "$src" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$version")
+    # apt has checked the files against the signed Sources index; the .dsc's own signature
+    # would need a keyring that is not installed.
     (cd "$src" && dpkg-source --no-check -x ./*.dsc qtbase)
     touch "$src/.complete-$version"
 fi
 
 # --- Configure, build, install ---------------------------------------------------------------
+# The build folder is kept: a build that was cut off goes on where it stopped.
 build="$cache/qt6-build"
-rm -rf "$build" "$prefix"
 started=$SECONDS
 cmake -S "$src/qtbase" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -72,6 +76,7 @@ cmake -S "$src/qtbase" -B "$build" -G Ninja \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++ "${options[@]}"
 cmake --build "$build" --parallel "$(nproc)"
+rm -rf "$prefix"
 cmake --install "$build"
 echo "$stamp" >"$prefix/trelin-stamp"
 echo "Qt for Windows built in $(((SECONDS - started) / 60)) min: $prefix"
