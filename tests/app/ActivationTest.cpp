@@ -36,7 +36,7 @@ TEST(AntivirusActivation, TheOutdatedReleaseNoticeShowsFromTheFirstOfNovember201
 
 // A plain file system that cannot open the one database file: it exists but is unreadable,
 // which a run as root cannot produce through permissions.
-class UnreadableDatabase : public platform::LinuxFileSystem {
+class UnreadableDatabase : public platform::NativeFileSystem {
 public:
     std::string databasePath;
     std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
@@ -44,7 +44,7 @@ public:
         if (path == databasePath) {
             return nullptr;
         }
-        return platform::LinuxFileSystem::openRegularFile(path, links);
+        return platform::NativeFileSystem::openRegularFile(path, links);
     }
 };
 

@@ -40,7 +40,7 @@ std::optional<QString> ScriptedDialogs::chooseOpenFile(QWidget*, const QString& 
     return openFile;
 }
 
-AppHarness::AppHarness() : files(std::make_unique<platform::LinuxFileSystem>()) {
+AppHarness::AppHarness() : files(std::make_unique<platform::NativeFileSystem>()) {
     writeDatabase("6851CF3C:EICAR-Test-File\r\n1DD02BDB:EICAR-Test-File\r\n"
                   "6C8A4B23:EICAR-Test-File\r\nSelesai:Selesai\r\n");
 }

@@ -2,9 +2,9 @@
 
 #include "app/Antivirus.h"
 #include "controls/UserDialogs.h"
+#include "platform/NativeServices.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "support/TempDir.h"
 
 #include <QMessageBox>

@@ -54,7 +54,7 @@ TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
 
 // The system's file services, refusing to open the folders a test names as the system refuses
 // a user without permission (which a run as root cannot arrange through permissions).
-class RefusingFileSystem : public platform::LinuxFileSystem {
+class RefusingFileSystem : public platform::NativeFileSystem {
 public:
     std::set<std::string> refused; // folders, each ending with "/"
 
@@ -70,7 +70,7 @@ public:
             }
             return open();
         };
-        return ObservedFolder::observe(LinuxFileSystem::openFolder(folder), folder,
+        return ObservedFolder::observe(platform::NativeFileSystem::openFolder(folder), folder,
                                        std::move(hooks));
     }
 };

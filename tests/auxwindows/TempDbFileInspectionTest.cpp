@@ -1,14 +1,17 @@
 // What the temporary database window finds out about a file, without the window.
 
 #include "auxwindows/FileInspection.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/BuiltinTables.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace trelin::auxwindows {
 namespace {
@@ -70,7 +73,7 @@ TEST(TempDbCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
 class TempDbInspectionTest : public ::testing::Test {
 protected:
     testing::TempDir tmp;
-    platform::LinuxFileSystem files;
+    platform::NativeFileSystem files;
 };
 
 TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {
@@ -105,6 +108,8 @@ TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {
     }
 }
 
+#ifndef _WIN32
+// Links and FIFOs are made here with POSIX calls; wine can make neither.
 TEST_F(TempDbInspectionTest, LinkIsInspectedAsTheFileItNames) {
     const std::string target = tmp.write("target.bin", "123456789");
     const std::string link = tmp / "program.exe";
@@ -119,12 +124,19 @@ TEST_F(TempDbInspectionTest, LinkIsInspectedAsTheFileItNames) {
     EXPECT_EQ(facts->type, "Application");
 }
 
+#endif
+
 TEST_F(TempDbInspectionTest, WhatCannotBeReadGivesNothing) {
+    std::vector<std::string> paths{tmp / "missing.exe", tmp.makeFolder("dir")};
+#ifndef _WIN32
     const std::string fifo = tmp / "pipe.exe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string dangling = tmp / "dangling.exe";
     ASSERT_EQ(::symlink((tmp / "gone").c_str(), dangling.c_str()), 0);
-    for (const std::string& path : {fifo, dangling, tmp / "missing.exe", tmp.makeFolder("dir")}) {
+    paths.push_back(fifo);
+    paths.push_back(dangling);
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(inspectFile(files, path));
     }

@@ -6,7 +6,7 @@
 #include "controls/DMSXpButton.h"
 #include "controls/Twips.h"
 #include "engine/ScanEngine.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
@@ -25,7 +25,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace trelin::auxwindows {
 namespace {
@@ -92,7 +95,7 @@ enum class FailingStep { None, Open, Length };
 
 // The real file system, except that a named path fails at one step of an inspection: its
 // opening for the read of its content, or its length. Reads of every file are measured.
-class FailingFileSystem final : public platform::LinuxFileSystem {
+class FailingFileSystem final : public platform::NativeFileSystem {
 public:
     std::size_t largestRead = 0;
 
@@ -106,7 +109,7 @@ public:
         if (fails(path, FailingStep::Open)) {
             return nullptr;
         }
-        auto file = LinuxFileSystem::openRegularFile(path, links);
+        auto file = platform::NativeFileSystem::openRegularFile(path, links);
         if (!file) {
             return nullptr;
         }
@@ -116,7 +119,7 @@ public:
         if (fails(path, FailingStep::Length)) {
             return std::nullopt;
         }
-        return LinuxFileSystem::stampFollowingLinks(path);
+        return platform::NativeFileSystem::stampFollowingLinks(path);
     }
 
 private:
@@ -550,18 +553,20 @@ TEST_F(TempDbWindowTest, TwoMarksInARowLeaveTheLastInForce) {
 }
 
 TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
-    const std::string fifo = tmp / "files/pipe.exe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string path;
         FailingStep step;
     };
-    const Case cases[] = {
-        {"FIFO", fifo, FailingStep::None},
+    std::vector<Case> cases{
         {"content read fails", fileB, FailingStep::Open},
         {"length fails", fileB, FailingStep::Length},
     };
+#ifndef _WIN32
+    const std::string fifo = tmp / "files/pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({"FIFO", fifo, FailingStep::None});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.showAndRaise();

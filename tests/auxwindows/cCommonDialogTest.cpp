@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace trelin::controls {
 namespace {
@@ -111,22 +114,25 @@ TEST_F(CommonDialogTest, NoOwnerIsPassedOnAsNone) {
 
 TEST_F(CommonDialogTest, CancelOrRefusalEmptiesEveryOutput) {
     const std::string missing = tmp / "folder/missing.bin";
-    const std::string dangling = tmp / "folder/dangling";
-    ASSERT_EQ(::symlink(missing.c_str(), dangling.c_str()), 0);
     struct Case {
         const char* name;
         std::optional<QString> answer;
         bool fileMustExist;
         bool chosen;
     };
-    const Case cases[] = {
+    std::vector<Case> cases{
         {"cancelled", std::nullopt, true, false},
         {"empty answer", QString(), false, false},
         {"missing file that must exist", QString::fromStdString(missing), true, false},
-        {"dangling link that must exist", QString::fromStdString(dangling), true, false},
         {"missing file allowed", QString::fromStdString(missing), false, true},
         {"existing file", existing, true, true},
     };
+#ifndef _WIN32
+    const std::string dangling = tmp / "folder/dangling";
+    ASSERT_EQ(::symlink(missing.c_str(), dangling.c_str()), 0);
+    cases.push_back(
+        {"dangling link that must exist", QString::fromStdString(dangling), true, false});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.answer = c.answer;

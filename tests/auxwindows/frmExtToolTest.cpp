@@ -4,12 +4,11 @@
 
 #include "auxwindows/frmExtTool.h"
 
-#include "RecoveryScriptKit.h"
 #include "WindowTestKit.h"
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "platform/linux/LinuxShell.h"
+#include "platform/NativeServices.h"
+#include "platform/Paths.h"
 #include "support/TempDir.h"
 #include "view/WebAddresses.h"
 
@@ -20,13 +19,26 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
+
+#ifndef _WIN32
+#include "RecoveryScriptKit.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace trelin::auxwindows {
 namespace {
 
 using namespace testing;
+
+// The script of this system, and the one the other system ships, which the link never runs.
+const std::string ScriptName = RecoveryScriptName;
+#ifdef _WIN32
+const std::string OtherSystemsScriptName = "FileRecover.sh";
+#else
+const std::string OtherSystemsScriptName = "FileRecover.bat";
+#endif
 
 struct Message {
     QWidget* owner;
@@ -60,10 +72,10 @@ public:
 
 // The real file system, except that the paths a test names are reported hidden, as a file with
 // the hidden attribute is on a system that has one.
-class HidingFileSystem final : public platform::LinuxFileSystem {
+class HidingFileSystem final : public platform::NativeFileSystem {
 public:
     std::optional<platform::PathInfo> pathInfo(const std::string& path) override {
-        auto info = platform::LinuxFileSystem::pathInfo(path);
+        auto info = platform::NativeFileSystem::pathInfo(path);
         if (info && hidden.contains(path)) {
             info->hidden = true;
         }
@@ -74,7 +86,9 @@ public:
 
 class frmExtToolTest : public ::testing::Test {
 protected:
-    std::string scriptPath() const { return programFolder / "FileRecover.sh"; }
+    std::string scriptPath() const {
+        return programFolder.path() + platform::PathSeparator + ScriptName;
+    }
     QLabel& link() { return child<QLabel>(window, "Label1"); }
 
     trelin::testing::TempDir programFolder;
@@ -86,7 +100,7 @@ protected:
 };
 
 TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
-    programFolder.write("FileRecover.sh", "#!/bin/sh\nexit 0\n");
+    programFolder.write(ScriptName, "exit 0\n");
     openWindow(window);
 
     click(link());
@@ -97,7 +111,7 @@ TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
 }
 
 TEST_F(frmExtToolTest, AScriptThatCannotStartIsNotReported) {
-    programFolder.write("FileRecover.sh", "#!/bin/sh\nexit 0\n");
+    programFolder.write(ScriptName, "exit 0\n");
     scripts.succeeds = false;
     openWindow(window);
 
@@ -108,7 +122,7 @@ TEST_F(frmExtToolTest, AScriptThatCannotStartIsNotReported) {
 }
 
 TEST_F(frmExtToolTest, OnlyAClickOnTheLinkRunsIt) {
-    programFolder.write("FileRecover.sh", "#!/bin/sh\nexit 0\n");
+    programFolder.write(ScriptName, "exit 0\n");
     openWindow(window);
 
     // A press on the link released outside it is no click.
@@ -144,50 +158,59 @@ TEST_P(frmExtToolMissingTest, SaysWhichScriptItLookedForAndStaysOpen) {
     EXPECT_EQ(message.icon, QMessageBox::Warning);
     EXPECT_EQ(message.title, QStringLiteral("Error"));
     EXPECT_EQ(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(message.text, QStringLiteral("Maaf, file ") +
-                                QString::fromStdString(programFolder.path()) +
-                                QStringLiteral("/FileRecover.sh tidak ditemukan.\n"
-                                               "Trelin Antivirus tidak dapat melakukan perintah "
-                                               "ini.\nSilahkan download kembali dari ") +
-                                QString::fromLatin1(view::DownloadPageAddress));
+    EXPECT_EQ(message.text,
+              QStringLiteral("Maaf, file ") + QString::fromStdString(programFolder.path()) +
+                  QChar(platform::PathSeparator) + QString::fromStdString(ScriptName) +
+                  QStringLiteral(" tidak ditemukan.\n"
+                                 "Trelin Antivirus tidak dapat melakukan perintah "
+                                 "ini.\nSilahkan download kembali dari ") +
+                  QString::fromLatin1(view::DownloadPageAddress));
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(owner.isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, frmExtToolMissingTest,
-    ::testing::Values(
-        MissingCase{"Missing", [](const trelin::testing::TempDir&, HidingFileSystem&) {}},
-        MissingCase{"OnlyTheWindowsScript",
-                    [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
-                        folder.write("FileRecover.bat", "@echo off\r\n");
-                    }},
-        MissingCase{"Hidden",
-                    [](const trelin::testing::TempDir& folder, HidingFileSystem& files) {
-                        files.hidden.insert(folder.write("FileRecover.sh", "#!/bin/sh\n"));
-                    }},
-        MissingCase{"Folder", [](const trelin::testing::TempDir& folder,
-                                 HidingFileSystem&) { folder.makeFolder("FileRecover.sh"); }},
-        MissingCase{"SymbolicLink",
-                    [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
-                        const std::string target = folder.write("elsewhere/real.sh", "#!/bin/sh\n");
-                        ASSERT_EQ(::symlink(target.c_str(), (folder / "FileRecover.sh").c_str()),
-                                  0);
-                    }},
-        MissingCase{"Fifo",
-                    [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
-                        ASSERT_EQ(::mkfifo((folder / "FileRecover.sh").c_str(), 0600), 0);
-                    }}),
-    [](const auto& named) { return std::string(named.param.name); });
+const MissingCase MissingCases[] = {
+    MissingCase{"Missing", [](const trelin::testing::TempDir&, HidingFileSystem&) {}},
+    MissingCase{"OnlyTheOtherSystemsScript",
+                [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
+                    folder.write(OtherSystemsScriptName, "exit 0\n");
+                }},
+    MissingCase{"Hidden",
+                [](const trelin::testing::TempDir& folder, HidingFileSystem& files) {
+                    files.hidden.insert(folder.write(ScriptName, "exit 0\n"));
+                }},
+    MissingCase{"Folder", [](const trelin::testing::TempDir& folder,
+                             HidingFileSystem&) { folder.makeFolder(ScriptName); }},
+#ifndef _WIN32
+    MissingCase{"SymbolicLink",
+                [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
+                    const std::string target = folder.write("elsewhere/real.sh", "#!/bin/sh\n");
+                    ASSERT_EQ(::symlink(target.c_str(), (folder / "FileRecover.sh").c_str()), 0);
+                }},
+    MissingCase{"Fifo",
+                [](const trelin::testing::TempDir& folder, HidingFileSystem&) {
+                    ASSERT_EQ(::mkfifo((folder / "FileRecover.sh").c_str(), 0600), 0);
+                }}
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, frmExtToolMissingTest, ::testing::ValuesIn(MissingCases),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt) {
-    platform::LinuxFileSystem files;
+    platform::NativeFileSystem files;
     const std::string folder = files.programFolder();
-    const std::string script = folder + "/FileRecover.sh";
+    const std::string script = folder + platform::PathSeparator + ScriptName;
+#ifdef _WIN32
+    const auto info = files.pathInfo(script);
+    ASSERT_TRUE(info && info->kind == platform::EntryKind::RegularFile)
+        << script << " is not beside the program";
+#else
     struct stat status {};
     ASSERT_EQ(::stat(script.c_str(), &status), 0) << script << " is not beside the program";
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_NE(status.st_mode & S_IXUSR, 0u) << "the script is not executable";
+#endif
 
     RecordingScripts scripts;
     RecordingDialogs dialogs;
@@ -198,6 +221,10 @@ TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt
     EXPECT_EQ(scripts.scripts, std::vector<std::string>{script});
     EXPECT_TRUE(dialogs.messages.empty());
 }
+
+#ifndef _WIN32
+// The Linux script's outcome: Windows starts its script through the shell and reads nothing
+// back.
 
 // The program's runner, counting the ends it has passed on.
 class CountingRunner final : public ScriptRunner {
@@ -212,7 +239,7 @@ public:
     int finished = 0;
 
 private:
-    platform::LinuxShell m_shell;
+    platform::NativeShell m_shell;
     ProcessScriptRunner m_inner{m_shell};
 };
 
@@ -238,7 +265,7 @@ protected:
     trelin::testing::TempDir dir;
     std::string programFolder = dir.makeFolder("Program Files; $(touch injected) `touch x` 'q");
     CountingRunner runner;
-    platform::LinuxFileSystem files;
+    platform::NativeFileSystem files;
     RecordingDialogs dialogs;
     OwnerWindow owner;
     frmExtTool window{&owner, runner, files, programFolder, dialogs};
@@ -379,6 +406,8 @@ TEST_F(frmExtToolOutcomeTest, TheShippedScriptsSummaryShowsWhereNoNotificationCa
         EXPECT_EQ(dialogs.messages.front().text, summary);
     }
 }
+
+#endif
 
 class frmExtToolOwnerTest : public frmExtToolTest,
                             public ::testing::WithParamInterface<CloseWay> {};

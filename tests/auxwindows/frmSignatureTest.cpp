@@ -8,7 +8,7 @@
 #include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
 #include "controls/Twips.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "platform/NativeServices.h"
 #include "signatures/BuiltinTables.h"
 #include "support/Ink.h"
 #include "support/TempDir.h"
@@ -75,7 +75,7 @@ protected:
     QString countLabel() { return child<QLabel>(window, "lblJumlahVirus").text(); }
 
     trelin::testing::TempDir folder;
-    platform::LinuxFileSystem files;
+    platform::NativeFileSystem files;
     OwnerWindow owner;
     frmSignature window{&owner, files, databasePath()};
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real trelin under a real X server (Xvfb), driven with xdotool as a user would: once with
-# the openbox window manager and once with none.
+# the openbox window manager and once with none (under wine only with openbox).
 #     tests/gui/run.sh BIN_DIR            the Linux program, trelin
 #     tests/gui/run.sh BIN_DIR --wine     the Windows program, trelin.exe, under wine (WINEPREFIX)
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
@@ -8,6 +8,7 @@
 # reminder opened and closed by its own button, the notice once after each close and never
 # after a click on the main window while a window disables it, and Keluar. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
+# GUI_TRACE=1 prints each case as it begins; GUI_SHOTS=FOLDER keeps a screenshot of each.
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Everything it starts ends with it.
 set -euo pipefail
 
@@ -62,15 +63,27 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP PIPE
 
 # Names the case under way; with GUI_TRACE set, also prints it with the seconds so far.
+# With GUI_SHOTS naming a folder, the screen as the case begins is kept there (ImageMagick's
+# import), and the screen at a failure.
+shot_number=0
+shot() {
+    if [[ -n ${GUI_SHOTS:-} && -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
+        shot_number=$((shot_number + 1))
+        mkdir -p "$GUI_SHOTS"
+        import -window root "$GUI_SHOTS/$(printf '%s-%02d' "$pass_name" "$shot_number")-${1//[^A-Za-z0-9]/_}.png" 2>/dev/null || :
+    fi
+}
 step() {
     case_name=$1
     if [[ -n ${GUI_TRACE:-} ]]; then
         echo "$SECONDS s [$pass_name] $case_name"
     fi
+    shot "$case_name"
 }
 
 fail() {
     echo "FAILED [$pass_name] $case_name: $*" >&2
+    shot "failed $case_name"
     if [[ -n ${DISPLAY:-} ]]; then
         echo "windows on screen:" >&2
         xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | head -40 >&2 || :
@@ -177,15 +190,28 @@ read -r update_x update_y < <(centre 9480 5160 1335 375)
 banner_x=300
 banner_y=50
 
-# The menu entries in their order: window name and its close button's place.
+# The menu entries in their order: window name, its close button's place and its client size in
+# pixels.
 menu_windows=(
-    "Trelin Temporary Database|3240 3000 1455 375"
-    "Trelin External Tool|2280 840 1095 375"
-    "Virus Signature|2520 3000 1455 375"
-    "Tentang Trelin|3120 2640 1335 375"
-    "Karantina|7290 4200 1455 375"
+    "Trelin Temporary Database|3240 3000 1455 375|327 242"
+    "Trelin External Tool|2280 840 1095 375|239 94"
+    "Virus Signature|2520 3000 1455 375|283 237"
+    "Tentang Trelin|3120 2640 1335 375|316 211"
+    "Karantina|7290 4200 1455 375|599 321"
 )
 reminder_close=(3600 1920 1815 375)
+reminder_size=(367 162)
+
+# A left click at a point of a window's client area, given the client's size: wine draws the
+# frame of a window it decorates itself inside the X window (the borders alike, the caption
+# above); elsewhere the X window is the client area.
+click_in_client() {
+    local window=$1 client_width=$2 client_height=$3 x=$4 y=$5 WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+    local border=$(((WIDTH - client_width) / 2))
+    local top=$((HEIGHT - client_height - border))
+    click_at "$window" $((x + border)) $((y + top))
+}
 
 # Xvfb picks a display itself (-displayfd): one where it holds every socket, the abstract one
 # included, which the lock files in /tmp cannot show when another server shares the network
@@ -314,11 +340,13 @@ run_pass() {
     quarantined || fail "the EICAR file was not found or not quarantined"
     [[ -e $tree/clean.txt ]] || fail "the clean file went too"
 
-    local index=0 entry name place window
+    local index=0 entry name place size window
     for entry in "${menu_windows[@]}"; do
         index=$((index + 1))
         name=${entry%%|*}
         place=${entry#*|}
+        size=${place#*|}
+        place=${place%|*}
         step "menu entry $index ($name) opens"
         local before
         before=$(count_windows)
@@ -339,7 +367,7 @@ run_pass() {
 
         step "$name: its own button closes it"
         # shellcheck disable=SC2046,SC2086 # four numbers in, two out
-        click_at "$window" $(centre $place)
+        click_in_client "$window" $size $(centre $place)
         wait_gone "$name"
         expect_one_return "$name"
     done
@@ -349,7 +377,7 @@ run_pass() {
     window=$(wait_shown "Pengingat Update" 10000)
     expect_no_notice "when the reminder opened"
     # shellcheck disable=SC2046 # two numbers
-    click_at "$window" $(centre "${reminder_close[@]}")
+    click_in_client "$window" "${reminder_size[@]}" $(centre "${reminder_close[@]}")
     wait_gone "Pengingat Update"
     expect_one_return "update reminder closed"
 
@@ -361,7 +389,7 @@ run_pass() {
     expect_one_return "back from the open reminder"
     is_shown "Pengingat Update" || fail "the reminder closed"
     # shellcheck disable=SC2046 # two numbers
-    click_at "$window" $(centre "${reminder_close[@]}")
+    click_in_client "$window" "${reminder_size[@]}" $(centre "${reminder_close[@]}")
     wait_gone "Pengingat Update"
     expect_one_return "reminder closed after the click"
 
@@ -388,10 +416,20 @@ if [[ -n $wine ]]; then
     prepare_wine_program
 fi
 started=$SECONDS
-if command -v openbox >/dev/null; then
+if [[ -n $wine ]]; then
+    # Windows always has its window manager. Without one, wine keeps the X focus on a window of
+    # its own, so the X server cannot tell which window has the keyboard: one pass, openbox's.
+    if ! command -v openbox >/dev/null; then
+        echo "SKIPPED: openbox is not installed (scripts/setup.sh installs it)"
+        exit 77
+    fi
     run_pass openbox yes
 else
-    echo "openbox is not installed: only the pass without a window manager runs"
+    if command -v openbox >/dev/null; then
+        run_pass openbox yes
+    else
+        echo "openbox is not installed: only the pass without a window manager runs"
+    fi
+    run_pass no-wm no
 fi
-run_pass no-wm no
 echo "GUI test passed in $((SECONDS - started)) s"
