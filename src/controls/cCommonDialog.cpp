@@ -9,13 +9,6 @@
 namespace trelin::controls {
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr bool StarDotStarIsEveryFile = false;
-#else
-// "*.*" asks for every file; most programs here have no dot in their name, so it becomes "*".
-constexpr bool StarDotStarIsEveryFile = true;
-#endif
-
 struct FilterEntry {
     QString description;
     QString pattern;
@@ -54,7 +47,9 @@ QStringList patternList(const QString& patterns) {
 QString qtPatterns(const QString& pattern) {
     QStringList patterns;
     for (QString one : patternList(pattern)) {
-        if (StarDotStarIsEveryFile && one == QLatin1String("*.*")) {
+        // "*.*" asks for every file, as the system's dialog reads it on Windows; the Qt dialog
+        // would want a dot in the name, and many programs have none.
+        if (one == QLatin1String("*.*")) {
             one = QStringLiteral("*");
         }
         if (!patterns.contains(one)) {
@@ -165,8 +160,9 @@ bool cCommonDialog::VBGetOpenFileName(QString& Filename, QString& FileTitle, boo
     }
 
     m_APIReturn = 1;
-    Filename = chosen;
     FileTitle = QFileInfo(chosen).fileName();
+    // The path as the system writes it: the Qt dialog gives "/" on Windows too.
+    Filename = QDir::toNativeSeparators(chosen);
     flags = requestFlags;
     FilterIndex = static_cast<std::int32_t>(inUse);
     Filter = inUse >= 1 ? entries[inUse - 1].description + QChar(u'\0') + entries[inUse - 1].pattern

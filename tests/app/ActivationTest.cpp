@@ -152,8 +152,11 @@ TEST(AntivirusActivation, ADatabaseLinkServesOnlyWhenItLeadsToAReadableFile) {
         AppHarness harness;
         harness.clock.date = {2011, 1, 1};
         const TempDir dir;
-        ASSERT_FALSE(makeDatabaseLink(dir, harness.programFolder.path(), link.target,
-                                      "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n"));
+        if (const auto error =
+                makeDatabaseLink(dir, harness.programFolder.path(), link.target,
+                                 "6851CF3C:EICAR-Test-File\r\nSelesai:Selesai\r\n")) {
+            GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+        }
         const auto infected = harness.scanFolder.write("eicar.com", eicar());
         harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
         harness.shownWindow();

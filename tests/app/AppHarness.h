@@ -5,6 +5,7 @@
 #include "platform/NativeServices.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "support/QStringPrinting.h"
 #include "support/TempDir.h"
 
 #include <QMessageBox>

@@ -4,7 +4,7 @@
 #include "controls/Fonts.h"
 #include "support/Ink.h"
 
-#include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -107,7 +107,7 @@ TEST(AntivirusLayout, FixedSizeLabelsHoldTheirLongestTextsWithoutClipping) {
 }
 
 TEST(AntivirusLayout, LabelsAndButtonsUseTahomaWhereTheMachineHasIt) {
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
         GTEST_SKIP() << "Tahoma is not installed (Debian package fonts-wine)";
     }
     AppHarness harness;
@@ -116,8 +116,7 @@ TEST(AntivirusLayout, LabelsAndButtonsUseTahomaWhereTheMachineHasIt) {
         EXPECT_EQ(resolved.family(), QStringLiteral("Tahoma")) << name;
     }
     // Bold text takes the heavier face with Tahoma Bold's widths where the machine has it.
-    const bool heavyBold = QFileInfo::exists(
-        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"));
+    const bool heavyBold = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed"));
     for (const char* name : {"Label1", "cmdScan"}) {
         const QFontInfo resolved(harness.child(name)->font());
         EXPECT_TRUE(resolved.bold()) << name;

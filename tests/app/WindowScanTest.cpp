@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "platform/Paths.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Joined.h"
 #include "support/ObservedFolder.h"
@@ -56,7 +57,7 @@ TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
 // a user without permission (which a run as root cannot arrange through permissions).
 class RefusingFileSystem : public platform::NativeFileSystem {
 public:
-    std::set<std::string> refused; // folders, each ending with "/"
+    std::set<std::string> refused; // folders, each ending with the separator
 
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
         auto hooks = std::make_shared<ObservedFolder::Hooks>();
@@ -82,7 +83,7 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
     for (int i = 0; i < lockedFolders; ++i) {
         const std::string name = "locked" + std::to_string(100 + i);
         harness.scanFolder.write(name + "/eicar.com", eicar());
-        files->refused.insert(harness.scanFolder / name + "/");
+        files->refused.insert(harness.scanFolder / name + platform::PathSeparator);
     }
     harness.scanFolder.write("clean.txt", "nothing to see");
     harness.files = std::move(files);
@@ -180,7 +181,8 @@ TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSi
     AppHarness harness;
     const std::string home = "administrator.sekolah/Dokumen Bersama/Arsip Tahun Ajaran 2026";
     harness.home.write(home + "/.profile", "");
-    harness.quarantineFolder = harness.home / home + "/Karantina";
+    harness.quarantineFolder = harness.home / (home + "/Karantina");
+    const QChar separator(platform::PathSeparator);
     auto files = std::make_unique<FaultyFileSystem>();
     const auto stuck = harness.scanFolder.write("b/setup.exe", eicar() + "\n");
     harness.scanFolder.write("a/setup.exe", eicar());
@@ -196,16 +198,18 @@ TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSi
     auto* status = qobject_cast<QLabel*>(harness.child("status"));
     ASSERT_NE(status, nullptr);
     const QString whole = QStringLiteral("1 virus telah dipindahkan ke folder '") +
-                          QString::fromStdString(harness.quarantineFolder) +
-                          QStringLiteral("/' ... 1 gagal.");
+                          QString::fromStdString(harness.quarantineFolder) + separator +
+                          QStringLiteral("' ... 1 gagal.");
     ASSERT_GT(status->fontMetrics().horizontalAdvance(whole), status->contentsRect().width())
         << "the home folder is not long enough to show the fault";
     // Its first folder, "...", its last names.
-    const QString head = QStringLiteral("1 virus telah dipindahkan ke folder '/") +
-                         QString::fromStdString(harness.home.path()).section('/', 1, 1) +
-                         QStringLiteral("/.../");
+    const QString homePath = QString::fromStdString(harness.home.path());
+    const auto firstFolderEnd = homePath.indexOf(separator, homePath.indexOf(separator) + 1);
+    const QString head = QStringLiteral("1 virus telah dipindahkan ke folder '") +
+                         homePath.left(firstFolderEnd + 1) + QStringLiteral("...") + separator;
     EXPECT_TRUE(status->text().startsWith(head)) << status->text().toStdString();
-    EXPECT_TRUE(status->text().endsWith(QStringLiteral("/Karantina/' ... 1 gagal.")))
+    EXPECT_TRUE(status->text().endsWith(separator + QStringLiteral("Karantina") + separator +
+                                        QStringLiteral("' ... 1 gagal.")))
         << status->text().toStdString();
     EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()),
               status->contentsRect().width());
@@ -215,9 +219,14 @@ TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSi
 // A path wider than its column keeps the file name at its end; the row's tooltip has it whole.
 TEST(AntivirusWindowScan, ALongPathInTheListKeepsItsFileNameAndShowsWholeInTheTooltip) {
     AppHarness harness;
+    // A folder named like markup: Windows allows no "<" in a name, but an entity it does.
+#ifdef _WIN32
+    const std::string markup = "tugas akhir &lt;semester&gt; &amp; genap";
+#else
+    const std::string markup = "tugas akhir <i>semester</i> genap";
+#endif
     const auto infected = harness.scanFolder.write(
-        "kelas-xii-ipa-2/tugas akhir <i>semester</i> genap/lampiran dan berkas pendukung/virus.com",
-        eicar());
+        "kelas-xii-ipa-2/" + markup + "/lampiran dan berkas pendukung/virus.com", eicar());
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
     harness.click("cmdScan");

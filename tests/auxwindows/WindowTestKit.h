@@ -3,6 +3,7 @@
 #include "auxwindows/AuxiliaryWindow.h"
 #include "auxwindows/ScriptRunner.h"
 #include "platform/Shell.h"
+#include "support/QStringPrinting.h"
 
 #include <QRect>
 #include <QString>

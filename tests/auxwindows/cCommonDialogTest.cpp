@@ -2,8 +2,10 @@
 
 #include "controls/cCommonDialog.h"
 
+#include "support/QStringPrinting.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
@@ -291,7 +293,8 @@ TEST_F(CommonDialogTest, DefaultExtensionCompletesANameThatNamesNoFile) {
         request.FileMustExist = c.fileMustExist;
 
         EXPECT_EQ(request.run(dialog), !c.chosen.isEmpty());
-        EXPECT_EQ(request.Filename, c.chosen);
+        // The system's separators, whichever the dialog gave.
+        EXPECT_EQ(request.Filename, QDir::toNativeSeparators(c.chosen));
     }
 }
 

@@ -168,8 +168,16 @@ QString shown(const std::string& path) {
 }
 
 TEST_F(frmKarantinaTest, ListsEachFileWithItsVirusPathSizeAndDate) {
+    // A control character in a name shows escaped; Windows allows none in names.
+#ifdef _WIN32
+    const std::string oddName = "b/two  blanks.exe";
+    const std::string oddNameShown = oddName;
+#else
+    const std::string oddName = "b/tab\tname.exe";
+    const std::string oddNameShown = "b/tab\\tname.exe";
+#endif
     quarantined("a/one.exe", "EICAR-Test-File", "0123456789");
-    quarantined("b/tab\tname.exe", "W32.Contoh\x01", "12345");
+    quarantined(oddName, "W32.Contoh\x01", "12345");
     withoutRecord("stray.bin_vir", "abc");
 
     openWindow(window);
@@ -181,8 +189,7 @@ TEST_F(frmKarantinaTest, ListsEachFileWithItsVirusPathSizeAndDate) {
     const std::vector<QStringList> expected = {
         {QStringLiteral("EICAR-Test-File"), shown(tree / "a/one.exe"), QStringLiteral("10"), date},
         {QString(), QStringLiteral("(asal tidak diketahui)"), QStringLiteral("3"), QString()},
-        {QStringLiteral("W32.Contoh\\x01"), shown(tree / "b/tab\\tname.exe"), QStringLiteral("5"),
-         date},
+        {QStringLiteral("W32.Contoh\\x01"), shown(tree / oddNameShown), QStringLiteral("5"), date},
     };
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(status().text(), QStringLiteral("3 file di karantina."));
