@@ -216,10 +216,12 @@ click_in_client() {
 # Xvfb picks a display itself (-displayfd): one where it holds every socket, the abstract one
 # included, which the lock files in /tmp cannot show when another server shares the network
 # namespace. It writes the number only once it accepts connections, so no client can reach
-# another server of the same number meanwhile.
+# another server of the same number meanwhile. -noreset: an X server resets when its last client
+# leaves, and a client that connects during the reset is refused; the check below is such a
+# last client, and openbox or the program may come just then.
 start_x_server() {
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     x_numbered_or_ended() {
