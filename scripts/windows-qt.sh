@@ -6,8 +6,9 @@
 #     scripts/windows-qt.sh [CACHE_DIR]
 #
 # CACHE_DIR (default ${XDG_CACHE_HOME:-~/.cache}/trelin) lies outside the repository and holds
-# the source, the build and the installed Qt; a later run reuses the installed Qt when its stamp
-# (the Qt version and the options below) still matches. Prints the installed Qt's folder last.
+# the source, the build (until it is installed) and the installed Qt; a later run reuses the
+# installed Qt when its stamp (the Qt version, the options below and the toolchain file) still
+# matches. Prints the installed Qt's folder last.
 # The source comes through an apt configuration of this script's own, with a deb-src entry for
 # the machine's Debian suite; the system's sources are never touched.
 set -euo pipefail
@@ -41,6 +42,7 @@ fi
 # --- The source, exactly the version of the host tools --------------------------------------
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+# shellcheck source=/dev/null # the machine's own release file
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 cat >"$apt_dir/sources.list.d/qt-source.sources" <<SOURCES
 Types: deb-src
@@ -67,7 +69,7 @@ if [[ ! -f $src/.complete-$version ]]; then
 fi
 
 # --- Configure, build, install ---------------------------------------------------------------
-# The build folder is kept: a build that was cut off goes on where it stopped.
+# The build folder stays until the install: a build that was cut off goes on where it stopped.
 build="$cache/qt6-build"
 started=$SECONDS
 cmake -S "$src/qtbase" -B "$build" -G Ninja \
@@ -79,5 +81,7 @@ cmake --build "$build" --parallel "$(nproc)"
 rm -rf "$prefix"
 cmake --install "$build"
 echo "$stamp" >"$prefix/trelin-stamp"
+# The build folder (2.6 GB) has served once the Qt is installed.
+rm -rf "$build"
 echo "Qt for Windows built in $(((SECONDS - started) / 60)) min: $prefix"
 echo "$prefix"

@@ -68,7 +68,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 if [[ -z $qt ]]; then
     echo "SKIPPED: trelin.exe, its GUI tests under wine and the installer: no Qt for Windows in"
     echo "  $qt_cache. 'scripts/windows-test.sh --with-qt' builds that Qt from Debian's source"
-    echo "  first (once, about an hour on two cores), then runs all of it."
+    echo "  first (once, 35 to 80 minutes on two cores), then runs all of it."
     exit 0
 fi
 
