@@ -76,6 +76,21 @@ std::optional<QString> changedSinceListed(response::QuarantineStore& store,
     return std::nullopt;
 }
 
+// The lines of the record file the store could not use, as a sentence of the status line
+// (empty when there are none) and one line of its tooltip each.
+QString recordProblemsSentence(const response::QuarantineStore& store, QStringList& details) {
+    const auto& problems = store.recordProblems();
+    for (const auto& problem : problems) {
+        details.append(displayText(store.recordFilePath() + " baris " +
+                                   std::to_string(problem.line) + ": " + problem.reason));
+    }
+    if (problems.empty()) {
+        return {};
+    }
+    return QLatin1Char(' ') + QString::number(problems.size()) +
+           QStringLiteral(" baris catatan karantina tidak dapat dipakai; dibiarkan apa adanya.");
+}
+
 } // namespace
 
 frmKarantina::frmKarantina(QWidget* owner, platform::FileSystem& files,
@@ -144,9 +159,13 @@ void frmKarantina::showEvent(QShowEvent* event) {
     }
     response::QuarantineStore store(m_files, m_folder);
     if (fillList(store)) {
-        showStatus(m_entries.empty()
-                       ? QStringLiteral("Karantina kosong.")
-                       : QString::number(m_entries.size()) + QStringLiteral(" file di karantina."));
+        QStringList details;
+        const QString problems = recordProblemsSentence(store, details);
+        showStatus((m_entries.empty() ? QStringLiteral("Karantina kosong.")
+                                      : QString::number(m_entries.size()) +
+                                            QStringLiteral(" file di karantina.")) +
+                       problems,
+                   details);
     }
     m_lvKarantina->setFocus(Qt::OtherFocusReason);
 }
@@ -215,7 +234,9 @@ void frmKarantina::finishAction(response::QuarantineStore& store, const QString&
     // than Tutup, where Enter would close the window.
     m_lvKarantina->setFocus(Qt::OtherFocusReason);
     if (fillList(store)) {
-        showStatus(outcome, details);
+        QStringList all = details;
+        const QString problems = recordProblemsSentence(store, all);
+        showStatus(outcome + problems, all);
     } else {
         showStatus(outcome + QLatin1Char(' ') + sentence(store.problem()), details);
     }

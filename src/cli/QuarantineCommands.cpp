@@ -36,17 +36,22 @@ std::string listingLine(const response::QuarantineEntry& entry) {
 } // namespace
 
 int runQuarantineRequest(response::QuarantineStore& store, const QuarantineRequest& request,
-                         std::FILE* out, std::FILE* err) {
+                         std::FILE* out, std::FILE* err,
+                         const std::function<bool()>& stopRequested) {
     const auto entries = store.entries();
     if (!entries) {
         writeError(err, store.problem());
         return ExitError;
     }
+    for (const auto& problem : store.recordProblems()) {
+        writeError(err, store.recordFilePath() + " baris " + std::to_string(problem.line) + ": " +
+                            problem.reason + "; baris itu dibiarkan apa adanya");
+    }
     if (request.kind == QuarantineRequest::Kind::List) {
         for (const auto& entry : *entries) {
             writeLine(out, listingLine(entry));
         }
-        return ExitClean;
+        return store.recordProblems().empty() ? ExitClean : ExitError;
     }
     // Every name must be known before anything is done: a mistyped one is a bad argument.
     std::set<std::string> known;
@@ -66,9 +71,18 @@ int runQuarantineRequest(response::QuarantineStore& store, const QuarantineReque
     bool missed = false;
     std::set<std::string> done;
     for (const auto& name : request.names) {
-        if (!done.insert(name).second) {
+        if (done.contains(name)) {
             continue; // named twice: handled once
         }
+        if (stopRequested && stopRequested()) {
+            const std::set<std::string> named(request.names.begin(), request.names.end());
+            const auto left = named.size() - done.size();
+            writeError(err, "dihentikan; " + std::to_string(left) + " file tidak " +
+                                (request.kind == QuarantineRequest::Kind::Restore ? "dipulihkan"
+                                                                                  : "dihapus"));
+            return ExitActionFailed;
+        }
+        done.insert(name);
         const auto result = request.kind == QuarantineRequest::Kind::Restore
                                 ? store.restore(name, request.toFolder)
                                 : store.purge(name);

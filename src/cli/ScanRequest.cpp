@@ -69,7 +69,8 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         app.add_option("--musnahkan", purgeNames, "Hapus file karantina ini untuk selamanya")
             ->option_text("NAMA...");
     auto* ke = app.add_option("--ke", toFolder,
-                              "Folder tujuan untuk file karantina yang asalnya tidak diketahui")
+                              "Pulihkan ke folder ini, bukan ke tempat asalnya (wajib untuk file "
+                              "yang asalnya tidak diketahui)")
                    ->option_text("FOLDER")
                    ->needs(pulihkan);
     for (auto* quarantineOption : {daftar, pulihkan, musnahkan}) {

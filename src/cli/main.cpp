@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
     }
     if (const auto* quarantine = std::get_if<cli::QuarantineRequest>(&request)) {
         response::QuarantineStore store(files, platform::quarantineFolder());
-        const int code = cli::runQuarantineRequest(store, *quarantine, stdout, stderr);
+        // A signal stops the work after the file at hand is in one place with its record.
+        platform::catchInterrupt();
+        const int code = cli::runQuarantineRequest(store, *quarantine, stdout, stderr,
+                                                   [] { return platform::takeInterrupt(); });
         return reportWritten() ? code : cli::ExitError;
     }
     auto& scan = std::get<cli::ScanRequest>(request);

@@ -89,6 +89,12 @@ struct RestoredFacts {
     std::optional<std::uint32_t> group; // program give a file away (root); ignored otherwise
 };
 
+// An advisory lock held for as long as this lives.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
+
 // A folder of the program's own, held open for as long as this lives: files are moved into it
 // relative to it, so a folder swapped for a link after its checks receives nothing. Nobody else
 // may change its entries (FileSystem::openOwnFolder makes sure), so what it holds stays as this
@@ -113,6 +119,14 @@ public:
     virtual std::optional<std::vector<FolderEntry>> list() { return std::nullopt; }
     // What the entry `name` is, never following a link; nothing when it is not there.
     virtual std::optional<PathInfo> info(const std::string&) { return std::nullopt; }
+    // True only when the system says the folder holds no entry `name`: a look that failed for
+    // any other reason (no permission, a device error) is no proof that it is gone.
+    virtual bool knownAbsent(const std::string&) { return false; }
+    // Takes the folder's lock, waiting while another process holds it, and holds it until the
+    // result is destroyed: an advisory lock on the regular file `name` of this folder (made,
+    // empty, when missing; never through a link). Every copy of the program that changes what
+    // the folder holds takes it first, so no two interleave. Nothing when it cannot be had.
+    virtual std::unique_ptr<FolderLock> lock(const std::string&) { return nullptr; }
     // The content of the regular file `name` (never through a link), when it holds at most
     // `limit` bytes; nothing when it is missing, unreadable or larger.
     virtual std::optional<std::string> readSmallFile(const std::string&, std::size_t) {

@@ -58,6 +58,19 @@ bool isEntryName(std::string_view name) {
            name.find_first_of(Separators) == std::string_view::npos;
 }
 
+bool isAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+    const bool driveRoot =
+        path.size() >= 3 &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+        path[1] == ':' && isSeparator(path[2]);
+    const bool share = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    return driveRoot || share;
+#else
+    return !path.empty() && path.front() == '/';
+#endif
+}
+
 bool isSameOrBelow(std::string_view path, std::string_view folder) {
     folder = withoutTrailingSeparators(folder);
     if (folder.empty() || !startsWithFolder(path, folder)) {

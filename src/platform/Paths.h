@@ -27,6 +27,10 @@ std::string_view lastComponent(std::string_view path);
 // separator that could lead into another folder.
 bool isEntryName(std::string_view name);
 
+// True when `path` names the same place from any current folder: it begins at the root ("/"),
+// or on Windows at a drive's root ("C:\" or "C:/") or a share ("\\server\share").
+bool isAbsolutePath(std::string_view path);
+
 // True when `path` is `folder` itself or lies below it. Compared at a folder boundary, so a
 // sibling whose name merely begins the same way ("Karantina2" beside "Karantina") is not below it.
 // On Windows letter case does not count (ASCII letters), as for the system's own file names.

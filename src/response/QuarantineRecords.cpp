@@ -6,7 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <set>
 
 namespace trelin::response {
 namespace {
@@ -75,6 +74,11 @@ std::optional<QuarantineRecord> recordOf(std::string_view line) {
                             *quarantined};
 }
 
+// A line read from a file written on Windows keeps its CR, which no field written here holds.
+std::string_view withoutCarriageReturn(std::string_view line) {
+    return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+}
+
 std::string octal(unsigned value) {
     char text[16];
     const auto [end, error] = std::to_chars(std::begin(text), std::end(text), value, 8);
@@ -83,41 +87,62 @@ std::string octal(unsigned value) {
 
 } // namespace
 
-std::string encodeRecords(const std::vector<QuarantineRecord>& records) {
-    std::string text(RecordHeader);
-    text.push_back('\n');
-    for (const auto& record : records) {
-        const std::string fields[] = {
-            view::escapedText(record.name),      view::escapedText(record.originalPath),
-            view::escapedText(record.virusName), std::to_string(record.size),
-            view::escapedText(record.checksum),  octal(record.mode),
-            std::to_string(record.owner),        std::to_string(record.group),
-            std::to_string(record.modifiedNs),   isoTime(record.quarantined)};
-        for (const auto& field : fields) {
-            text.append(field).push_back('\t');
+std::string recordLine(const QuarantineRecord& record) {
+    const std::string fields[] = {
+        view::escapedText(record.name),      view::escapedText(record.originalPath),
+        view::escapedText(record.virusName), std::to_string(record.size),
+        view::escapedText(record.checksum),  octal(record.mode),
+        std::to_string(record.owner),        std::to_string(record.group),
+        std::to_string(record.modifiedNs),   isoTime(record.quarantined)};
+    std::string line;
+    for (const auto& field : fields) {
+        line.append(field).push_back('\t');
+    }
+    line.pop_back();
+    return line;
+}
+
+RecordFile::RecordFile() : m_header(RecordHeader) {}
+
+std::optional<RecordFile> RecordFile::parse(std::string_view text) {
+    RecordFile file;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        const std::string_view content = withoutCarriageReturn(line);
+        if (number == 1) {
+            if (content != RecordHeader) {
+                return std::nullopt;
+            }
+            file.m_header = line;
+            continue;
         }
-        text.back() = '\n';
+        file.m_lines.push_back({number, std::string(line), recordOf(content)});
+    }
+    if (number == 0) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::string RecordFile::text() const {
+    std::string text = m_header;
+    text.push_back('\n');
+    for (const auto& line : m_lines) {
+        text.append(line.text).push_back('\n');
     }
     return text;
 }
 
-std::optional<std::vector<QuarantineRecord>> decodeRecords(std::string_view text) {
-    const auto firstEnd = text.find('\n');
-    if (text.substr(0, firstEnd) != RecordHeader) {
-        return std::nullopt;
-    }
-    std::vector<QuarantineRecord> records;
-    std::set<std::string, std::less<>> names;
-    text.remove_prefix(firstEnd == std::string_view::npos ? text.size() : firstEnd + 1);
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (auto record = recordOf(line); record && names.insert(record->name).second) {
-            records.push_back(std::move(*record));
-        }
-    }
-    return records;
+void RecordFile::add(const QuarantineRecord& record) {
+    m_lines.push_back({0, recordLine(record), record});
+}
+
+void RecordFile::dropLine(std::size_t index) {
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::string isoTime(std::int64_t seconds) {

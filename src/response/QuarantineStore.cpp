@@ -1,19 +1,20 @@
 #include "response/QuarantineStore.h"
 
 #include "platform/Paths.h"
+#include "platform/StepProbe.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
+#include "view/ReportLines.h"
 
 #include <algorithm>
 #include <chrono>
-#include <set>
+#include <map>
 #include <utility>
 
 namespace trelin::response {
 namespace {
 
 constexpr std::size_t NameMax = 255;
-constexpr std::string_view QuarantineSuffix = "_vir";
 // How many numbered names are tried before a quarantine move or a restore gives up.
 constexpr unsigned NameAttempts = 10000;
 // A record file larger than this is not one this program wrote.
@@ -36,6 +37,13 @@ std::string quoted(std::string_view path) {
     std::string text(1, '\'');
     text.append(path).push_back('\'');
     return text;
+}
+
+// A name the quarantine may hold a file under: one entry of its own folder, ending in "_vir",
+// which neither the record file nor its lock does.
+bool isQuarantinedName(std::string_view name) {
+    return platform::isEntryName(name) && name.size() > QuarantineSuffix.size() &&
+           name.ends_with(QuarantineSuffix);
 }
 
 } // namespace
@@ -63,11 +71,83 @@ std::string quarantineName(std::string_view path, unsigned attempt) {
     return fittedName(platform::lastComponent(path), suffix);
 }
 
+// The record file as read, with the line of the usable record of each name.
+struct QuarantineStore::Records {
+    RecordFile file;
+    std::map<std::string, std::size_t, std::less<>> usable; // name -> index into file.lines()
+    std::vector<RecordLineProblem> problems;
+
+    explicit Records(RecordFile read) : file(std::move(read)) { classify(); }
+
+    const QuarantineRecord* find(std::string_view name) const {
+        const auto found = usable.find(name);
+        return found == usable.end() ? nullptr : &*file.lines()[found->second].record;
+    }
+
+    void add(const QuarantineRecord& record) {
+        file.add(record);
+        classify();
+    }
+
+    void drop(std::string_view name) {
+        if (const auto found = usable.find(name); found != usable.end()) {
+            file.dropLine(found->second);
+            classify();
+        }
+    }
+
+    // Which lines an action may use. A record that names something other than a quarantined
+    // file of ours, or a place that depends on the current folder, is a hand edit that would
+    // make a restore take the wrong file or put it in the wrong place.
+    void classify() {
+        usable.clear();
+        problems.clear();
+        const auto& lines = file.lines();
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const auto& line = lines[index];
+            const auto reason = problemOf(line);
+            if (reason.empty()) {
+                usable.emplace(line.record->name, index);
+            } else if (reason != Blank) {
+                problems.push_back({line.number, reason});
+            }
+        }
+    }
+
+private:
+    static constexpr std::string_view Blank = "-";
+
+    std::string problemOf(const RecordLine& line) const {
+        if (!line.record) {
+            const bool blank = line.text.find_first_not_of('\r') == std::string::npos;
+            return blank ? std::string(Blank) : "tidak dapat dibaca";
+        }
+        const auto& record = *line.record;
+        if (!isQuarantinedName(record.name)) {
+            return "nama " + quoted(view::escapedText(record.name)) + " bukan file karantina";
+        }
+        if (!platform::isAbsolutePath(record.originalPath) ||
+            !platform::isEntryName(platform::lastComponent(record.originalPath))) {
+            return "asal " + quoted(view::escapedText(record.originalPath)) +
+                   " bukan jalur lengkap sebuah file";
+        }
+        if (const auto first = usable.find(record.name); first != usable.end()) {
+            return "nama " + quoted(view::escapedText(record.name)) + " sudah dicatat di baris " +
+                   std::to_string(file.lines()[first->second].number);
+        }
+        return {};
+    }
+};
+
 QuarantineStore::QuarantineStore(platform::FileSystem& files, std::string folder, Clock clock)
     : m_now(clock ? std::move(clock) : Clock(secondsNow)), m_files(files),
       m_folder(platform::withoutTrailingSeparators(folder)) {}
 
 QuarantineStore::~QuarantineStore() = default;
+
+std::string QuarantineStore::recordFilePath() const {
+    return platform::withTrailingSeparator(m_folder).append(RecordFileName);
+}
 
 platform::OwnFolderProblem QuarantineStore::open() {
     if (m_open) {
@@ -76,7 +156,7 @@ platform::OwnFolderProblem QuarantineStore::open() {
     auto opening = m_files.openOwnFolder(m_folder, QuarantineFolderMode);
     if (opening.problem == platform::OwnFolderProblem::None) {
         m_open = std::move(opening.folder);
-        if (!loadRecords()) {
+        if (!readRecords()) {
             m_open.reset();
             return platform::OwnFolderProblem::Unusable;
         }
@@ -94,68 +174,87 @@ bool QuarantineStore::ensureOpen() {
     return false;
 }
 
-bool QuarantineStore::loadRecords() {
-    m_records.clear();
-    const auto info = m_open->info(std::string(RecordFileName));
-    if (!info) {
-        return true; // nothing quarantined with a record yet
+std::optional<QuarantineStore::Records> QuarantineStore::readRecords() {
+    m_lineProblems.clear();
+    if (m_open->knownAbsent(std::string(RecordFileName))) {
+        return Records(RecordFile()); // nothing quarantined with a record yet
     }
     const auto text = m_open->readSmallFile(std::string(RecordFileName), RecordFileLimit);
-    auto records = text ? decodeRecords(*text) : std::nullopt;
-    if (!records) {
+    auto file = text ? RecordFile::parse(*text) : std::nullopt;
+    if (!file) {
         // Not ours to overwrite: what it holds may be someone's only trace of a file.
-        m_problem = "catatan karantina " + quoted(m_folder + "/" + std::string(RecordFileName)) +
-                    " tidak dapat dibaca";
-        return false;
+        m_problem = "catatan karantina " + quoted(recordFilePath()) + " tidak dapat dibaca";
+        return std::nullopt;
     }
-    m_records = std::move(*records);
-    return true;
+    Records records(std::move(*file));
+    m_lineProblems = records.problems;
+    return records;
 }
 
-bool QuarantineStore::saveRecords() {
-    return m_open->replaceFile(std::string(RecordFileName), encodeRecords(m_records));
+bool QuarantineStore::saveRecords(const Records& records) {
+    return m_open->replaceFile(std::string(RecordFileName), records.file.text());
+}
+
+void QuarantineStore::dropGone(Records& records) {
+    std::vector<std::string> gone;
+    for (const auto& [name, line] : records.usable) {
+        if (m_open->knownAbsent(name)) {
+            gone.push_back(name);
+        }
+    }
+    for (const auto& name : gone) {
+        records.drop(name);
+    }
+}
+
+std::optional<platform::PathInfo> QuarantineStore::quarantinedFile(const std::string& name) {
+    if (!isQuarantinedName(name)) {
+        return std::nullopt;
+    }
+    auto info = m_open->info(name);
+    if (!info || info->kind != platform::EntryKind::RegularFile) {
+        return std::nullopt;
+    }
+    return info;
 }
 
 std::optional<std::vector<QuarantineEntry>> QuarantineStore::entries() {
     m_problem.clear();
+    m_lineProblems.clear();
     if (!m_open && !m_files.pathInfo(m_folder)) {
         return std::vector<QuarantineEntry>{}; // no quarantine yet: nothing to make for a look
     }
     if (!ensureOpen()) {
         return std::nullopt;
     }
+    // The files first, then their records: a record is written before its file arrives and
+    // dropped after it has left, so every file listed here has its record in what is read next.
     const auto listed = m_open->list();
     if (!listed) {
         m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dibaca";
         return std::nullopt;
     }
-    std::vector<QuarantineEntry> found;
-    std::set<std::string> recorded;
-    const auto before = m_records.size();
-    std::erase_if(m_records, [&](const QuarantineRecord& record) {
-        const auto info = m_open->info(record.name);
-        if (!info || info->kind != platform::EntryKind::RegularFile) {
-            return true; // its file is gone: a restore or a delete that ended before this
-        }
-        found.push_back({record, true, info->stamp});
-        recorded.insert(record.name);
-        return false;
-    });
-    if (m_records.size() != before) {
-        saveRecords(); // the next look drops them again if this cannot be written
+    const auto records = readRecords();
+    if (!records) {
+        return std::nullopt;
     }
+    std::vector<QuarantineEntry> found;
     for (const auto& entry : *listed) {
-        if (entry.kind != platform::EntryKind::RegularFile ||
-            !std::string_view(entry.name).ends_with(QuarantineSuffix) ||
-            recorded.contains(entry.name)) {
+        if (entry.kind != platform::EntryKind::RegularFile || !isQuarantinedName(entry.name)) {
             continue;
         }
-        if (const auto info = m_open->info(entry.name)) {
-            QuarantineRecord record;
-            record.name = entry.name;
-            record.size = info->length;
-            record.modifiedNs = info->stamp.modifiedNs;
-            found.push_back({std::move(record), false, info->stamp});
+        const auto info = m_open->info(entry.name);
+        if (!info || info->kind != platform::EntryKind::RegularFile) {
+            continue; // gone or replaced since the listing
+        }
+        if (const auto* record = records->find(entry.name)) {
+            found.push_back({*record, true, info->stamp});
+        } else {
+            QuarantineRecord bare;
+            bare.name = entry.name;
+            bare.size = info->length;
+            bare.modifiedNs = info->stamp.modifiedNs;
+            found.push_back({std::move(bare), false, info->stamp});
         }
     }
     std::sort(found.begin(), found.end(), [](const QuarantineEntry& a, const QuarantineEntry& b) {
@@ -164,26 +263,11 @@ std::optional<std::vector<QuarantineEntry>> QuarantineStore::entries() {
     return found;
 }
 
-std::optional<QuarantineEntry> QuarantineStore::find(const std::string& name) {
-    const auto all = entries();
-    if (!all) {
-        return std::nullopt;
-    }
-    for (const auto& entry : *all) {
-        if (entry.record.name == name) {
-            return entry;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string QuarantineStore::freeName(std::string_view path) const {
+std::string QuarantineStore::freeName(std::string_view path, const Records& records) const {
     for (unsigned attempt = 0; attempt < NameAttempts; ++attempt) {
         auto name = quarantineName(path, attempt);
-        const bool recorded = std::any_of(m_records.begin(), m_records.end(),
-                                          [&](const auto& record) { return record.name == name; });
-        // Our own folder: nobody else can take the name between this look and the move.
-        if (!recorded && !m_open->info(name)) {
+        // Under the lock, in our own folder: nobody takes the name between this look and the move.
+        if (!records.find(name) && !m_open->info(name)) {
             return name;
         }
     }
@@ -218,6 +302,16 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     if (!platform::sameVersion(row.stamp, info->stamp)) {
         return platform::Change::Changed;
     }
+    const auto lock = m_open->lock(std::string(LockFileName));
+    if (!lock) {
+        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+        return platform::Change::Failed;
+    }
+    auto records = readRecords();
+    if (!records) {
+        return platform::Change::Failed;
+    }
+    dropGone(*records);
     QuarantineRecord record;
     record.originalPath = row.path;
     record.virusName = row.virusName;
@@ -229,24 +323,24 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     record.modifiedNs = info->stamp.modifiedNs;
     record.quarantined = m_now();
     for (unsigned attempt = 0; attempt < NameAttempts; ++attempt) {
-        record.name = freeName(row.path);
+        record.name = freeName(row.path, *records);
         if (record.name.empty()) {
             return platform::Change::Failed;
         }
         // The record first: a crash after it leaves a record without its file, which the next
-        // reading drops; a file in the quarantine without its record cannot happen.
-        m_records.push_back(record);
-        if (!saveRecords()) {
-            m_records.pop_back();
+        // change drops; a file in the quarantine without its record cannot happen.
+        records->add(record);
+        if (!saveRecords(*records)) {
             return platform::Change::Failed;
         }
+        platform::passStep("quarantine:recorded");
         const auto outcome =
             m_open->moveHere(row.path, row.stamp, record.name, QuarantinedFileMode);
         if (outcome == platform::Change::Done) {
             return outcome;
         }
-        m_records.pop_back();
-        saveRecords();
+        records->drop(record.name);
+        saveRecords(*records);
         if (outcome != platform::Change::Exists) {
             return outcome;
         }
@@ -255,20 +349,36 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
 }
 
 QuarantineResult QuarantineStore::restore(const std::string& name,
-                                          const std::optional<std::string>& folderForUnknown) {
+                                          const std::optional<std::string>& intoFolder) {
     QuarantineResult result{name, false, {}};
-    const auto entry = find(name);
-    if (!entry) {
-        result.message = m_problem.empty() ? name + ": tidak ada di karantina" : m_problem;
+    if (!ensureOpen()) {
+        result.message = m_problem;
         return result;
     }
+    const auto lock = m_open->lock(std::string(LockFileName));
+    if (!lock) {
+        result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+        return result;
+    }
+    auto records = readRecords();
+    if (!records) {
+        result.message = m_problem;
+        return result;
+    }
+    const auto file = quarantinedFile(name);
+    if (!file) {
+        result.message = name + ": tidak ada di karantina";
+        return result;
+    }
+    const QuarantineRecord* record = records->find(name);
     std::string target;
-    if (entry->originKnown) {
-        target = entry->record.originalPath;
-    } else if (folderForUnknown) {
+    if (intoFolder) {
         std::string_view bare = name;
         bare.remove_suffix(QuarantineSuffix.size());
-        target = platform::withTrailingSeparator(*folderForUnknown).append(bare);
+        target = platform::withTrailingSeparator(*intoFolder)
+                     .append(record ? platform::lastComponent(record->originalPath) : bare);
+    } else if (record) {
+        target = record->originalPath;
     } else {
         result.message = name + ": asal tidak diketahui; sebutkan folder tujuannya";
         return result;
@@ -288,13 +398,14 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
     }
 
     platform::RestoredFacts facts;
-    facts.mode = entry->originKnown ? entry->record.mode : QuarantinedFileMode;
-    facts.modifiedNs = entry->record.modifiedNs;
-    if (entry->originKnown) {
-        facts.owner = entry->record.owner;
-        facts.group = entry->record.group;
+    facts.mode = record ? record->mode : QuarantinedFileMode;
+    facts.modifiedNs = record ? record->modifiedNs : file->stamp.modifiedNs;
+    if (record) {
+        facts.owner = record->owner;
+        facts.group = record->group;
     }
     std::string destination = target;
+    platform::FileStamp stamp = file->stamp;
     platform::Change outcome = platform::Change::Failed;
     for (unsigned attempt = 0; attempt < NameAttempts; ++attempt) {
         if (attempt > 0) {
@@ -303,9 +414,14 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
             destination = platform::withTrailingSeparator(folder) +
                           fittedName(platform::lastComponent(target), suffix);
         }
-        outcome = m_open->moveOut(name, entry->stamp, destination, facts);
+        outcome = m_open->moveOut(name, stamp, destination, facts);
         if (outcome != platform::Change::Exists) {
             break;
+        }
+        // A try that found the name taken may have given the facts and taken them back, which
+        // changes nothing but the change time; nobody else changes a file of this folder.
+        if (const auto now = quarantinedFile(name)) {
+            stamp = now->stamp;
         }
     }
     if (outcome != platform::Change::Done) {
@@ -314,9 +430,12 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
                                      : ": tidak dapat dipulihkan ke " + quoted(target));
         return result;
     }
-    // Only now that the file is back does its record go.
-    std::erase_if(m_records, [&](const QuarantineRecord& record) { return record.name == name; });
-    saveRecords();
+    platform::passStep("restore:moved");
+    // Only now that the file is in its place does its record go. When that cannot be written,
+    // the next change drops the record of a file that is gone.
+    records->drop(name);
+    dropGone(*records);
+    saveRecords(*records);
     result.done = true;
     result.message = name + ": dipulihkan ke " + quoted(destination);
     if (destination != target) {
@@ -330,18 +449,34 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
 
 QuarantineResult QuarantineStore::purge(const std::string& name) {
     QuarantineResult result{name, false, {}};
-    const auto entry = find(name);
-    if (!entry) {
-        result.message = m_problem.empty() ? name + ": tidak ada di karantina" : m_problem;
+    if (!ensureOpen()) {
+        result.message = m_problem;
         return result;
     }
-    const auto outcome = m_open->remove(name, entry->stamp);
+    const auto lock = m_open->lock(std::string(LockFileName));
+    if (!lock) {
+        result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+        return result;
+    }
+    auto records = readRecords();
+    if (!records) {
+        result.message = m_problem;
+        return result;
+    }
+    const auto file = quarantinedFile(name);
+    if (!file) {
+        result.message = name + ": tidak ada di karantina";
+        return result;
+    }
+    const auto outcome = m_open->remove(name, file->stamp);
     if (outcome != platform::Change::Done && outcome != platform::Change::Missing) {
         result.message = name + ": tidak dapat dihapus";
         return result;
     }
-    std::erase_if(m_records, [&](const QuarantineRecord& record) { return record.name == name; });
-    saveRecords();
+    platform::passStep("purge:removed");
+    records->drop(name);
+    dropGone(*records);
+    saveRecords(*records);
     result.done = true;
     result.message = name + ": dihapus dari karantina";
     return result;

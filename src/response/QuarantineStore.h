@@ -4,6 +4,7 @@
 #include "response/QuarantineRecords.h"
 #include "view/AntivirusView.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,12 +34,21 @@ struct QuarantineResult {
     std::string message; // in words for the user, naming the file
 };
 
+// A line of the record file that no action uses: it stays as it is, and the user is told.
+struct RecordLineProblem {
+    std::size_t line = 0; // its number in the file (the header is 1)
+    std::string reason;   // in words for the user
+};
+
 // The quarantine folder and its record file. Every file it takes gets a record before it is
 // moved in, and loses it only after it has left, so a crash at any moment leaves each file in
-// its place or in the quarantine with its record; a record whose file is gone is dropped the
-// next time the quarantine is read. The record file is never changed in place (a new one is
-// flushed and renamed over it). The folder is opened as the program's own (a real folder of
-// the user's, mode 0700) on first use and held open.
+// its place or in the quarantine with its record. Each change (a file taken, restored or
+// deleted) reads the record file, changes it and writes it under the folder's lock, so copies
+// of the program working at once never lose each other's records; a change also drops the
+// records whose file is verifiably gone, and nothing else: a line it cannot read stays byte for
+// byte. Reading the quarantine writes nothing. The record file is never changed in place (a
+// new one is flushed and renamed over it). The folder is opened as the program's own (a real
+// folder of the user's, mode 0700) on first use and held open.
 class QuarantineStore {
 public:
     // The clock gives the quarantine time of new records in seconds since 1970; without one,
@@ -49,7 +59,8 @@ public:
     QuarantineStore(const QuarantineStore&) = delete;
     QuarantineStore& operator=(const QuarantineStore&) = delete;
 
-    // Opens the folder, making it when missing; what keeps it from serving, or None.
+    // Opens the folder, making it when missing, and checks that its record file is one this
+    // program can keep; what keeps it from serving, or None.
     platform::OwnFolderProblem open();
     const std::string& folder() const { return m_folder; }
 
@@ -58,6 +69,12 @@ public:
     std::optional<std::vector<QuarantineEntry>> entries();
     // Why the last call failed as a whole, in words for the user.
     const std::string& problem() const { return m_problem; }
+    // The lines of the record file that the last call found unusable (unreadable, a name that
+    // is no quarantined file's, an original path that is not a full path, a name recorded
+    // twice). A file whose record is such a line is listed with an unknown origin.
+    const std::vector<RecordLineProblem>& recordProblems() const { return m_lineProblems; }
+    // The record file's path, for the user.
+    std::string recordFilePath() const;
 
     // Moves the file of a row into the quarantine under a free name ending in "_vir" (never
     // longer than a name may be), with its record: Done, or why not (the file stays).
@@ -66,28 +83,35 @@ public:
     // Puts a quarantined file back where it came from, with its permissions and modification
     // time (and owner, where the system lets the program give a file away), never replacing
     // anything: beside it under a free name when the path is taken, in folders made again when
-    // they are gone. A file of unknown origin goes into `folderForUnknown` under its name
-    // without "_vir"; without one it stays.
+    // they are gone. With `intoFolder`, it goes into that folder instead, under its original
+    // name (a file of unknown origin under its name without "_vir"); a file of unknown origin
+    // stays without one.
     QuarantineResult restore(const std::string& name,
-                             const std::optional<std::string>& folderForUnknown = {});
+                             const std::optional<std::string>& intoFolder = {});
     // Deletes a quarantined file for good.
     QuarantineResult purge(const std::string& name);
 
 private:
+    struct Records;
+
     bool ensureOpen();
-    // Reads the record file into m_records; false (with m_problem) when it cannot be read.
-    bool loadRecords();
-    bool saveRecords();
-    std::optional<QuarantineEntry> find(const std::string& name);
-    std::string freeName(std::string_view path) const;
+    // Reads the record file (an empty one when there is none yet); nothing, with m_problem, when
+    // it cannot be read or is not one this program may rewrite.
+    std::optional<Records> readRecords();
+    bool saveRecords(const Records& records);
+    // Drops the records whose file is verifiably gone: a change that ended before its record did.
+    void dropGone(Records& records);
+    // The entry `name` as it is now, when it is a quarantined file.
+    std::optional<platform::PathInfo> quarantinedFile(const std::string& name);
+    std::string freeName(std::string_view path, const Records& records) const;
     std::optional<std::string> checksumOf(const view::DetectionRow& row);
 
     Clock m_now;
     platform::FileSystem& m_files;
     std::string m_folder; // without a trailing separator
     std::unique_ptr<platform::OwnFolder> m_open;
-    std::vector<QuarantineRecord> m_records;
     std::string m_problem;
+    std::vector<RecordLineProblem> m_lineProblems;
 };
 
 // The name a file gets in the quarantine: its own name followed by "_vir", or, for the

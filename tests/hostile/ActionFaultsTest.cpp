@@ -35,10 +35,11 @@ namespace {
 
 using trelin::testing::joined;
 
-// What the quarantine folder holds besides its record file.
+// What the quarantine folder holds besides its record file and that file's lock.
 std::vector<std::string> quarantinedNames(const std::string& quarantine) {
     auto names = testing::namesIn(quarantine);
     std::erase(names, std::string(response::RecordFileName));
+    std::erase(names, std::string(response::LockFileName));
     return names;
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using trelin::response::decodeRecords;
-using trelin::response::encodeRecords;
 using trelin::response::QuarantineRecord;
+using trelin::response::RecordFile;
+using trelin::response::recordLine;
 
 namespace {
 
@@ -23,6 +23,16 @@ QuarantineRecord sample(std::string name, std::string original) {
             1'765'721'317};
 }
 
+std::vector<QuarantineRecord> recordsOf(const RecordFile& file) {
+    std::vector<QuarantineRecord> records;
+    for (const auto& line : file.lines()) {
+        if (line.record) {
+            records.push_back(*line.record);
+        }
+    }
+    return records;
+}
+
 TEST(QuarantineRecords, EveryFieldReadsBackExactlyWhateverBytesItHolds) {
     const std::vector<QuarantineRecord> records = {
         sample("eicar.com_vir", "/home/u/eicar.com"),
@@ -32,7 +42,11 @@ TEST(QuarantineRecords, EveryFieldReadsBackExactlyWhateverBytesItHolds) {
         sample(std::string(251, 'n') + "_vir", "/h/" + std::string(255, 'n')),
         {"x_vir", "/x", "w32.A\tB", 0, "", 0, 0, 0, -5, 0},
     };
-    const std::string text = encodeRecords(records);
+    RecordFile file;
+    for (const auto& record : records) {
+        file.add(record);
+    }
+    const std::string text = file.text();
     EXPECT_TRUE(text.starts_with("# trelin-karantina 1\n"));
     // One line per record, ten fields each: no byte of a field can break either.
     std::size_t lines = 0;
@@ -40,28 +54,74 @@ TEST(QuarantineRecords, EveryFieldReadsBackExactlyWhateverBytesItHolds) {
         ++lines;
     }
     EXPECT_EQ(lines, records.size() + 1);
-    EXPECT_EQ(decodeRecords(text), records);
+    const auto read = RecordFile::parse(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(recordsOf(*read), records);
+    EXPECT_EQ(read->text(), text);
     EXPECT_NE(text.find("/home/u/eicar.com\tEICAR-Test-File\t68\t6851CF3C\t755\t1000\t100\t"
                         "1700000000123456789\t2025-12-14T14:08:37Z\n"),
               std::string::npos)
         << text;
 }
 
-TEST(QuarantineRecords, ReadsOnlyItsOwnFormatAndSkipsWhatItCannotRead) {
-    EXPECT_EQ(decodeRecords(""), std::nullopt);
-    EXPECT_EQ(decodeRecords("# trelin-karantina 2\n"), std::nullopt);
-    EXPECT_EQ(decodeRecords("a_vir\t/a\n"), std::nullopt);
-    EXPECT_EQ(decodeRecords("# trelin-karantina 1"), std::vector<QuarantineRecord>{});
+TEST(QuarantineRecords, ReadsOnlyItsOwnFormat) {
+    EXPECT_FALSE(RecordFile::parse(""));
+    EXPECT_FALSE(RecordFile::parse("# trelin-karantina 2\n"));
+    EXPECT_FALSE(RecordFile::parse("a_vir\t/a\n"));
+    const auto bare = RecordFile::parse("# trelin-karantina 1");
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_TRUE(bare->lines().empty());
+    // Written on Windows: the header and every line end with CR LF.
+    const auto windows =
+        RecordFile::parse("# trelin-karantina 1\r\n" + recordLine(sample("a_vir", "/a")) + "\r\n");
+    ASSERT_TRUE(windows.has_value());
+    EXPECT_EQ(recordsOf(*windows), std::vector<QuarantineRecord>{sample("a_vir", "/a")});
+}
 
-    const auto good = sample("a_vir", "/a");
-    const std::string line = encodeRecords({good}).substr(21);
-    const std::string text = "# trelin-karantina 1\n" + line + // kept
-                             "too\tfew\tfields\n" +            // skipped
-                             line +                            // the same name again: skipped
-                             "b_vir\t/b\tV\tten\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\n" +
-                             "c_vir\t/c\tV\t1\t0\t644\t0\t0\t0\t2025-13-14T14:08:37Z\n" +
-                             "d_vir\t/d\\q\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\n";
-    EXPECT_EQ(decodeRecords(text), std::vector<QuarantineRecord>{good});
+// A line this program cannot read (a hand edit, a field of a later version, a number beyond its
+// range) is kept byte for byte through every rewrite, in its place, with its line number; only
+// the lines of the records dropped go.
+TEST(QuarantineRecords, EveryLineNotDroppedIsWrittenBackByteForByte) {
+    const auto good = recordLine(sample("a_vir", "/a"));
+    const auto other = recordLine(sample("b_vir", "/b"));
+    struct Line {
+        std::string text;
+        bool readable;
+    };
+    const Line lines[] = {
+        {good, true},
+        {other + "\r", true}, // CR LF
+        {other + "\tan eleventh field", false},
+        {"c_vir\t/c\tV\t1\t0\t644\t4294967296\t0\t0\t2025-12-14T14:08:37Z", false},
+        {"too\tfew\tfields", false},
+        {"d_vir\t/d\tV\tten\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z", false},
+        {"e_vir\t/e\tV\t1\t0\t644\t0\t0\t0\t2025-13-14T14:08:37Z", false},
+        {"f_vir\t/f\\q\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z", false},
+        {"", false},
+        {"g_vir\t/caf\xe9\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\r", true},
+    };
+    std::string text = "# trelin-karantina 1\r\n";
+    for (const auto& line : lines) {
+        text.append(line.text).push_back('\n');
+    }
+    auto file = RecordFile::parse(text);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->lines().size(), std::size(lines));
+    for (std::size_t at = 0; at < std::size(lines); ++at) {
+        SCOPED_TRACE(lines[at].text);
+        EXPECT_EQ(file->lines()[at].number, at + 2);
+        EXPECT_EQ(file->lines()[at].text, lines[at].text);
+        EXPECT_EQ(file->lines()[at].record.has_value(), lines[at].readable);
+    }
+    EXPECT_EQ(file->text(), text);
+
+    // The first record goes and a new one comes: everything else stays as it was.
+    file->dropLine(0);
+    file->add(sample("h_vir", "/h"));
+    const std::string expected = text.substr(0, text.find('\n') + 1) +
+                                 text.substr(text.find('\n') + good.size() + 2) +
+                                 recordLine(sample("h_vir", "/h")) + "\n";
+    EXPECT_EQ(file->text(), expected);
 }
 
 TEST(QuarantineRecords, TimesAreIsoInUtc) {

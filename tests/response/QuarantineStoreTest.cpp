@@ -51,6 +51,23 @@ void setModified(const std::string& path, std::int64_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+bool validUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || at + length > text.size()) {
+            return false;
+        }
+        for (std::size_t next = 1; next < length; ++next) {
+            if ((static_cast<unsigned char>(text[at + next]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
 class QuarantineStoreTest : public ::testing::Test {
 protected:
     QuarantineStoreTest() : folder(home / "Karantina") {}
@@ -90,6 +107,11 @@ TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
         std::string restoredAs; // relative to the tree; "" for the original path
     };
     const std::string longName(255, 'n');
+    std::string multiByte;
+    for (int i = 0; i < 83; ++i) {
+        multiByte += "\xe2\x82\xac"; // the euro sign, three bytes: 253 with ".exe"
+    }
+    multiByte += ".exe";
     const Case cases[] = {
         {"Plain", "a/virus.exe", {}, ""},
         {"NotUtf8", "a/caf\xe9 \xff.exe", {}, ""},
@@ -100,6 +122,7 @@ TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
          "b/virus.exe.dipulihkan"},
         {"FolderGone", "c/d/virus.exe", [this](const std::string&) { fs::remove_all(tree / "c"); },
          ""},
+        {"LongMultiByteName", "e/" + multiByte, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -116,6 +139,7 @@ TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
         EXPECT_EQ(record.originalPath, original);
         EXPECT_TRUE(record.name.ends_with("_vir"));
         EXPECT_LE(record.name.size(), 255u);
+        EXPECT_TRUE(validUtf8(record.name) || !validUtf8(c.relative)) << record.name;
         EXPECT_EQ(record.virusName, "EICAR-Test-File");
         EXPECT_EQ(record.size, 17u);
         EXPECT_EQ(record.mode, 0755u);
@@ -207,14 +231,116 @@ TEST_F(QuarantineStoreTest, AFileWithoutARecordIsListedAndRestoredOnlyWhereTheUs
     EXPECT_EQ(readFileBytes(tree / "old.exe"), "from an earlier version");
 }
 
-TEST_F(QuarantineStoreTest, ARecordWhoseFileIsGoneIsDroppedWhenTheQuarantineIsRead) {
-    const auto original = infected(tree, "virus.exe");
+// Reading the quarantine writes nothing: a record whose file is gone (a restore that ended
+// before its record went) is dropped by the next change, and nothing else is.
+TEST_F(QuarantineStoreTest, OnlyAChangeDropsARecordAndOnlyOneWhoseFileIsGone) {
+    const auto first = infected(tree, "virus.exe");
+    const auto second = infected(tree, "kept.exe");
+    for (const auto& path : {first, second}) {
+        ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", path, 17)),
+                  trelin::platform::Change::Done);
+    }
+    const auto recordFile = folder + "/Catatan-Karantina.txt";
+    fs::remove(folder + "/virus.exe_vir");
+    const auto before = readFileBytes(recordFile);
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].record.name, "kept.exe_vir");
+    EXPECT_EQ(readFileBytes(recordFile), before) << "a reading never writes";
+
+    // A record whose file cannot be looked at is no proof that it is gone.
+    const auto third = infected(tree, "new.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", third, 17)),
+              trelin::platform::Change::Done);
+    const auto after = readFileBytes(recordFile);
+    EXPECT_EQ(after.find("virus.exe_vir"), std::string::npos) << after;
+    EXPECT_NE(after.find("kept.exe_vir"), std::string::npos) << after;
+    EXPECT_NE(after.find("new.exe_vir"), std::string::npos) << after;
+}
+
+// Hand edits and lines of other versions: every line the store cannot use stays byte for byte
+// through every change and is reported with its number; a record that names something other
+// than a quarantined file, or a place relative to the current folder, is never acted on.
+TEST_F(QuarantineStoreTest, LinesItCannotUseAreKeptByteForByteAndNeverActedOn) {
+    const auto original = infected(tree, "good.exe");
     ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
               trelin::platform::Change::Done);
-    const auto name = listed().at(0).record.name;
-    fs::remove(folder + "/" + name); // as a restore that ended before its record went
-    EXPECT_TRUE(listed().empty());
-    EXPECT_EQ(readFileBytes(folder + "/Catatan-Karantina.txt"), "# trelin-karantina 1\n");
+    const auto recordFile = folder + "/Catatan-Karantina.txt";
+    const auto good = readFileBytes(recordFile).substr(21);
+    home.write("Karantina/relative.exe_vir", "relative");
+    home.write("Karantina/crlf.exe_vir", "crlf");
+    const std::string fields = "\tV\t8\t0\t755\t0\t0\t1600000000000000000\t2025-12-14T14:08:37Z";
+    const std::string odd[] = {
+        "crlf.exe_vir\t" + (tree / "crlf.exe") + fields + "\r",                    // usable
+        "x.exe_vir\t" + (tree / "x.exe") + fields + "\tan eleventh field",         // line 4
+        "y.exe_vir\t/y.exe\tV\t1\t0\t644\t4294967296\t0\t0\t2025-12-14T14:08:37Z", // 5
+        "relative.exe_vir\tsub/relative.exe" + fields,                             // 6
+        "Catatan-Karantina.txt\t" + (tree / "notes.txt") + fields,                 // 7
+        "Catatan-Karantina.kunci\t" + (tree / "lock.txt") + fields,                // 8
+        "good.exe_vir\t" + (tree / "twice.exe") + fields,                          // 9
+    };
+    std::string text = "# trelin-karantina 1\n" + good;
+    for (const auto& line : odd) {
+        text.append(line).push_back('\n');
+    }
+    std::ofstream(recordFile, std::ios::binary | std::ios::trunc) << text;
+
+    auto quarantine = store();
+    const auto entries = quarantine->entries();
+    ASSERT_TRUE(entries.has_value());
+    std::vector<std::size_t> lines;
+    for (const auto& problem : quarantine->recordProblems()) {
+        lines.push_back(problem.line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].record.name, "crlf.exe_vir");
+    EXPECT_TRUE((*entries)[0].originKnown);
+    EXPECT_EQ((*entries)[1].record.originalPath, original);
+    EXPECT_EQ((*entries)[2].record.name, "relative.exe_vir");
+    EXPECT_FALSE((*entries)[2].originKnown) << "a relative origin is not trusted";
+
+    for (const char* name : {"Catatan-Karantina.txt", "Catatan-Karantina.kunci"}) {
+        EXPECT_FALSE(quarantine->restore(name, tree.path()).done) << name;
+        EXPECT_FALSE(quarantine->purge(name).done) << name;
+    }
+    EXPECT_FALSE(quarantine->restore("relative.exe_vir").done);
+    EXPECT_FALSE(pathExists(tree / "notes.txt"));
+    EXPECT_EQ(readFileBytes(recordFile), text);
+
+    // Changes keep every other line where it was, byte for byte.
+    const auto added = infected(tree, "added.exe");
+    ASSERT_EQ(quarantine->add(trelin::testing::scannedRow("V", added, 17)),
+              trelin::platform::Change::Done);
+    const auto withAdded = readFileBytes(recordFile);
+    EXPECT_TRUE(withAdded.starts_with(text)) << withAdded;
+    ASSERT_TRUE(quarantine->restore("good.exe_vir").done);
+    ASSERT_TRUE(quarantine->restore("crlf.exe_vir").done);
+    // The second record of good.exe_vir goes with its file too: it names a file that is gone.
+    std::string expected = "# trelin-karantina 1\n";
+    for (std::size_t at = 1; at + 1 < std::size(odd); ++at) {
+        expected.append(odd[at]).push_back('\n');
+    }
+    expected += withAdded.substr(text.size());
+    EXPECT_EQ(readFileBytes(recordFile), expected);
+    EXPECT_EQ(readFileBytes(tree / "crlf.exe"), "crlf");
+    EXPECT_EQ(fileMode(tree / "crlf.exe"), 0755u);
+}
+
+// --ke (or the window's folder) for a file of known origin puts it there under its original
+// name, with its recorded facts; it is never silently ignored.
+TEST_F(QuarantineStoreTest, AFolderGivenForAFileOfKnownOriginIsWhereItGoes) {
+    const auto original = infected(tree, "a/virus.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    const auto elsewhere = tree.makeFolder("elsewhere");
+    const auto result = store()->restore("virus.exe_vir", elsewhere);
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_FALSE(pathExists(original));
+    EXPECT_EQ(readFileBytes(elsewhere + "/virus.exe"), "infected content\n");
+    EXPECT_EQ(fileMode(elsewhere + "/virus.exe"), 0755u);
+    EXPECT_EQ(modifiedNs(elsewhere + "/virus.exe"), 1'600'000'000'123'456'789);
+    EXPECT_NE(result.message.find(elsewhere + "/virus.exe"), std::string::npos) << result.message;
 }
 
 TEST_F(QuarantineStoreTest, PurgeDeletesExactlyTheNamedFileAndItsRecord) {
@@ -284,6 +410,42 @@ TEST_F(QuarantineStoreTest, AcrossFileSystemsTheFileIsCopiedOnceWhateverNamesAre
     ASSERT_TRUE(result.done) << result.message;
     EXPECT_EQ(readFileBytes(original), "infected content\n");
     EXPECT_EQ(fileMode(original), 0755u);
+    EXPECT_EQ(modifiedNs(original), 1'600'000'000'123'456'789) << "copied both ways";
+}
+
+// A file with a second name is copied into the quarantine, so the other name keeps its file;
+// the copy carries the recorded modification time back.
+TEST_F(QuarantineStoreTest, AFileWithASecondNameIsCopiedAndComesBackWithItsTime) {
+    const auto original = infected(tree, "linked.exe");
+    const auto other = tree / "other-name.exe";
+    ASSERT_EQ(::link(original.c_str(), other.c_str()), 0);
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    EXPECT_EQ(fileMode(other), 0755u) << "the other name keeps its file";
+    const auto result = store()->restore("linked.exe_vir");
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(readFileBytes(original), "infected content\n");
+    EXPECT_EQ(fileMode(original), 0755u);
+    EXPECT_EQ(modifiedNs(original), 1'600'000'000'123'456'789);
+}
+
+// A name of multi-byte characters longer than a name may be (as a file system that counts
+// characters rather than bytes holds) gets a quarantine name that fits and is still UTF-8.
+TEST(QuarantineName, AnOverlongNameIsCutAtACharacterAndStillEndsInVir) {
+    std::string euros;
+    for (int i = 0; i < 85; ++i) {
+        euros += "\xe2\x82\xac";
+    }
+    for (const unsigned attempt : {0U, 1U, 9999U}) {
+        const auto name =
+            trelin::response::quarantineName("/media/stick/" + euros + ".exe", attempt);
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_GE(name.size(), 250u);
+        EXPECT_TRUE(validUtf8(name));
+        EXPECT_TRUE(name.ends_with(attempt == 0 ? std::string("_vir")
+                                                : joined(".", std::to_string(attempt), "_vir")));
+    }
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReaso
         tree.write("setup.exe", "infected");
     }
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "setup.exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                        "setup.exe_vir"}));
 }
 
 TEST_F(TindakanTest, AStopRequestLeavesTheRestAsTheyAre) {
@@ -216,7 +217,8 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     EXPECT_EQ(report.failed, 0u);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{".autorun_vir", "Catatan-Karantina.txt", "locked.exe_vir",
+              (std::vector<std::string>{".autorun_vir", "Catatan-Karantina.kunci",
+                                        "Catatan-Karantina.txt", "locked.exe_vir",
                                         "setup.exe.1_vir", "setup.exe.2_vir", "setup.exe_vir"}));
     EXPECT_EQ(readFileBytes(earlier), "quarantined last week");
     // Rows are handled from the last: b's file takes the first free name.
@@ -225,7 +227,7 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     EXPECT_EQ(readFileBytes(quarantine + "/.autorun_vir"), "hidden one");
     EXPECT_EQ(readFileBytes(quarantine + "/locked.exe_vir"), "read only");
     for (const auto& name : namesIn(quarantine)) {
-        if (name != "setup.exe_vir" && name != "Catatan-Karantina.txt") {
+        if (name.ends_with("_vir") && name != "setup.exe_vir") {
             EXPECT_EQ(fileMode(quarantine + "/" + name), 0600u) << name;
         }
     }
@@ -241,7 +243,8 @@ TEST_F(TindakanTest, QuarantineMakesItsFolderPrivate) {
     actions.tindakan(Aksi::karantina);
     EXPECT_EQ(fileMode(quarantine), 0700u);
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "x.exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                        "x.exe_vir"}));
 }
 
 TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) {
@@ -375,8 +378,8 @@ TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource)
 
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "locked.scr_vir",
-                                        "setup.exe.1_vir", "setup.exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                        "locked.scr_vir", "setup.exe.1_vir", "setup.exe_vir"}));
     EXPECT_EQ(readFileBytes(quarantine + "/setup.exe_vir"), "small one");
     EXPECT_EQ(readFileBytes(quarantine + "/setup.exe.1_vir"), big);
     EXPECT_EQ(readFileBytes(quarantine + "/locked.scr_vir"), "read only");
@@ -407,7 +410,8 @@ TEST_F(TindakanAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPart
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(readFileBytes(large), big) << "the source stays whole";
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "small.exe_vir"}))
+              (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                        "small.exe_vir"}))
         << "no partial copy may remain";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{large});
     EXPECT_EQ(view.caption(Control::status),

@@ -19,6 +19,7 @@ public:
     std::set<std::string> failMoveOut;     // entries of an own folder whose moveOut fails
     std::set<std::string> failMakeFolders; // paths whose makeFolders fails
     bool failOwnFolder = false;            // every own folder is unusable
+    bool failLock = false;                 // no own folder's lock can be had
     int ownFolderOpenings = 0;
     int moveHereCalls = 0; // moves into an own folder asked for
 
@@ -60,6 +61,10 @@ private:
         std::optional<std::vector<platform::FolderEntry>> list() override { return m_real->list(); }
         std::optional<platform::PathInfo> info(const std::string& name) override {
             return m_real->info(name);
+        }
+        bool knownAbsent(const std::string& name) override { return m_real->knownAbsent(name); }
+        std::unique_ptr<platform::FolderLock> lock(const std::string& name) override {
+            return m_faults.failLock ? nullptr : m_real->lock(name);
         }
         std::optional<std::string> readSmallFile(const std::string& name,
                                                  std::size_t limit) override {

@@ -2,6 +2,7 @@
 // folder of the program's own with the moves into it and out of it.
 
 #include "platform/Paths.h"
+#include "platform/StepProbe.h"
 #include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -58,6 +60,27 @@ bool applyFacts(int file, const RestoredFacts& facts) {
         timespec{0, UTIME_OMIT}, timespec{static_cast<time_t>(seconds), static_cast<long>(rest)}};
     return ::futimens(file, times.data()) == 0;
 }
+
+// Gives the open file back the owner, permission bits and modification time of `status`, its
+// own before applyFacts: a move out that cannot be done leaves it as the quarantine had it.
+void undoFacts(int file, const struct stat& status) {
+    struct stat now {};
+    if (::fstat(file, &now) == 0 && (now.st_uid != status.st_uid || now.st_gid != status.st_gid)) {
+        ::fchown(file, status.st_uid, status.st_gid);
+    }
+    ::fchmod(file, status.st_mode & 07777);
+    const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, status.st_mtim};
+    ::futimens(file, times.data());
+}
+
+// The lock of an own folder: closing the descriptor releases it.
+class LinuxFolderLock final : public FolderLock {
+public:
+    explicit LinuxFolderLock(Descriptor file) : m_file(std::move(file)) {}
+
+private:
+    Descriptor m_file;
+};
 
 // The steps of a move out of the own folder by copy: the copy gets its facts before it is
 // flushed and published, so it never stands at its name without them.
@@ -125,6 +148,32 @@ public:
             return std::nullopt;
         }
         return infoOfStatus(status, name);
+    }
+
+    bool knownAbsent(const std::string& name) override {
+        struct stat status {};
+        return isEntryName(name) &&
+               ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+               errno == ENOENT;
+    }
+
+    std::unique_ptr<FolderLock> lock(const std::string& name) override {
+        if (!isEntryName(name)) {
+            return nullptr;
+        }
+        Descriptor file(
+            ::openat(m_folder.get(), name.c_str(),
+                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return nullptr;
+        }
+        while (::flock(file.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                return nullptr;
+            }
+        }
+        return std::make_unique<LinuxFolderLock>(std::move(file));
     }
 
     std::optional<std::string> readSmallFile(const std::string& name, std::size_t limit) override {
@@ -196,35 +245,43 @@ public:
         if (!into.valid()) {
             return Change::Failed;
         }
-        if (::renameat2(here, name.c_str(), into.get(), to.name(), RENAME_NOREPLACE) != 0) {
-            switch (errno) {
-            case EEXIST:
-                return Change::Exists;
-            case EXDEV:
-            case EINVAL:
-            case ENOSYS:
-            case ENOTSUP:
-                break; // another file system, or no rename that refuses to replace: a copy
-            default:
-                return Change::Failed;
-            }
-            file.close();
-            RestoringSteps steps(here, name, into.get(), to.name(), facts);
-            return moveByCopy(steps, expected);
+        struct stat taken {};
+        if (::fstatat(into.get(), to.name(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            return Change::Exists;
         }
-        if (applyFacts(file.get(), facts)) {
+        // The facts first, while the file is still in this folder, where nobody else can reach
+        // it: it never stands at its destination without them, whenever the program is stopped.
+        if (!applyFacts(file.get(), facts)) {
+            undoFacts(file.get(), status);
+            return Change::Failed;
+        }
+        passStep("moveOut:facts");
+        if (::renameat2(here, name.c_str(), into.get(), to.name(), RENAME_NOREPLACE) == 0) {
+            passStep("moveOut:renamed");
             ::fsync(into.get()); // the new entry on disk before the caller forgets this one
             return Change::Done;
         }
-        // Its facts could not all be given: it gets back the bits it had here, so it is never
-        // runnable, and comes back while the name still holds it (else it stays there).
-        ::fchmod(file.get(), status.st_mode & 07777);
-        struct stat there {};
-        if (::fstatat(into.get(), to.name(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            there.st_dev == status.st_dev && there.st_ino == status.st_ino) {
-            ::renameat2(into.get(), to.name(), here, name.c_str(), RENAME_NOREPLACE);
+        const int error = errno;
+        undoFacts(file.get(), status);
+        switch (error) {
+        case EEXIST:
+            return Change::Exists;
+        case EXDEV:
+        case EINVAL:
+        case ENOSYS:
+        case ENOTSUP:
+            break; // another file system, or no rename that refuses to replace: a copy
+        default:
+            return Change::Failed;
         }
-        return Change::Failed;
+        // Giving the facts and taking them back changed the file's change time, nothing else.
+        struct stat undone {};
+        if (::fstat(file.get(), &undone) != 0) {
+            return Change::Failed;
+        }
+        file.close();
+        RestoringSteps steps(here, name, into.get(), to.name(), facts);
+        return moveByCopy(steps, stampOfStatus(undone));
     }
 
 private:

@@ -132,6 +132,30 @@ bool applyFacts(HANDLE file, const RestoredFacts& facts) {
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
+// Gives the open file back the attributes and modification time of `facts`, its own before
+// applyFacts: a move out that cannot be done leaves it as the quarantine had it.
+void undoFacts(HANDLE file, const FileFacts& facts) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = facts.attributes == 0 ? FILE_ATTRIBUTE_NORMAL : facts.attributes;
+    basic.LastWriteTime.QuadPart = fileTimeOf(facts.stamp.modifiedNs);
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// The lock of an own folder: released when its handle closes.
+class Win32FolderLock final : public FolderLock {
+public:
+    explicit Win32FolderLock(Handle file) : m_file(std::move(file)) {}
+    ~Win32FolderLock() override {
+        OVERLAPPED at{};
+        UnlockFileEx(m_file.get(), 0, 1, 0, &at);
+    }
+    Win32FolderLock(const Win32FolderLock&) = delete;
+    Win32FolderLock& operator=(const Win32FolderLock&) = delete;
+
+private:
+    Handle m_file;
+};
+
 // The name of a temporary file of this process in a folder of ours.
 std::string temporaryName() {
     static unsigned made = 0;
@@ -415,6 +439,26 @@ public:
         return entryInfo(m_folder.get(), name);
     }
 
+    bool knownAbsent(const std::string& name) override {
+        const Handle entry =
+            openEntry(m_folder.get(), name, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+        return !entry.valid() && isNotThere(GetLastError());
+    }
+
+    std::unique_ptr<FolderLock> lock(const std::string& name) override {
+        Handle file = openEntry(m_folder.get(), name, GENERIC_READ | GENERIC_WRITE,
+                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_OPEN_IF);
+        FileFacts facts;
+        if (!holdsDiskFile(file, facts) || facts.isReparsePoint()) {
+            return nullptr;
+        }
+        OVERLAPPED at{};
+        if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+            return nullptr;
+        }
+        return std::make_unique<Win32FolderLock>(std::move(file));
+    }
+
     std::optional<std::string> readSmallFile(const std::string& name, std::size_t limit) override {
         const Handle file =
             openEntry(m_folder.get(), name, GENERIC_READ,
@@ -477,26 +521,32 @@ public:
         if (!into.valid()) {
             return Change::Failed;
         }
-        // Renamed through the handle of the entry just checked, into the folder just walked to.
-        if (renameInto(entry.handle.get(), into.get(), target, false)) {
-            if (applyFacts(entry.handle.get(), facts)) {
-                return Change::Done;
-            }
-            // Its facts cannot be given: it comes back as it was.
-            setAttributes(entry.handle.get(), entry.facts.attributes);
-            renameInto(entry.handle.get(), m_folder.get(), name, false);
+        // The facts first, while the file is still in this folder: it never stands at its
+        // destination without them, whenever the program is stopped.
+        if (!applyFacts(entry.handle.get(), facts)) {
+            undoFacts(entry.handle.get(), entry.facts);
             return Change::Failed;
         }
+        // Renamed through the handle of the entry just checked, into the folder just walked to.
+        if (renameInto(entry.handle.get(), into.get(), target, false)) {
+            return Change::Done;
+        }
         const DWORD error = GetLastError();
+        undoFacts(entry.handle.get(), entry.facts);
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
             return Change::Exists;
         }
         if (error != ERROR_NOT_SAME_DEVICE) {
             return Change::Failed;
         }
+        // Giving the facts and taking them back changed the file's change time, nothing else.
+        const auto undone = factsOf(entry.handle.get());
+        if (!undone) {
+            return Change::Failed;
+        }
         entry.handle.close();
         Win32CopyOutSteps steps(m_folder.get(), name, into.get(), target, facts);
-        return moveByCopy(steps, expected);
+        return moveByCopy(steps, undone->stamp);
     }
 
 private:
