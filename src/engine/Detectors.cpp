@@ -20,7 +20,7 @@ void Detectors::report(std::string_view folder, std::string_view name, const Fil
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
     m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
-                                  std::string(remark), file.stamp});
+                                  std::string(remark), file.stamp, file.crc});
     m_stopper.stopProgramsRunning(path, file.stamp.identity());
     addOne(m_view, Control::lblJumlahVirus);
 }

@@ -88,7 +88,7 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
     if (digest.plan.searchPatterns) {
         digest.virusRow = m_virusPatterns.firstMatch(content);
     }
-    if (digest.plan.checksum && !content.empty()) {
+    if ((digest.plan.checksum || digest.virusRow) && !content.empty()) {
         digest.crc = signatures::crc32(content);
     }
     return digest;

@@ -35,7 +35,8 @@ struct FileDigest {
     // The first built-in virus pattern, in table order, that the content holds; searched only
     // when the plan says so.
     std::optional<std::size_t> virusRow;
-    // The CRC-32 of the content when it is not empty and the plan asks for a checksum.
+    // The CRC-32 of the content when it is not empty and the plan asks for a checksum, or a
+    // built-in pattern was found in it (the quarantine records the checksum of what it takes).
     std::optional<std::uint32_t> crc;
 };
 

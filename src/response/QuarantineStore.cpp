@@ -274,23 +274,6 @@ std::string QuarantineStore::freeName(std::string_view path, const Records& reco
     return {};
 }
 
-std::optional<std::string> QuarantineStore::checksumOf(const view::DetectionRow& row) {
-    // The file as the scan examined it, or none: a changed file is not moved anyway.
-    auto file = m_files.openRegularFile(row.path, platform::LinkPolicy::Refuse);
-    if (!file || !file->stamp() || !platform::sameVersion(row.stamp, *file->stamp())) {
-        return std::nullopt;
-    }
-    std::uint32_t crc = 0;
-    bool any = false;
-    if (!platform::readInPieces(*file, [&](std::span<const std::byte> piece) {
-            crc = signatures::crc32(piece, crc);
-            any = true;
-        })) {
-        return std::nullopt;
-    }
-    return any ? signatures::ChecksumText(signatures::asSigned(crc)) : std::string();
-}
-
 platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     if (!ensureOpen()) {
         return platform::Change::Failed;
@@ -316,7 +299,9 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     record.originalPath = row.path;
     record.virusName = row.virusName;
     record.size = info->length;
-    record.checksum = checksumOf(row).value_or("");
+    // From the scan's own read: opening the path again would follow whatever links another
+    // user put among its folders since.
+    record.checksum = row.crc ? signatures::ChecksumText(signatures::asSigned(*row.crc)) : "";
     record.mode = info->mode;
     record.owner = info->owner;
     record.group = info->group;

@@ -104,7 +104,6 @@ private:
     // The entry `name` as it is now, when it is a quarantined file.
     std::optional<platform::PathInfo> quarantinedFile(const std::string& name);
     std::string freeName(std::string_view path, const Records& records) const;
-    std::optional<std::string> checksumOf(const view::DetectionRow& row);
 
     Clock m_now;
     platform::FileSystem& m_files;

@@ -38,6 +38,9 @@ struct DetectionRow {
     std::string remark;
     // The file as the scan examined it: actions touch the path only while it still names this.
     platform::FileStamp stamp;
+    // The CRC-32 of the content the scan read, when it read any: the quarantine records it
+    // without opening the path again.
+    std::optional<std::uint32_t> crc;
 };
 
 // An entry of the scanned tree that the scan could not look into: a file that could not be

@@ -410,5 +410,29 @@ TEST_F(frmKarantinaTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
     }
 }
 
+// A line of the record file the store cannot use is counted in the status line, named with its
+// number in the tooltip, and kept as it is through an action.
+TEST_F(frmKarantinaTest, ARecordLineItCannotUseIsCountedAndKept) {
+    quarantined("a/first.exe", "W32.First");
+    quarantined("b/second.exe", "W32.Second");
+    const auto records = folder + "/" + std::string(response::RecordFileName);
+    const std::string odd = "later.exe_vir\t/x\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\tnew";
+    { std::ofstream(records, std::ios::app | std::ios::binary) << odd << '\n'; }
+    openWindow(window);
+    EXPECT_EQ(status().text(),
+              QStringLiteral("2 file di karantina. 1 baris catatan karantina tidak "
+                             "dapat dipakai; dibiarkan apa adanya."));
+    EXPECT_TRUE(status().toolTip().contains(QStringLiteral("baris 4: tidak dapat dibaca")))
+        << status().toolTip().toStdString();
+
+    select({shown(tree / "a/first.exe")});
+    clickButton("cmdPulihkan");
+    EXPECT_TRUE(status().text().endsWith(
+        QStringLiteral(" 1 baris catatan karantina tidak dapat dipakai; dibiarkan apa adanya.")))
+        << status().text().toStdString();
+    EXPECT_NE(readFileBytes(records).find(odd + "\n"), std::string::npos);
+    window.close();
+}
+
 } // namespace
 } // namespace trelin::auxwindows

@@ -2,9 +2,12 @@
 
 #include "ScanRun.h"
 #include "support/Eicar.h"
+#include "support/Joined.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +16,13 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using trelin::testing::joined;
 using trelin::testing::linesOf;
 using trelin::testing::readFileBytes;
 using trelin::testing::RunOptions;
 using trelin::testing::RunResult;
 using trelin::testing::runScan;
+using trelin::testing::ScanRun;
 using trelin::testing::TempDir;
 
 namespace {
@@ -113,6 +118,145 @@ TEST_F(TrelinScanQuarantine, CommandsThatDoNotGoTogetherAreBadArguments) {
         EXPECT_EQ(result.exitCode, 2) << arguments.front() << " " << arguments.back();
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+    }
+}
+
+// Two scans quarantining at once, with listings beside them (the window and a terminal, say):
+// every file keeps its record.
+TEST_F(TrelinScanQuarantine, TwoScansQuarantiningAtOnceKeepEveryRecord) {
+    constexpr int PerScan = 40;
+    for (int i = 0; i < PerScan; ++i) {
+        const auto name = joined("/setup", std::to_string(i), ".exe");
+        dir.write(joined("first", name), Eicar);
+        dir.write(joined("second", name), Eicar);
+    }
+    {
+        ScanRun first({"--karantina", dir / "first"}, options);
+        ScanRun second({"--karantina", dir / "second"}, options);
+        for (int look = 0; look < 5; ++look) {
+            const auto listing = run({"--daftar-karantina"});
+            EXPECT_EQ(listing.exitCode, 0) << listing.err;
+        }
+        EXPECT_EQ(first.finish().exitCode, 1);
+        EXPECT_EQ(second.finish().exitCode, 1);
+    }
+    const auto listing = run({"--daftar-karantina"});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    const auto lines = linesOf(listing.out);
+    EXPECT_EQ(lines.size(), 2u * PerScan);
+    for (const auto& line : lines) {
+        EXPECT_THAT(line,
+                    MatchesRegex("setup[0-9]+\\.exe(\\.1)?_vir\t" + dir.path() +
+                                 "/(first|second)/setup[0-9]+\\.exe\tEICAR-Test-File\t68\t.+"))
+            << "a file without its record";
+    }
+}
+
+// A record line the program cannot read is reported with its number on every command, a
+// listing then exits with 2, and the line stays as it is.
+TEST_F(TrelinScanQuarantine, ARecordLineItCannotReadIsReportedAndKept) {
+    dir.write("scan/eicar.com", Eicar);
+    quarantineTree();
+    const auto records = quarantine() + "/Catatan-Karantina.txt";
+    const std::string odd = "later.exe_vir\t/x\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\tnew\n";
+    { std::ofstream(records, std::ios::app | std::ios::binary) << odd; }
+    const auto text = readFileBytes(records);
+    const std::string warning =
+        "trelin-scan: " + records + " baris 3: tidak dapat dibaca; baris itu dibiarkan apa adanya";
+    const auto listing = run({"--daftar-karantina"});
+    EXPECT_EQ(listing.exitCode, 2);
+    EXPECT_THAT(linesOf(listing.err), ElementsAre(warning));
+    EXPECT_EQ(linesOf(listing.out).size(), 1u);
+
+    dir.write("scan/other.com", Eicar);
+    ASSERT_EQ(run({"--karantina", dir / "scan"}).exitCode, 1);
+    EXPECT_TRUE(readFileBytes(records).starts_with(text));
+    const auto restored = run({"--pulihkan", "eicar.com_vir", "other.com_vir"});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_THAT(linesOf(restored.err), ElementsAre(warning));
+    EXPECT_EQ(readFileBytes(records), "# trelin-karantina 1\n" + odd);
+}
+
+// A record edited by hand to name the record file itself, or an origin relative to the current
+// folder, is never acted on; --ke for a file of known origin is where it goes.
+TEST_F(TrelinScanQuarantine, HandEditedRecordsAreRefusedAndKeIsNeverIgnored) {
+    dir.write("scan/eicar.com", Eicar);
+    quarantineTree();
+    const auto records = quarantine() + "/Catatan-Karantina.txt";
+    dir.write("home/Karantina/relative.exe_vir", "relative");
+    {
+        std::ofstream(records, std::ios::app | std::ios::binary)
+            << "Catatan-Karantina.txt\t" << dir / "stolen.txt"
+            << "\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\n"
+            << "relative.exe_vir\tsub/relative.exe\tV\t8\t0\t755\t0\t0\t0\t2025-12-14T14:08:37Z\n";
+    }
+    const auto selfNamed = run({"--pulihkan", "Catatan-Karantina.txt"});
+    EXPECT_EQ(selfNamed.exitCode, 2);
+    EXPECT_THAT(selfNamed.err, HasSubstr("Catatan-Karantina.txt: tidak ada di karantina"));
+    EXPECT_THAT(selfNamed.err, HasSubstr("baris 3: nama 'Catatan-Karantina.txt' bukan file"));
+    EXPECT_THAT(selfNamed.err, HasSubstr("baris 4: asal 'sub/relative.exe' bukan jalur lengkap"));
+    EXPECT_FALSE(fs::exists(dir / "stolen.txt"));
+
+    const auto work = dir.makeFolder("work");
+    options.workingFolder = work;
+    const auto relative = run({"--pulihkan", "relative.exe_vir"});
+    EXPECT_EQ(relative.exitCode, 3);
+    EXPECT_THAT(relative.err, HasSubstr("asal tidak diketahui"));
+    EXPECT_FALSE(fs::exists(work + "/sub"));
+
+    const auto elsewhere = dir.makeFolder("elsewhere");
+    const auto known = run({"--pulihkan", "eicar.com_vir", "--ke", elsewhere});
+    EXPECT_EQ(known.exitCode, 0) << known.err;
+    EXPECT_THAT(known.out, HasSubstr("dipulihkan ke '" + elsewhere + "/eicar.com'"));
+    EXPECT_EQ(readFileBytes(elsewhere + "/eicar.com"), Eicar);
+    EXPECT_FALSE(fs::exists(dir / "scan/eicar.com"));
+}
+
+// Ctrl-C (or SIGTERM, SIGHUP) during a restore finishes the file at hand: every file is then
+// either back with its permissions or still quarantined with its record.
+TEST_F(TrelinScanQuarantine, ASignalDuringARestoreFinishesTheFileAtHand) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        constexpr int Files = 200;
+        std::vector<std::string> names;
+        for (int i = 0; i < Files; ++i) {
+            const auto path = dir.write(joined("scan/tool", std::to_string(i), ".exe"), Eicar);
+            ASSERT_EQ(::chmod(path.c_str(), 0751), 0);
+            names.push_back(joined("tool", std::to_string(i), ".exe_vir"));
+        }
+        quarantineTree();
+        std::vector<std::string> arguments{"--pulihkan"};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        RunOptions small = options;
+        small.stdoutPipeSize = 4096;
+        ScanRun restore(arguments, small);
+        ASSERT_TRUE(restore.waitUntilBlockedWritingStdout());
+        ASSERT_TRUE(restore.signalAndWaitUntilTaken(signal));
+        const auto result = restore.finish();
+        ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_THAT(
+            linesOf(result.err),
+            ElementsAre(MatchesRegex("trelin-scan: dihentikan; [0-9]+ file tidak dipulihkan")));
+        const auto listing = run({"--daftar-karantina"});
+        EXPECT_EQ(listing.exitCode, 0) << listing.err;
+        const auto left = linesOf(listing.out);
+        EXPECT_GT(left.size(), 0u);
+        EXPECT_LT(left.size(), static_cast<std::size_t>(Files));
+        int back = 0;
+        for (int i = 0; i < Files; ++i) {
+            const auto path = dir / joined("scan/tool", std::to_string(i), ".exe");
+            if (fs::exists(path)) {
+                ++back;
+                EXPECT_EQ(trelin::testing::fileMode(path), 0751u) << path;
+            } else {
+                EXPECT_TRUE(fs::exists(quarantine() + "/" + names[static_cast<std::size_t>(i)]))
+                    << path << " is nowhere";
+            }
+        }
+        EXPECT_EQ(static_cast<std::size_t>(back) + left.size(), static_cast<std::size_t>(Files));
+        fs::remove_all(dir / "scan");
+        fs::remove_all(quarantine());
     }
 }
 

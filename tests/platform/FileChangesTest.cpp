@@ -226,10 +226,13 @@ TEST_F(FileChangesTest, OwnFolderIsARealPrivateFolderOfOurs) {
     EXPECT_EQ(made.problem, OwnFolderProblem::None);
     EXPECT_EQ(fileMode(dir / "new"), 0700u);
 
-    const auto open = dir.makeFolder("open");
-    ::chmod(open.c_str(), 0777);
-    EXPECT_EQ(files.openOwnFolder(open, 0700).problem, OwnFolderProblem::None);
-    EXPECT_EQ(fileMode(open), 0700u) << "narrowed to the user alone";
+    // An existing folder of the user's own that others may read, enter or change.
+    for (const unsigned mode : {0777U, 0755U, 0750U, 0701U}) {
+        const auto open = dir.makeFolder("open-" + std::to_string(mode));
+        ::chmod(open.c_str(), mode);
+        EXPECT_EQ(files.openOwnFolder(open, 0700).problem, OwnFolderProblem::None) << mode;
+        EXPECT_EQ(fileMode(open), 0700u) << "narrowed to the user alone: " << mode;
+    }
 
     const auto target = dir.makeFolder("root-only");
     ::chmod(target.c_str(), 0755);

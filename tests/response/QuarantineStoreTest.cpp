@@ -413,6 +413,50 @@ TEST_F(QuarantineStoreTest, AcrossFileSystemsTheFileIsCopiedOnceWhateverNamesAre
     EXPECT_EQ(modifiedNs(original), 1'600'000'000'123'456'789) << "copied both ways";
 }
 
+// The record's checksum is the one the scan read: the path is never opened again, since another
+// user may have swapped one of its folders for a link to a file of root's since.
+TEST_F(QuarantineStoreTest, TheRecordTakesTheScansChecksumAndNeverOpensThePath) {
+    const auto original = infected(tree, "virus.exe");
+    auto row = trelin::testing::scannedRow("V", original, 17);
+    row.crc = 0x6851CF3C;
+    ASSERT_EQ(store()->add(row), trelin::platform::Change::Done);
+    EXPECT_EQ(files.openedFiles, std::vector<std::string>{});
+    EXPECT_EQ(listed().at(0).record.checksum, "6851CF3C");
+
+    // A row of a file the scan did not read has no checksum to record.
+    const auto unread = infected(tree, "unread.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", unread, 17)),
+              trelin::platform::Change::Done);
+    EXPECT_EQ(files.openedFiles, std::vector<std::string>{});
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].record.name, "unread.exe_vir");
+    EXPECT_EQ(entries[0].record.checksum, "");
+    EXPECT_EQ(entries[1].record.checksum, "6851CF3C");
+}
+
+// Without the quarantine's lock nothing changes, and the user is told why.
+TEST_F(QuarantineStoreTest, WithoutTheLockNothingIsTakenRestoredOrDeleted) {
+    const auto original = infected(tree, "virus.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    const auto other = infected(tree, "other.exe");
+    const auto records = readFileBytes(folder + "/Catatan-Karantina.txt");
+    files.failLock = true;
+    auto quarantine = store();
+    EXPECT_EQ(quarantine->add(trelin::testing::scannedRow("V", other, 17)),
+              trelin::platform::Change::Failed);
+    EXPECT_NE(quarantine->problem().find("tidak dapat dikunci"), std::string::npos);
+    EXPECT_TRUE(pathExists(other));
+    for (const auto& result :
+         {quarantine->restore("virus.exe_vir"), quarantine->purge("virus.exe_vir")}) {
+        EXPECT_FALSE(result.done);
+        EXPECT_NE(result.message.find("tidak dapat dikunci"), std::string::npos) << result.message;
+    }
+    EXPECT_TRUE(pathExists(folder + "/virus.exe_vir"));
+    EXPECT_EQ(readFileBytes(folder + "/Catatan-Karantina.txt"), records);
+}
+
 // A file with a second name is copied into the quarantine, so the other name keeps its file;
 // the copy carries the recorded modification time back.
 TEST_F(QuarantineStoreTest, AFileWithASecondNameIsCopiedAndComesBackWithItsTime) {

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace trelin::testing {
 
@@ -21,7 +22,14 @@ public:
     bool failOwnFolder = false;            // every own folder is unusable
     bool failLock = false;                 // no own folder's lock can be had
     int ownFolderOpenings = 0;
-    int moveHereCalls = 0; // moves into an own folder asked for
+    int moveHereCalls = 0;                // moves into an own folder asked for
+    std::vector<std::string> openedFiles; // every path given to openRegularFile
+
+    std::unique_ptr<platform::InputFile> openRegularFile(const std::string& path,
+                                                         platform::LinkPolicy links) override {
+        openedFiles.push_back(path);
+        return platform::NativeFileSystem::openRegularFile(path, links);
+    }
 
     platform::OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override {
         ++ownFolderOpenings;

@@ -14,8 +14,12 @@ inline view::DetectionRow scannedRow(std::string virusName, std::string path, st
                                      std::string remark = {}) {
     platform::NativeFileSystem files;
     const auto seen = files.pathInfo(path);
-    return {std::move(virusName), std::move(path), size, std::move(remark),
-            seen ? seen->stamp : platform::FileStamp{}};
+    return {std::move(virusName),
+            std::move(path),
+            size,
+            std::move(remark),
+            seen ? seen->stamp : platform::FileStamp{},
+            std::nullopt};
 }
 
 } // namespace trelin::testing
