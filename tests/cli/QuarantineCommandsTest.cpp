@@ -158,6 +158,8 @@ TEST_F(TrelinScanQuarantine, ARecordLineItCannotReadIsReportedAndKept) {
     dir.write("scan/eicar.com", Eicar);
     quarantineTree();
     const auto records = quarantine() + "/Catatan-Karantina.txt";
+    EXPECT_THAT(readFileBytes(records), HasSubstr("\tEICAR-Test-File\t68\t6851CF3C\t"))
+        << "the checksum of the scan's own read";
     const std::string odd = "later.exe_vir\t/x\tV\t1\t0\t644\t0\t0\t0\t2025-12-14T14:08:37Z\tnew\n";
     { std::ofstream(records, std::ios::app | std::ios::binary) << odd; }
     const auto text = readFileBytes(records);

@@ -1,6 +1,7 @@
 #include "engine/FileDigest.h"
 
 #include "EngineHarness.h"
+#include "signatures/Crc32.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,6 +72,27 @@ TEST(FileDigest, EmptyFilesGiveTheSameDigestInAnyOrder) {
     EXPECT_EQ(forward[2].virusRow, 1u);
     EXPECT_TRUE(forward[6].plan.searchPatterns);
     EXPECT_TRUE(forward[6].plan.checksum);
+}
+
+// The checksum of a detected file comes from the scan's read, so the quarantine never opens it
+// again: also for an executable too large for the checksum detector, when a pattern is found.
+TEST(FileDigest, AFileWithABuiltInPatternCarriesItsChecksumAtAnySize) {
+    testing::TempDir tmp;
+    const std::size_t large = 1024 * 1024; // past the checksum detector's limit
+    const auto infected = contentWith(virusRow(2).pattern, large);
+    tmp.write("infected.exe", infected);
+    tmp.write("clean.exe", std::string(large, 'c'));
+    platform::NativeFileSystem system;
+    auto folder = system.openFolder(tmp.path());
+    ASSERT_TRUE(folder);
+    engine::FileDigester digester;
+    const auto found = digester.digest(*folder, {"infected.exe", platform::EntryKind::RegularFile});
+    EXPECT_FALSE(found.plan.checksum);
+    ASSERT_TRUE(found.virusRow.has_value());
+    EXPECT_EQ(found.crc, signatures::crc32(std::as_bytes(std::span(infected))));
+    const auto clean = digester.digest(*folder, {"clean.exe", platform::EntryKind::RegularFile});
+    EXPECT_FALSE(clean.virusRow.has_value());
+    EXPECT_FALSE(clean.crc.has_value()) << "no checksum costs a file nothing was found in";
 }
 
 } // namespace
