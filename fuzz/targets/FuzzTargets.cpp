@@ -8,6 +8,7 @@ const std::vector<Target>& targets() {
         {"hex_to_text", hexToTextTarget},
         {"patterns", patternsTarget},
         {"pattern_stream", patternStreamTarget},
+        {"quarantine_records", quarantineRecordsTarget},
     };
     return all;
 }

@@ -35,6 +35,10 @@ void patternsTarget(Input input);
 // reads failing.
 void patternStreamTarget(Input input);
 
+// The input is the text of a quarantine record file: written back byte for byte, and each record
+// read from it the same when read again from the line written for it.
+void quarantineRecordsTarget(Input input);
+
 struct Target {
     std::string_view name; // of its folders in fuzz/corpus and fuzz/regressions
     void (*run)(Input);
