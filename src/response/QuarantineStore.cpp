@@ -105,22 +105,22 @@ struct QuarantineStore::Records {
         const auto& lines = file.lines();
         for (std::size_t index = 0; index < lines.size(); ++index) {
             const auto& line = lines[index];
-            const auto reason = problemOf(line);
-            if (reason.empty()) {
+            if (line.text.find_first_not_of('\r') == std::string::npos) {
+                continue; // a blank line says nothing
+            }
+            if (auto reason = problemOf(line)) {
+                problems.push_back({line.number, std::move(*reason)});
+            } else {
                 usable.emplace(line.record->name, index);
-            } else if (reason != Blank) {
-                problems.push_back({line.number, reason});
             }
         }
     }
 
 private:
-    static constexpr std::string_view Blank = "-";
-
-    std::string problemOf(const RecordLine& line) const {
+    // Why no action may use the line; nothing when one may.
+    std::optional<std::string> problemOf(const RecordLine& line) const {
         if (!line.record) {
-            const bool blank = line.text.find_first_not_of('\r') == std::string::npos;
-            return blank ? std::string(Blank) : "tidak dapat dibaca";
+            return "tidak dapat dibaca";
         }
         const auto& record = *line.record;
         if (!isQuarantinedName(record.name)) {
@@ -135,7 +135,7 @@ private:
             return "nama " + quoted(view::escapedText(record.name)) + " sudah dicatat di baris " +
                    std::to_string(file.lines()[first->second].number);
         }
-        return {};
+        return std::nullopt;
     }
 };
 

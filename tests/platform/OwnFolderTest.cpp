@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -395,6 +396,38 @@ TEST_F(OwnFolderTest, RemoveTakesOnlyTheVersionThatWasStamped) {
     EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{"changed"});
     EXPECT_EQ(readFileBytes(changed), "virus and more");
     EXPECT_TRUE(pathExists(quarantine));
+}
+
+// The folder's lock shuts out every other holder, in this process or another, until it is
+// released; its file is made when missing, never through a link, and never a folder's.
+TEST_F(OwnFolderTest, TheLockShutsOutOtherHoldersAndNeverFollowsALink) {
+    auto folder = open();
+    EXPECT_TRUE(folder->knownAbsent("lock"));
+    EXPECT_FALSE(folder->knownAbsent("..")) << "not an entry name";
+    const auto tryLock = [&] {
+        const int other = ::open((quarantine + "/lock").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(other, 0);
+        const bool taken = ::flock(other, LOCK_EX | LOCK_NB) == 0;
+        ::close(other);
+        return taken;
+    };
+    {
+        const auto held = folder->lock("lock");
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(fileMode(quarantine + "/lock"), 0600u);
+        EXPECT_FALSE(tryLock()) << "taken while held";
+        EXPECT_EQ(inChild([&] { return tryLock() ? 1 : 0; }), 0) << "taken by another process";
+    }
+    EXPECT_TRUE(tryLock()) << "free once released";
+
+    const auto target = dir / "elsewhere";
+    fs::create_symlink(target, quarantine + "/linked");
+    EXPECT_EQ(folder->lock("linked"), nullptr);
+    EXPECT_FALSE(pathExists(target)) << "nothing is made at a link's target";
+    fs::create_directory(quarantine + "/folder");
+    EXPECT_EQ(folder->lock("folder"), nullptr);
+    EXPECT_EQ(folder->lock("../lock"), nullptr);
+    EXPECT_FALSE(pathExists(dir / "lock"));
 }
 
 TEST_F(OwnFolderTest, ListInfoAndReadKeepToTheFolderAndNeverFollowALink) {

@@ -576,6 +576,35 @@ TEST_F(Win32FileSystemTest, TheOwnFolderListsReadsAndRemovesOnlyWhatItHolds) {
     EXPECT_TRUE(pathExists(dir / "outside"));
 }
 
+// The own folder's lock is a byte-range lock on a file of its own: while it is held no other
+// handle can take it, and it is free again once the holder goes.
+TEST_F(Win32FileSystemTest, TheOwnFolderLockShutsOutOtherHoldersUntilItIsReleased) {
+    const auto folder = ownFolder(dir / "Karantina");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->knownAbsent("lock"));
+    EXPECT_EQ(folder->lock("..\\escape"), nullptr);
+    const auto tryLock = [&] {
+        const auto wide = nativePath(dir / "Karantina/lock").wstring();
+        HANDLE other = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(other, INVALID_HANDLE_VALUE);
+        OVERLAPPED at{};
+        const bool taken = LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                      1, 0, &at) != 0;
+        CloseHandle(other);
+        return taken;
+    };
+    {
+        const auto held = folder->lock("lock");
+        ASSERT_NE(held, nullptr);
+        EXPECT_FALSE(folder->knownAbsent("lock"));
+        EXPECT_FALSE(tryLock()) << "taken while held";
+    }
+    EXPECT_TRUE(tryLock()) << "free once released";
+    EXPECT_NE(folder->lock("lock"), nullptr);
+}
+
 TEST_F(Win32FileSystemTest, ReplaceFileGivesTheNewContentWholeAndLeavesNoTemporary) {
     dir.write("Karantina/records", "old records");
     const auto folder = ownFolder(dir / "Karantina");

@@ -75,10 +75,10 @@ TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
     EXPECT_EQ(report.handled, 5u);
     EXPECT_EQ(report.failed, 0u);
     EXPECT_TRUE(view.rows.empty());
-    EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "autorun.inf_vir",
-                                        "locked.exe_vir", "setup.exe.1_vir", "setup.exe.2_vir",
-                                        "setup.exe_vir", Cyrillic + ".exe_vir"}));
+    EXPECT_EQ(namesIn(quarantine), (std::vector<std::string>{
+                                       "Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                       "autorun.inf_vir", "locked.exe_vir", "setup.exe.1_vir",
+                                       "setup.exe.2_vir", "setup.exe_vir", Cyrillic + ".exe_vir"}));
     EXPECT_EQ(readFileBytes(earlier), "quarantined last week");
     // Rows are handled from the last: b's file takes the first free name.
     EXPECT_EQ(readFileBytes(quarantine + "\\setup.exe.1_vir"), "second setup");
@@ -152,8 +152,8 @@ TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHa
             << view.caption(Control::status);
     }
     EXPECT_EQ(namesIn(quarantine),
-              (std::vector<std::string>{"Catatan-Karantina.txt", "first.exe_vir",
-                                        Cyrillic + ".exe_vir"}));
+              (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
+                                        "first.exe_vir", Cyrillic + ".exe_vir"}));
 }
 
 } // namespace
