@@ -76,6 +76,8 @@ struct QuarantineStore::Records {
     RecordFile file;
     std::map<std::string, std::size_t, std::less<>> usable; // name -> index into file.lines()
     std::vector<RecordLineProblem> problems;
+    // Whether usable records were found since dropGone last looked at their files.
+    bool unchecked = true;
 
     explicit Records(RecordFile read) : file(std::move(read)) { classify(); }
 
@@ -84,14 +86,28 @@ struct QuarantineStore::Records {
         return found == usable.end() ? nullptr : &*file.lines()[found->second].record;
     }
 
+    // Adds the record of a name no usable record has.
     void add(const QuarantineRecord& record) {
         file.add(record);
-        classify();
+        usable.emplace(record.name, file.lines().size() - 1);
     }
 
     void drop(std::string_view name) {
-        if (const auto found = usable.find(name); found != usable.end()) {
-            file.dropLine(found->second);
+        const auto found = usable.find(name);
+        if (found == usable.end()) {
+            return;
+        }
+        const std::size_t index = found->second;
+        file.dropLine(index);
+        usable.erase(found);
+        for (auto& [other, line] : usable) {
+            line -= line > index ? 1 : 0;
+        }
+        // A second record of the name, set aside until now, is the one to read from here on.
+        const auto& lines = file.lines();
+        if (std::any_of(lines.begin(), lines.end(), [&](const RecordLine& line) {
+                return line.record && line.record->name == name;
+            })) {
             classify();
         }
     }
@@ -102,6 +118,7 @@ struct QuarantineStore::Records {
     void classify() {
         usable.clear();
         problems.clear();
+        unchecked = true;
         const auto& lines = file.lines();
         for (std::size_t index = 0; index < lines.size(); ++index) {
             const auto& line = lines[index];
@@ -174,28 +191,55 @@ bool QuarantineStore::ensureOpen() {
     return false;
 }
 
-std::optional<QuarantineStore::Records> QuarantineStore::readRecords() {
+QuarantineStore::Records* QuarantineStore::readRecords() {
     m_lineProblems.clear();
-    if (m_open->knownAbsent(std::string(RecordFileName))) {
-        return Records(RecordFile()); // nothing quarantined with a record yet
+    const std::string name(RecordFileName);
+    // The version first, then the content: a file replaced between the two is read again next
+    // time, never taken for the version looked at.
+    const auto info = m_open->info(name);
+    if (m_records && info && platform::sameVersion(m_recordsStamp, info->stamp)) {
+        m_lineProblems = m_records->problems;
+        return m_records.get(); // still the file this store read or wrote last
     }
-    const auto text = m_open->readSmallFile(std::string(RecordFileName), RecordFileLimit);
+    m_records.reset();
+    if (!info && m_open->knownAbsent(name)) {
+        m_records =
+            std::make_unique<Records>(RecordFile()); // nothing quarantined with a record yet
+        m_recordsStamp = {};
+        return m_records.get();
+    }
+    const auto text = m_open->readSmallFile(name, RecordFileLimit);
     auto file = text ? RecordFile::parse(*text) : std::nullopt;
     if (!file) {
         // Not ours to overwrite: what it holds may be someone's only trace of a file.
         m_problem = "catatan karantina " + quoted(recordFilePath()) + " tidak dapat dibaca";
-        return std::nullopt;
+        return nullptr;
     }
-    Records records(std::move(*file));
-    m_lineProblems = records.problems;
-    return records;
+    m_records = std::make_unique<Records>(std::move(*file));
+    m_recordsStamp = info ? info->stamp : platform::FileStamp{};
+    m_lineProblems = m_records->problems;
+    return m_records.get();
 }
 
-bool QuarantineStore::saveRecords(const Records& records) {
-    return m_open->replaceFile(std::string(RecordFileName), records.file.text());
+bool QuarantineStore::saveRecords() {
+    const std::string name(RecordFileName);
+    if (!m_open->replaceFile(name, m_records->file.text())) {
+        m_records.reset(); // what the file holds now is read again
+        return false;
+    }
+    // Under the lock: nobody replaces it between the write and this look.
+    const auto info = m_open->info(name);
+    m_recordsStamp = info ? info->stamp : platform::FileStamp{};
+    return true;
 }
 
 void QuarantineStore::dropGone(Records& records) {
+    // Once for each version of the file read from disk: the records this store kept since had
+    // their files when it last looked, and each change it made was checked on its own file.
+    if (!records.unchecked) {
+        return;
+    }
+    records.unchecked = false;
     std::vector<std::string> gone;
     for (const auto& [name, line] : records.usable) {
         if (m_open->knownAbsent(name)) {
@@ -234,7 +278,7 @@ std::optional<std::vector<QuarantineEntry>> QuarantineStore::entries() {
         m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dibaca";
         return std::nullopt;
     }
-    const auto records = readRecords();
+    const auto* records = readRecords();
     if (!records) {
         return std::nullopt;
     }
@@ -290,7 +334,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
         m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
         return platform::Change::Failed;
     }
-    auto records = readRecords();
+    auto* records = readRecords();
     if (!records) {
         return platform::Change::Failed;
     }
@@ -315,7 +359,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
         // The record first: a crash after it leaves a record without its file, which the next
         // change drops; a file in the quarantine without its record cannot happen.
         records->add(record);
-        if (!saveRecords(*records)) {
+        if (!saveRecords()) {
             return platform::Change::Failed;
         }
         platform::passStep("quarantine:recorded");
@@ -325,7 +369,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
             return outcome;
         }
         records->drop(record.name);
-        saveRecords(*records);
+        saveRecords();
         if (outcome != platform::Change::Exists) {
             return outcome;
         }
@@ -345,7 +389,7 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
         result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
         return result;
     }
-    auto records = readRecords();
+    auto* records = readRecords();
     if (!records) {
         result.message = m_problem;
         return result;
@@ -420,7 +464,7 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
     // the next change drops the record of a file that is gone.
     records->drop(name);
     dropGone(*records);
-    saveRecords(*records);
+    saveRecords();
     result.done = true;
     result.message = name + ": dipulihkan ke " + quoted(destination);
     if (destination != target) {
@@ -443,7 +487,7 @@ QuarantineResult QuarantineStore::purge(const std::string& name) {
         result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
         return result;
     }
-    auto records = readRecords();
+    auto* records = readRecords();
     if (!records) {
         result.message = m_problem;
         return result;
@@ -461,7 +505,7 @@ QuarantineResult QuarantineStore::purge(const std::string& name) {
     platform::passStep("purge:removed");
     records->drop(name);
     dropGone(*records);
-    saveRecords(*records);
+    saveRecords();
     result.done = true;
     result.message = name + ": dihapus dari karantina";
     return result;

@@ -95,10 +95,12 @@ private:
     struct Records;
 
     bool ensureOpen();
-    // Reads the record file (an empty one when there is none yet); nothing, with m_problem, when
+    // The records of the record file (none when there is no file yet), read again only when the
+    // file is no longer the version this store read or wrote last; nothing, with m_problem, when
     // it cannot be read or is not one this program may rewrite.
-    std::optional<Records> readRecords();
-    bool saveRecords(const Records& records);
+    Records* readRecords();
+    // Writes the records read; when that fails they are forgotten, to be read again.
+    bool saveRecords();
     // Drops the records whose file is verifiably gone: a change that ended before its record did.
     void dropGone(Records& records);
     // The entry `name` as it is now, when it is a quarantined file.
@@ -111,6 +113,8 @@ private:
     std::unique_ptr<platform::OwnFolder> m_open;
     std::string m_problem;
     std::vector<RecordLineProblem> m_lineProblems;
+    std::unique_ptr<Records> m_records;
+    platform::FileStamp m_recordsStamp; // the version of the file they were read from or written to
 };
 
 // The name a file gets in the quarantine: its own name followed by "_vir", or, for the
