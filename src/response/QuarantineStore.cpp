@@ -194,42 +194,35 @@ bool QuarantineStore::ensureOpen() {
 QuarantineStore::Records* QuarantineStore::readRecords() {
     m_lineProblems.clear();
     const std::string name(RecordFileName);
-    // The version first, then the content: a file replaced between the two is read again next
-    // time, never taken for the version looked at.
-    const auto info = m_open->info(name);
-    if (m_records && info && platform::sameVersion(m_recordsStamp, info->stamp)) {
-        m_lineProblems = m_records->problems;
-        return m_records.get(); // still the file this store read or wrote last
-    }
-    m_records.reset();
-    if (!info && m_open->knownAbsent(name)) {
+    if (m_open->knownAbsent(name)) {
         m_records =
             std::make_unique<Records>(RecordFile()); // nothing quarantined with a record yet
-        m_recordsStamp = {};
+        m_recordsText.clear();
         return m_records.get();
     }
-    const auto text = m_open->readSmallFile(name, RecordFileLimit);
-    auto file = text ? RecordFile::parse(*text) : std::nullopt;
-    if (!file) {
-        // Not ours to overwrite: what it holds may be someone's only trace of a file.
-        m_problem = "catatan karantina " + quoted(recordFilePath()) + " tidak dapat dibaca";
-        return nullptr;
-    }
-    m_records = std::make_unique<Records>(std::move(*file));
-    m_recordsStamp = info ? info->stamp : platform::FileStamp{};
+    auto text = m_open->readSmallFile(name, RecordFileLimit);
+    if (!text || !m_records || *text != m_recordsText) {
+        m_records.reset();
+        auto file = text ? RecordFile::parse(*text) : std::nullopt;
+        if (!file) {
+            // Not ours to overwrite: what it holds may be someone's only trace of a file.
+            m_problem = "catatan karantina " + quoted(recordFilePath()) + " tidak dapat dibaca";
+            return nullptr;
+        }
+        m_records = std::make_unique<Records>(std::move(*file));
+        m_recordsText = std::move(*text);
+    } // else: still what this store read or wrote last, which it need not read again
     m_lineProblems = m_records->problems;
     return m_records.get();
 }
 
 bool QuarantineStore::saveRecords() {
-    const std::string name(RecordFileName);
-    if (!m_open->replaceFile(name, m_records->file.text())) {
+    auto text = m_records->file.text();
+    if (!m_open->replaceFile(std::string(RecordFileName), text)) {
         m_records.reset(); // what the file holds now is read again
         return false;
     }
-    // Under the lock: nobody replaces it between the write and this look.
-    const auto info = m_open->info(name);
-    m_recordsStamp = info ? info->stamp : platform::FileStamp{};
+    m_recordsText = std::move(text);
     return true;
 }
 

@@ -95,8 +95,8 @@ private:
     struct Records;
 
     bool ensureOpen();
-    // The records of the record file (none when there is no file yet), read again only when the
-    // file is no longer the version this store read or wrote last; nothing, with m_problem, when
+    // The records of the record file (none when there is no file yet), parsed again only when
+    // the file no longer holds what this store read or wrote last; nothing, with m_problem, when
     // it cannot be read or is not one this program may rewrite.
     Records* readRecords();
     // Writes the records read; when that fails they are forgotten, to be read again.
@@ -114,7 +114,7 @@ private:
     std::string m_problem;
     std::vector<RecordLineProblem> m_lineProblems;
     std::unique_ptr<Records> m_records;
-    platform::FileStamp m_recordsStamp; // the version of the file they were read from or written to
+    std::string m_recordsText; // the record file's text they were read from or written as
 };
 
 // The name a file gets in the quarantine: its own name followed by "_vir", or, for the
