@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace trelin::platform {
 namespace {
@@ -18,13 +19,15 @@ constexpr std::string_view TemporaryPrefix = ".trelin-move-";
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr std::string_view HoldPrefix = ".trelin-hold-";
 
-// Whether anyone but this program's user may rename entries of the folder: then an entry may be
-// swapped between a look at it and a change to it.
-bool othersMayChange(int folder) {
-    struct stat status {};
-    const int found = folder == AT_FDCWD ? ::stat(".", &status) : ::fstat(folder, &status);
-    return found != 0 || status.st_uid != ::geteuid() ||
-           (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+RemovalStepHook& removalStepHook() {
+    static RemovalStepHook hook;
+    return hook;
+}
+
+void atRemovalStep(RemovalStep step, const std::string& name) {
+    if (const auto& hook = removalStepHook()) {
+        hook(step, name);
+    }
 }
 
 // The stamp with the change time left out: a rename of our own changes it.
@@ -148,6 +151,10 @@ int linkUnnamed(int file, int folder, const char* name) {
 
 } // namespace
 
+void setRemovalStepHook(RemovalStepHook hook) {
+    removalStepHook() = std::move(hook);
+}
+
 Change removeIfSame(int folder, const std::string& name, const FileStamp& expected) {
     struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -156,10 +163,10 @@ Change removeIfSame(int folder, const std::string& name, const FileStamp& expect
     if (!sameVersion(expected, stampOfStatus(status))) {
         return Change::Changed;
     }
-    if (!othersMayChange(folder)) {
-        // Nobody else can rename in the folder: what was just looked at is what goes.
-        return ::unlinkat(folder, name.c_str(), 0) == 0 ? Change::Done : missingOrFailed();
-    }
+    atRemovalStep(RemovalStep::Checked, name);
+    // Whoever may rename in the folder (another user, or the user's own editor saving a file)
+    // may put another file at the name right after the look: what goes is only ever what
+    // arrived in the private folder and was checked there.
     auto hold = makeHoldFolder(folder);
     if (!hold) {
         return Change::Failed;
@@ -168,17 +175,20 @@ Change removeIfSame(int folder, const std::string& name, const FileStamp& expect
     Change outcome = Change::Failed;
     if (::renameat(folder, name.c_str(), held, name.c_str()) != 0) {
         outcome = missingOrFailed();
-    } else if (::fstatat(held, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-               sameVersion(withoutChangeTime(expected), withoutChangeTime(stampOfStatus(status)))) {
-        outcome = ::unlinkat(held, name.c_str(), 0) == 0 ? Change::Done : Change::Failed;
-        if (outcome == Change::Failed) {
-            ::renameat2(held, name.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
-        }
     } else {
-        // Another file was renamed into its place after the look: it goes back untouched.
-        outcome = Change::Changed;
-        if (::renameat2(held, name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
-            return Change::Failed; // its name is taken now: it stays in the private folder
+        atRemovalStep(RemovalStep::Held, name);
+        if (::fstatat(held, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameVersion(withoutChangeTime(expected), withoutChangeTime(stampOfStatus(status)))) {
+            outcome = ::unlinkat(held, name.c_str(), 0) == 0 ? Change::Done : Change::Failed;
+            if (outcome == Change::Failed) {
+                ::renameat2(held, name.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+            }
+        } else {
+            // Another file was renamed into its place after the look: it goes back untouched,
+            // unless its name is taken again, when it stays in the private folder.
+            outcome = ::renameat2(held, name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0
+                          ? Change::Changed
+                          : Change::Failed;
         }
     }
     ::unlinkat(folder, hold->name.c_str(), AT_REMOVEDIR);

@@ -167,7 +167,6 @@ public:
     }
 
     Change remove(const std::string& name, const FileStamp& expected) override {
-        // Nobody else may rename in this folder: removeIfSame unlinks what it looked at.
         return isEntryName(name) ? removeIfSame(m_folder.get(), name, expected) : Change::Failed;
     }
 

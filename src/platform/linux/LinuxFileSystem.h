@@ -29,6 +29,7 @@ public:
     // exactly `mode`, whatever the umask.
     std::optional<std::vector<std::string>> makeFolders(const std::string& path,
                                                         unsigned mode) override;
+    // Through a hold folder beside the file (see removeIfSame in LinuxCopyMove.h).
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
 };
 
