@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
     trelin::controls::QtDialogs dialogs;
     auto& files = trelin::platform::systemFileSystem();
+    files.recoverInterruptedRemovals();
     trelin::app::Antivirus window(
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     if (const auto* exit = std::get_if<cli::EarlyExit>(&request)) {
         return exit->code;
     }
+    files.recoverInterruptedRemovals();
     if (const auto* quarantine = std::get_if<cli::QuarantineRequest>(&request)) {
         response::QuarantineStore store(files, platform::quarantineFolder());
         const int code = cli::runQuarantineRequest(store, *quarantine, stdout, stderr);

@@ -243,6 +243,11 @@ public:
     // so a file renamed into its place meanwhile is never the one to go. Never touches the
     // file's permissions where the system does not need it to.
     virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
+
+    // Puts back what an earlier run of the program, ended in the middle of a removal (a
+    // SIGKILL, a power cut), left in the private folders it moves a file into before removing
+    // it, and removes those folders. Each program calls it once at its start.
+    virtual void recoverInterruptedRemovals() {}
 };
 
 // Reads the rest of an open file into `content`, which then holds what was read. False on a

@@ -14,9 +14,10 @@
 namespace trelin::platform {
 
 // Removes the entry `name` of `folder` when it is still the version `expected` of the file that
-// was examined. The entry is first renamed into a private folder made beside it (a hold folder),
-// checked there and removed there, so that no rename between the check and the removal, by
-// anyone, can put another file in its place; one that changed is put back.
+// was examined. The entry is first renamed into a private folder made beside it (a hold folder,
+// noted in the journal of LinuxHoldJournal.h), checked there and removed there, so that no
+// rename between the check and the removal, by anyone, can put another file in its place; one
+// that changed is put back.
 Change removeIfSame(int folder, const std::string& name, const FileStamp& expected);
 
 // The steps of removeIfSame at which a test may change the entry at the exact moment; nothing is

@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxHoldJournal.h"
 #include "platform/linux/PathAt.h"
 
 #include <algorithm>
@@ -395,6 +396,10 @@ Change LinuxFileSystem::deleteFile(const std::string& path, const FileStamp& exp
         return missingOrFailed();
     }
     return removeIfSame(at.folder(), at.name(), expected);
+}
+
+void LinuxFileSystem::recoverInterruptedRemovals() {
+    recoverHoldFolders();
 }
 
 } // namespace trelin::platform

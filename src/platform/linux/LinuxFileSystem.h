@@ -31,6 +31,8 @@ public:
                                                         unsigned mode) override;
     // Through a hold folder beside the file (see removeIfSame in LinuxCopyMove.h).
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
+    // From the journal of hold folders in the user's state folder (LinuxHoldJournal.h).
+    void recoverInterruptedRemovals() override;
 };
 
 } // namespace trelin::platform
