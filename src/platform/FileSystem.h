@@ -231,6 +231,13 @@ public:
     // earlier move into it left half done.
     virtual OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) = 0;
 
+    // The identity of the folder `path` when openOwnFolder would accept it as it is now (a real
+    // folder, never a link, owned by the user the program runs as), without making or changing
+    // anything; nothing otherwise. The walk skips the quarantine by this identity.
+    virtual std::optional<FileIdentity> ownFolderIdentity(const std::string&) {
+        return std::nullopt;
+    }
+
     // Makes the folders of `path` that are missing, with the permission bits `mode`, never
     // through a link: the folders made, outermost first (none when all were there); nothing when
     // one could not be made or a link stands on the way.

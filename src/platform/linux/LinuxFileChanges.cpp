@@ -329,6 +329,18 @@ OwnFolderOpening LinuxFileSystem::openOwnFolder(const std::string& path, unsigne
     return {std::make_unique<LinuxOwnFolder>(std::move(folder)), OwnFolderProblem::None};
 }
 
+std::optional<FileIdentity> LinuxFileSystem::ownFolderIdentity(const std::string& path) {
+    const PathAt at(std::string(withoutTrailingSeparators(path)));
+    const Descriptor folder(at.valid() ? ::openat(at.folder(), at.name(),
+                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                       : -1);
+    struct stat status {};
+    if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid()) {
+        return std::nullopt;
+    }
+    return stampOfStatus(status).identity();
+}
+
 std::optional<std::vector<std::string>> LinuxFileSystem::makeFolders(const std::string& path,
                                                                      unsigned mode) {
     if (path.empty()) {
