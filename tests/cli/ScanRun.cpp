@@ -117,6 +117,10 @@ ScanRun::ScanRun(const std::vector<std::string>& arguments, RunOptions options) 
         if (options.stdoutPipeSize > 0) {
             ::fcntl(childOut, F_SETPIPE_SZ, options.stdoutPipeSize);
         }
+        if (options.stdoutReaderGone) {
+            ::close(m_out); // as `| head` leaves it once head has ended
+            m_out = -1;
+        }
         ::posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
     } else {
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutFile.c_str(),

@@ -25,10 +25,11 @@ struct RunOptions {
     std::string program = scannerPath();
     std::string workingFolder;                                    // empty: this process's
     std::vector<std::pair<std::string, std::string>> environment; // set or replaced
-    std::string stdoutFile;       // write stdout into this file instead of a pipe
-    int stdoutPipeSize = 0;       // when not 0, the capacity of the stdout pipe in bytes
-    bool stderrTerminal = false;  // stderr is a pseudo-terminal rather than a pipe
-    bool terminalStopped = false; // its output is suspended (as after Ctrl-S) until resumed
+    std::string stdoutFile;        // write stdout into this file instead of a pipe
+    int stdoutPipeSize = 0;        // when not 0, the capacity of the stdout pipe in bytes
+    bool stdoutReaderGone = false; // stdout is a pipe nobody reads: its reader closed at start
+    bool stderrTerminal = false;   // stderr is a pseudo-terminal rather than a pipe
+    bool terminalStopped = false;  // its output is suspended (as after Ctrl-S) until resumed
 };
 
 // A program running with its stdout and stderr captured. Ended and reaped when the object goes,
