@@ -254,9 +254,11 @@ bool emptyHoldFolder(const std::string& path) {
         return true; // not a hold folder's name: never touched
     }
     const std::string parentPath = path.substr(0, path.size() - name.size());
+    // Never through a link: what comes back goes only into the folder the hold folder is in.
     const PathAt at(std::string(withoutTrailingSeparators(parentPath)), ParentLinks::Refuse);
-    const Descriptor parent(
-        at.valid() ? ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    const Descriptor parent(at.valid() ? ::openat(at.folder(), at.name(),
+                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                       : -1);
     if (!parent.valid()) {
         return errno == ENOENT;
     }
