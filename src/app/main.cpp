@@ -7,12 +7,15 @@
 #include "platform/Console.h"
 #include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
+#include "platform/ProgramGuard.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 
 #include <QApplication>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (const auto exitCode = trelin::app::handleProgramArguments(
             trelin::platform::commandLineArguments(argc, argv))) {
         return *exitCode;
@@ -24,10 +27,17 @@ int main(int argc, char** argv) {
 
     trelin::controls::QtDialogs dialogs;
     auto& files = trelin::platform::systemFileSystem();
+    files.recoverInterruptedRemovals();
     trelin::app::Antivirus window(
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
          trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce});
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return trelin::platform::runGuarded("trelin", [&] { return run(argc, argv); });
 }

@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
+#include "platform/ProgramGuard.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 #include "session/ScanSession.h"
@@ -56,15 +57,17 @@ bool reportWritten() {
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     platform::prepareConsole();
+    // A reader gone from the pipe (`| head`) makes a write fail, which the report says, as it
+    // does for any stdout that cannot be written; it never ends the program in the middle.
+    platform::ignoreBrokenPipe();
     auto& files = platform::systemFileSystem();
     auto request = cli::parseScanRequest(platform::commandLineArguments(argc, argv), files);
     if (const auto* exit = std::get_if<cli::EarlyExit>(&request)) {
         return exit->code;
     }
+    files.recoverInterruptedRemovals();
     if (const auto* quarantine = std::get_if<cli::QuarantineRequest>(&request)) {
         response::QuarantineStore store(files, platform::quarantineFolder());
         // A signal stops the work after the file at hand is in one place with its record.
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
     } else if (scan.action) {
         // A signal now stops the action after the file at hand is finished or undone.
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
-        printLine(view.caption(view::Control::status));
+        const std::string status = view.caption(view::Control::status);
+        printLine(status);
         if (!acted.refusal.empty()) {
             printError(acted.refusal);
         }
@@ -140,9 +144,17 @@ int main(int argc, char** argv) {
             printError(view::escapedPath(failure.path) + ": " + failure.reason);
         }
         if (!reportWritten()) {
+            // The files were acted on: what became of them is not lost with stdout.
+            printError(status);
             return cli::ExitError;
         }
         verdict.actionMissed = acted.failed > 0 || acted.stopped || !acted.refusal.empty();
     }
     return cli::exitCodeOf(verdict);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return platform::runGuarded("trelin-scan", [&] { return run(argc, argv); });
 }

@@ -21,7 +21,7 @@ void Detectors::report(std::string_view folder, std::string_view name, const Fil
     path.append(folder).append(name);
     m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
                                   std::string(remark), file.stamp, file.crc});
-    m_stopper.stopProgramsRunning(path, file.stamp.identity());
+    m_stopper.stopProgramsRunning(path, file.stamp);
     addOne(m_view, Control::lblJumlahVirus);
 }
 

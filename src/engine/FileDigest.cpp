@@ -10,7 +10,10 @@ FileDigester::FileDigester()
 
 FileDigest FileDigester::digest(platform::OpenFolder& folder,
                                 platform::FolderListing::Entry entry) {
-    if (entry.kind != platform::EntryKind::RegularFile) {
+    // An entry of unknown type is opened as a regular file would be: the open tells what it is,
+    // and why it cannot be read.
+    if (entry.kind != platform::EntryKind::RegularFile &&
+        entry.kind != platform::EntryKind::Unknown) {
         return {}; // never opened
     }
     const std::string name(entry.name);

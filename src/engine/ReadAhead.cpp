@@ -6,10 +6,7 @@
 namespace trelin::engine {
 
 ReadAhead::ReadAhead(FileDigester& walkDigester, std::size_t readers)
-    : m_digester(walkDigester), m_readers(readers) {
-    if (const char* n = std::getenv("TRELIN_READERS_EXPERIMENT"))
-        m_readers = std::stoul(n);
-}
+    : m_digester(walkDigester), m_readers(readers) {}
 
 ReadAhead::~ReadAhead() {
     clear();

@@ -115,12 +115,19 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
     std::vector<Level> stack;
     const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
     m_path = platform::withTrailingSeparator(path);
+    if (kerja == Kerja::Pindai) {
+        // Only the quarantine the actions would accept is skipped, known by its identity: a
+        // folder of that name that is not it (another user's, a link) is scanned like any other.
+        m_quarantineIdentity = m_files.ownFolderIdentity(m_quarantineFolder);
+    }
     if (!stopTest()) {
-        const bool inQuarantine =
-            kerja == Kerja::Pindai && platform::isSameOrBelow(m_path, m_quarantineFolder);
-        if (auto root = walkFiles(listed(m_path, m_files.openFolder(m_path)), nullptr,
-                                  characterCount(m_path), inQuarantine, FileCount, kerja)) {
-            stack.push_back(std::move(*root));
+        auto root = listed(m_path, m_files.openFolder(m_path));
+        const bool inQuarantine = kerja == Kerja::Pindai && m_quarantineIdentity &&
+                                  platform::isSameOrBelow(m_path, m_quarantineFolder) &&
+                                  (!isQuarantineFolder(m_path) || isQuarantine(root.folder.get()));
+        if (auto level = walkFiles(std::move(root), nullptr, characterCount(m_path), inQuarantine,
+                                   FileCount, kerja)) {
+            stack.push_back(std::move(*level));
         }
     }
     while (!stack.empty()) {
@@ -132,11 +139,13 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             }
             m_path.resize(top.pathLength);
             m_path.append(name).push_back(platform::PathSeparator);
-            const bool inQuarantine =
-                kerja == Kerja::Pindai && (top.inQuarantine || isQuarantineFolder(m_path));
-            auto below = walkFiles(subfolderAt(top.folder.get(), name), &top,
-                                   top.pathCharacters + characterCount(name) + 1, inQuarantine,
-                                   FileCount, kerja);
+            auto subfolder = subfolderAt(top.folder.get(), name);
+            const bool inQuarantine = kerja == Kerja::Pindai &&
+                                      (top.inQuarantine || (isQuarantineFolder(m_path) &&
+                                                            isQuarantine(subfolder.folder.get())));
+            auto below =
+                walkFiles(std::move(subfolder), &top, top.pathCharacters + characterCount(name) + 1,
+                          inQuarantine, FileCount, kerja);
             if (!below) {
                 continue;
             }
@@ -249,6 +258,10 @@ void ScanEngine::noteUnreadable(std::string path, const platform::ReadFailure& f
     }
     ++m_unreadable;
     m_view.noteUnreadable({std::move(path), platform::describe(failure)});
+}
+
+bool ScanEngine::isQuarantine(const platform::OpenFolder* folder) const {
+    return m_quarantineIdentity && folder != nullptr && folder->identity() == m_quarantineIdentity;
 }
 
 bool ScanEngine::isQuarantineFolder(std::string_view path) const {

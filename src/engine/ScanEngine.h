@@ -118,8 +118,11 @@ private:
     // Reports the folder m_path names as unreadable in the scanning pass, unless it is gone.
     void noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure);
     void noteUnreadable(std::string path, const platform::ReadFailure& failure);
-    // Whether `path`, a subfolder of a folder outside the quarantine, is the quarantine folder.
+    // Whether `path`, a subfolder of a folder outside the quarantine, names the quarantine
+    // folder; only a folder that also isQuarantine is skipped.
     bool isQuarantineFolder(std::string_view path) const;
+    // Whether the open folder is the quarantine the actions accept, by its identity.
+    bool isQuarantine(const platform::OpenFolder* folder) const;
     void examine(std::string_view folder, std::size_t folderCharacters,
                  platform::FolderListing::Entry entry, const FileDigest* digest,
                  std::int16_t& percentage);
@@ -130,6 +133,9 @@ private:
     signatures::SignatureDatabase& m_database;
     Detectors m_detectors;
     std::string m_quarantineFolder;
+    // The identity of the quarantine folder as openOwnFolder would accept it, taken at the start
+    // of each scanning pass; nothing when it is missing or refused.
+    std::optional<platform::FileIdentity> m_quarantineIdentity;
     std::string m_ScanFolder;
     // The path of the folder being walked, with its separator: grown by a name on the way down
     // and cut on the way up, so a deep walk keeps one path, not one for each level.

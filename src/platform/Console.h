@@ -19,4 +19,9 @@ bool isTerminal(std::FILE* stream);
 // bytes unchanged, line feeds without an added carriage return, as on every other system.
 void prepareConsole();
 
+// Makes a write to a pipe whose reader has gone fail with an error the program reports, rather
+// than end the program (SIGPIPE ignored, which programs started later inherit: only for a
+// program that starts none). Nothing to do on Windows.
+void ignoreBrokenPipe();
+
 } // namespace trelin::platform

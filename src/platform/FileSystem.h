@@ -245,6 +245,13 @@ public:
     // earlier move into it left half done.
     virtual OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) = 0;
 
+    // The identity of the folder `path` when openOwnFolder would accept it as it is now (a real
+    // folder, never a link, owned by the user the program runs as), without making or changing
+    // anything; nothing otherwise. The walk skips the quarantine by this identity.
+    virtual std::optional<FileIdentity> ownFolderIdentity(const std::string&) {
+        return std::nullopt;
+    }
+
     // Makes the folders of `path` that are missing, with the permission bits `mode`, never
     // through a link: the folders made, outermost first (none when all were there); nothing when
     // one could not be made or a link stands on the way.
@@ -257,6 +264,11 @@ public:
     // so a file renamed into its place meanwhile is never the one to go. Never touches the
     // file's permissions where the system does not need it to.
     virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
+
+    // Puts back what an earlier run of the program, ended in the middle of a removal (a
+    // SIGKILL, a power cut), left in the private folders it moves a file into before removing
+    // it, and removes those folders. Each program calls it once at its start.
+    virtual void recoverInterruptedRemovals() {}
 };
 
 // Reads the rest of an open file into `content`, which then holds what was read. False on a

@@ -11,8 +11,11 @@
 namespace trelin::platform {
 
 // What an entry of a folder is. A symbolic link is never a Directory, so the walk never follows
-// one; links, FIFOs, sockets and devices are all Other and are never opened.
-enum class EntryKind : std::uint8_t { Directory, RegularFile, Other };
+// one; links, FIFOs, sockets and devices are all Other and are never opened. Unknown: the
+// listing gave no type and none could be asked for (a folder the user may list but not enter,
+// on a file system whose listings carry no types): what it is shows only when it is opened, and
+// one that cannot be is unreadable, never clean.
+enum class EntryKind : std::uint8_t { Directory, RegularFile, Other, Unknown };
 
 struct FolderEntry {
     std::string name;

@@ -23,10 +23,17 @@ public:
     // executable has been deleted or replaced, or when the process has ended.
     virtual std::string executablePath(ProcessId pid) = 0;
 
-    // Which file a process runs (device and inode, as the file system gives them for a file):
-    // the running file itself, whatever name started it, even after that name was deleted or
-    // renamed. Nothing when it cannot be read or the process has ended.
-    virtual std::optional<FileIdentity> executableIdentity(ProcessId pid) = 0;
+    // Which version of which file a process runs (device, inode, length, modification and
+    // change time, as the file system stamps a file): the running file itself, whatever name
+    // started it, even after that name was deleted or renamed. Nothing when it cannot be read or
+    // the process has ended.
+    virtual std::optional<FileStamp> executableStamp(ProcessId pid) = 0;
+
+    // The identity part of executableStamp.
+    std::optional<FileIdentity> executableIdentity(ProcessId pid) {
+        const auto stamp = executableStamp(pid);
+        return stamp ? std::optional<FileIdentity>(stamp->identity()) : std::nullopt;
+    }
 
     // The id of this program's own process.
     virtual ProcessId currentProcess() = 0;

@@ -7,12 +7,12 @@ ProcessTable::ProcessTable(platform::ProcessService& processes) : m_processes(pr
 void ProcessTable::SnapshotProcesses() {
     m_ProcessIds = m_processes.processIds();
     m_ProcessPaths.clear();
-    m_ProcessIdentities.clear();
+    m_ProcessStamps.clear();
     m_ProcessPaths.reserve(m_ProcessIds.size());
-    m_ProcessIdentities.reserve(m_ProcessIds.size());
+    m_ProcessStamps.reserve(m_ProcessIds.size());
     for (const auto pid : m_ProcessIds) {
         m_ProcessPaths.push_back(PathByPID(pid));
-        m_ProcessIdentities.push_back(m_processes.executableIdentity(pid));
+        m_ProcessStamps.push_back(m_processes.executableStamp(pid));
     }
 }
 
@@ -33,19 +33,19 @@ void ProcessTable::KillProcessByPath(const std::string& path) {
     }
 }
 
-void ProcessTable::stopProgramsRunning(const std::string& path,
-                                       const platform::FileIdentity& file) {
+void ProcessTable::stopProgramsRunning(const std::string& path, const platform::FileStamp& file) {
     SnapshotProcesses();
     if (file.inode == 0) {
         KillProcessByPath(path);
         return;
     }
     // The identity catches every name the file runs by (hard links, bind mounts, paths too long
-    // to read back); the path serves only where the identity could not be read.
+    // to read back); the length and times tell the examined version from what the inode holds
+    // now. A path tells neither, so it never stands in for an unreadable stamp.
     const auto self = m_processes.currentProcess();
     for (std::size_t i = 0; i < m_ProcessIds.size(); ++i) {
-        const auto& running = m_ProcessIdentities[i];
-        const bool match = running ? *running == file : !path.empty() && m_ProcessPaths[i] == path;
+        const auto& running = m_ProcessStamps[i];
+        const bool match = running && platform::sameVersion(file, *running);
         if (match && m_ProcessIds[i] != self) {
             m_processes.terminate(m_ProcessIds[i]);
         }

@@ -11,7 +11,7 @@
 namespace trelin::response {
 
 // The running processes with the executable each one runs (its path and, where it can be read,
-// the identity of the running file), refilled before every use, and the termination of the
+// the stamp of the running file), refilled before every use, and the termination of the
 // programs whose executable is a given file. The table has no fixed size. This program's own
 // process is never terminated: a copy of the scanner found infected must still finish its
 // summary and its actions.
@@ -29,24 +29,26 @@ public:
     // letter case included. An entry with the path "" never matches. Refusals are silent.
     void KillProcessByPath(const std::string& path);
 
-    // Terminates every process running the file `file`, by whatever name it was started; a
-    // process whose executable's identity cannot be read matches by its exact path instead. A
-    // default identity (inode 0) matches by path alone.
-    void stopProgramsRunning(const std::string& path, const platform::FileIdentity& file) override;
+    // Terminates every process running the version `file` of a file, by whatever name it was
+    // started: its executable's device, inode, length, modification and change time all match
+    // (platform::sameVersion). A program started from the file rewritten in place, or from a new
+    // file that took a deleted one's inode, runs on, and so does one whose executable cannot be
+    // stamped. A default stamp (inode 0) matches by exact path alone.
+    void stopProgramsRunning(const std::string& path, const platform::FileStamp& file) override;
 
     std::size_t ProcessCount() const { return m_ProcessIds.size(); }
     const std::vector<platform::ProcessId>& ProcessIds() const { return m_ProcessIds; }
     const std::vector<std::string>& ProcessPaths() const { return m_ProcessPaths; }
-    // Beside each id: the identity of the file the process runs, nothing where it is unreadable.
-    const std::vector<std::optional<platform::FileIdentity>>& ProcessIdentities() const {
-        return m_ProcessIdentities;
+    // Beside each id: the stamp of the file the process runs, nothing where it is unreadable.
+    const std::vector<std::optional<platform::FileStamp>>& ProcessStamps() const {
+        return m_ProcessStamps;
     }
 
 private:
     platform::ProcessService& m_processes;
     std::vector<platform::ProcessId> m_ProcessIds;
     std::vector<std::string> m_ProcessPaths;
-    std::vector<std::optional<platform::FileIdentity>> m_ProcessIdentities;
+    std::vector<std::optional<platform::FileStamp>> m_ProcessStamps;
 };
 
 } // namespace trelin::response

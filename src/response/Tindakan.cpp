@@ -78,7 +78,7 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
 
 platform::Change ResultListActions::act(Aksi aksi, const view::DetectionRow& row,
                                         QuarantineStore* quarantine) {
-    m_processes.stopProgramsRunning(row.path, row.stamp.identity());
+    m_processes.stopProgramsRunning(row.path, row.stamp);
     if (aksi == Aksi::hapus) {
         return m_files.deleteFile(row.path, row.stamp);
     }

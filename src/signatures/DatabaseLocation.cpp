@@ -46,6 +46,8 @@ DatabaseProblem DatabaseLocation::judgeFile(platform::FileSystem& files) const {
     switch (info->kind) {
     case platform::EntryKind::Directory:
         return DatabaseProblem::Missing;
+    case platform::EntryKind::Unknown:
+        return DatabaseProblem::Unreadable;
     case platform::EntryKind::RegularFile:
         return files.openRegularFile(m_path, platform::LinkPolicy::Refuse) != nullptr
                    ? DatabaseProblem::None

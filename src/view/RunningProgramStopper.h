@@ -11,11 +11,11 @@ namespace trelin::view {
 class RunningProgramStopper {
 public:
     virtual ~RunningProgramStopper() = default;
-    // Refreshes the view of the running processes, then terminates every one running the file
-    // `file`, whatever name it was started by; `path` counts only for a process whose
-    // executable's identity cannot be read. Never the program itself.
-    virtual void stopProgramsRunning(const std::string& path,
-                                     const platform::FileIdentity& file) = 0;
+    // Refreshes the view of the running processes, then terminates every one running the version
+    // `file` of the examined file (device, inode, length and times all as stamped), whatever
+    // name it was started by. `path` counts only when `file` is a default stamp. Never the
+    // program itself.
+    virtual void stopProgramsRunning(const std::string& path, const platform::FileStamp& file) = 0;
 };
 
 } // namespace trelin::view

@@ -600,7 +600,7 @@ TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
     EXPECT_EQ(database.LookupDatabase(keyOf("123456789")), "Permintaan User");
 
     struct NoStopper final : view::RunningProgramStopper {
-        void stopProgramsRunning(const std::string&, const platform::FileIdentity&) override {}
+        void stopProgramsRunning(const std::string&, const platform::FileStamp&) override {}
     } stopper;
     const std::string copy = tmp.write("scan/renamed copy.txt", "123456789");
     tmp.write("scan/clean.txt", "nothing to see");

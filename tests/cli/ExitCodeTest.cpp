@@ -189,4 +189,59 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TempDir& dir) { ASSERT_TRUE(std::filesystem::remove(dir / "Trelin.db")); }}),
     [](const auto& test) { return std::string(test.param.label); });
 
+// Ctrl-C once the scan has met folders it could not read: stopped wins over incomplete, as the
+// table says. Held still by its stderr, a small pipe the unreadable folders' lines fill.
+TEST(TrelinScanExitCodeOrder, CtrlCAfterUnreadableFoldersIsStoppedNotAnError) {
+    TempDir dir;
+    ClosedFolders closed;
+    for (int i = 0; i < 200; ++i) {
+        const std::string folder = "scan/locked" + std::to_string(1000 + i);
+        dir.write(folder + "/clean.txt", "clean");
+        closed.close(dir / folder, 0);
+    }
+    RunOptions options;
+    options.stderrPipeSize = 4096;
+    std::vector<std::string> arguments = withoutOverride(options);
+    if (::geteuid() == 0 && arguments.empty()) {
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run without override rights";
+    }
+    arguments.push_back(dir / "scan");
+    ScanRun scan(arguments, options);
+    ASSERT_TRUE(scan.waitUntilBlockedWritingStderr());
+    ASSERT_TRUE(scan.signalAndWaitUntilTaken(SIGINT));
+    const auto run = scan.finish();
+
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 130);
+    const auto lines = linesOf(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), HasSubstr("Proses dihentikan, tak ada virus ditemukan."));
+    EXPECT_THAT(lines.back(), HasSubstr("tidak dapat dibaca."));
+}
+
+// A folder it cannot read whose name holds ESC, a newline and a tab: its one line on stderr
+// says so with every control byte escaped, so the name can neither split the line nor command
+// the terminal.
+TEST(TrelinScanUnreadableNames, AControlByteInANameIsEscapedOnItsOneLine) {
+    TempDir dir;
+    ClosedFolders closed;
+    const std::string name = "a\x1b[2J\nb\tc";
+    dir.write("scan/" + name + "/virus.txt", Eicar);
+    closed.close(dir / ("scan/" + name), 0);
+    RunOptions options;
+    std::vector<std::string> arguments = withoutOverride(options);
+    if (::geteuid() == 0 && arguments.empty()) {
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run without override rights";
+    }
+    arguments.push_back(dir / "scan");
+    const auto run = trelin::testing::runScan(arguments, options);
+
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(linesOf(run.err), ::testing::ElementsAre("trelin-scan: " + dir.path() +
+                                                         "/scan/a\\x1B[2J\\nb\\tc/: tidak "
+                                                         "dapat dibaca, akses ditolak"));
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+}
+
 } // namespace

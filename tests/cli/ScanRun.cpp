@@ -117,6 +117,10 @@ ScanRun::ScanRun(const std::vector<std::string>& arguments, RunOptions options) 
         if (options.stdoutPipeSize > 0) {
             ::fcntl(childOut, F_SETPIPE_SZ, options.stdoutPipeSize);
         }
+        if (options.stdoutReaderGone) {
+            ::close(m_out); // as `| head` leaves it once head has ended
+            m_out = -1;
+        }
         ::posix_spawn_file_actions_adddup2(&actions, childOut, STDOUT_FILENO);
     } else {
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutFile.c_str(),
@@ -138,6 +142,9 @@ ScanRun::ScanRun(const std::vector<std::string>& arguments, RunOptions options) 
         check(::pipe2(ends, O_CLOEXEC), "stderr pipe");
         m_err = ends[0];
         childErr = ends[1];
+        if (options.stderrPipeSize > 0) {
+            ::fcntl(childErr, F_SETPIPE_SZ, options.stderrPipeSize);
+        }
     }
     ::posix_spawn_file_actions_adddup2(&actions, childErr, STDERR_FILENO);
     if (!options.workingFolder.empty()) {
@@ -178,10 +185,19 @@ ScanRun::~ScanRun() {
 }
 
 bool ScanRun::waitUntilBlockedWritingStdout() const {
+    return waitUntilBlockedWriting(1);
+}
+
+bool ScanRun::waitUntilBlockedWritingStderr() const {
+    return waitUntilBlockedWriting(2);
+}
+
+bool ScanRun::waitUntilBlockedWriting(int descriptor) const {
     // /proc/<pid>/syscall: the number and arguments of the call the process is blocked in,
     // "running" while it runs.
     const std::string call = "/proc/" + std::to_string(m_pid) + "/syscall";
-    const std::string writingStdout = std::to_string(SYS_write) + " 0x1 ";
+    const std::string writingStdout =
+        std::to_string(SYS_write) + " 0x" + std::to_string(descriptor) + " ";
     for (;;) {
         std::ifstream in(call);
         std::string line;

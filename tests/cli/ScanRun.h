@@ -25,10 +25,12 @@ struct RunOptions {
     std::string program = scannerPath();
     std::string workingFolder;                                    // empty: this process's
     std::vector<std::pair<std::string, std::string>> environment; // set or replaced
-    std::string stdoutFile;       // write stdout into this file instead of a pipe
-    int stdoutPipeSize = 0;       // when not 0, the capacity of the stdout pipe in bytes
-    bool stderrTerminal = false;  // stderr is a pseudo-terminal rather than a pipe
-    bool terminalStopped = false; // its output is suspended (as after Ctrl-S) until resumed
+    std::string stdoutFile;        // write stdout into this file instead of a pipe
+    int stdoutPipeSize = 0;        // when not 0, the capacity of the stdout pipe in bytes
+    bool stdoutReaderGone = false; // stdout is a pipe nobody reads: its reader closed at start
+    int stderrPipeSize = 0;        // when not 0, the capacity of the stderr pipe in bytes
+    bool stderrTerminal = false;   // stderr is a pseudo-terminal rather than a pipe
+    bool terminalStopped = false;  // its output is suspended (as after Ctrl-S) until resumed
 };
 
 // A program running with its stdout and stderr captured. Ended and reaped when the object goes,
@@ -45,6 +47,8 @@ public:
     // Waits until the program sits in a write to stdout that cannot go on (the pipe is full);
     // false when it ended first.
     bool waitUntilBlockedWritingStdout() const;
+    // The same for stderr, when it is a pipe.
+    bool waitUntilBlockedWritingStderr() const;
     // Waits until the program catches SIGINT; false when it ended first.
     bool waitUntilCatchingInterrupt() const;
     // Sends a signal and waits until the program has taken it (it is no longer pending), so that
@@ -57,6 +61,8 @@ public:
     RunResult finish();
 
 private:
+    bool waitUntilBlockedWriting(int descriptor) const;
+
     pid_t m_pid = -1;
     bool m_reaped = false;
     int m_out = -1;           // our end of stdout, or -1

@@ -535,6 +535,44 @@ TEST_F(TrelinScan, OutputThatCannotBeWrittenIsAnError) {
     }
 }
 
+// A pipe whose reader has gone (`trelin-scan --hapus DIR | head` once head has ended) is a
+// stdout that cannot be written: the same line and exit code as /dev/full, never SIGPIPE, and
+// nothing is acted on after a report that did not reach its reader.
+TEST_F(TrelinScan, AStdoutWhoseReaderHasGoneIsAnErrorNotADeathBySignal) {
+    const std::string infected = dir.write("scan/eicar.txt", Eicar);
+    for (const std::string action : {"", "--hapus"}) {
+        SCOPED_TRACE(action);
+        RunOptions options;
+        options.stdoutReaderGone = true;
+        options.environment = {{"HOME", dir.makeFolder("home")}};
+        std::vector<std::string> arguments{dir / "scan"};
+        if (!action.empty()) {
+            arguments.insert(arguments.begin(), action);
+        }
+        const auto run = runScan(arguments, options);
+        EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(linesOf(run.err), ElementsAre("trelin-scan: hasil tidak dapat ditulis"));
+        EXPECT_EQ(trelin::testing::readFileBytes(infected), Eicar);
+    }
+}
+
+// The environment holds no knobs of the engine's: what a benchmark wants to vary it takes
+// through an option of its own.
+TEST_F(TrelinScan, NoEnvironmentVariableChangesOrBreaksAScan) {
+    dir.write("scan/eicar.txt", Eicar);
+    for (const std::string value : {"x", "0", "99999999999999999999999"}) {
+        SCOPED_TRACE(value);
+        RunOptions options;
+        options.environment = {{"TRELIN_READERS_EXPERIMENT", value}};
+        const auto run = runScan({dir / "scan"}, options);
+        EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(linesOf(run.out).back(), "Pemeriksaan selesai, 1 virus ditemukan.");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(TrelinScan, NothingIsDeletedOrMovedWhenTheReportCannotBeWritten) {
     const std::string infected = dir.write("scan/eicar.txt", Eicar);
     for (const std::string action : {"--hapus", "--karantina"}) {

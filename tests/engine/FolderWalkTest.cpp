@@ -3,6 +3,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -136,6 +137,44 @@ TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
     EXPECT_EQ(caption(Control::lblTotalFile), "5");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "5");
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 3 virus ditemukan.");
+}
+#endif
+
+#ifndef _WIN32 // owners and links of POSIX
+// The quarantine's contents are skipped only when it is the folder the actions would take as
+// the quarantine: a Karantina of another user (root run with another user's HOME) is refused
+// as the quarantine, so the walk scans it like any other folder.
+TEST(EngineQuarantineIdentity, OnlyTheAcceptedQuarantineIsSkipped) {
+    struct Case {
+        const char* what;
+        bool othersFolder;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"the user's own quarantine", false, true},
+        {"another user's folder of that name", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.othersFolder && ::geteuid() != 0) {
+            GTEST_SKIP() << "a folder of another user needs root to make";
+        }
+        ScanHarness harness;
+        harness.quarantine = harness.under("Karantina");
+        const auto hidden = harness.write("Karantina/q.exe", infected());
+        harness.write("t.exe", infected());
+        if (c.othersFolder) {
+            ASSERT_EQ(::chown(harness.quarantine.c_str(), 65534, 65534), 0);
+        }
+        harness.scan();
+
+        auto expected = std::vector<std::string>{harness.under("t.exe")};
+        if (!c.skipped) {
+            expected.push_back(hidden);
+        }
+        EXPECT_EQ(harness.rowPaths(), expected);
+        EXPECT_EQ(harness.caption(Control::lblFileDiperiksa), "2");
+    }
 }
 #endif
 

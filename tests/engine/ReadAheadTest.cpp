@@ -1,6 +1,7 @@
 #include "engine/ReadAhead.h"
 
 #include "EngineHarness.h"
+#include "support/Deadline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,7 +158,14 @@ std::vector<engine::FileDigest> digestsAlone(MadeUpFolder& folder) {
     return digests;
 }
 
-TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
+// Every test of the read-ahead ends itself with a failure when a wait never ends.
+constexpr auto ReadAheadDeadline = std::chrono::seconds(60);
+
+class ReadAhead : public ::testing::Test {
+    testing::Deadline m_deadline{ReadAheadDeadline};
+};
+
+TEST_F(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
     MadeUpFolder folder(300);
     const auto expected = digestsAlone(folder);
 
@@ -179,7 +187,7 @@ TEST(ReadAhead, GivesEachDigestAsTheWalkAloneMakesItAndNeverReadsFarAhead) {
     EXPECT_GT(folder.maxLead, 1u);
 }
 
-TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
+TEST_F(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
     MadeUpFolder folder(100);
     folder.helperOpenDelay = 5ms;
     engine::FileDigester walk;
@@ -196,7 +204,7 @@ TEST(ReadAhead, WalkDigestsLaterFilesItselfWhileTheHelperIsBusy) {
     EXPECT_GT(folder.helperOpens, 0);
 }
 
-TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
+TEST_F(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
     MadeUpFolder folder(40);
     folder.failingName = "n010.exe";
     engine::FileDigester walk;
@@ -213,7 +221,7 @@ TEST(ReadAhead, FailureOfOneFileIsRaisedWhenTheWalkTakesThatFile) {
     }
 }
 
-TEST(ReadAhead, ClearWaitsUntilNoHelperUsesTheFolder) {
+TEST_F(ReadAhead, ClearWaitsUntilNoHelperUsesTheFolder) {
     for (int round = 0; round < 3; ++round) {
         MadeUpFolder folder(50);
         folder.helperOpenDelay = 20ms;
@@ -228,7 +236,7 @@ TEST(ReadAhead, ClearWaitsUntilNoHelperUsesTheFolder) {
     }
 }
 
-TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
+TEST_F(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
     for (const bool early : {false, true}) {
         SCOPED_TRACE(early ? "left by an exception" : "left at the end");
         MadeUpFolder folder(50);
@@ -251,7 +259,7 @@ TEST(ReadAhead, InFolderEndsItsFolderHoweverItsScopeIsLeft) {
     }
 }
 
-TEST(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
+TEST_F(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
     MadeUpFolder first(8);
     MadeUpFolder second(30);
     const auto expected = digestsAlone(second);
@@ -284,7 +292,7 @@ TEST(ReadAhead, ReadsOnIntoTheNextQueuedFolderBeforeTheWalkLeavesOne) {
     EXPECT_EQ(second.walkOpens + second.helperOpens, 30);
 }
 
-TEST(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
+TEST_F(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
     for (int round = 0; round < 3; ++round) {
         MadeUpFolder first(40);
         MadeUpFolder second(40);
@@ -317,7 +325,7 @@ TEST(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
     }
 }
 
-TEST(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
+TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
     for (const bool waits : {false, true}) {
         SCOPED_TRACE(waits ? "reads wait for the storage" : "files are in memory");
         MadeUpFolder folder(120);
@@ -343,6 +351,8 @@ TEST(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
 // --- The read-ahead in a scan, over a real tree ---------------------------------------------
 
 class EngineReadAhead : public ::testing::Test, protected ScanHarness {
+    testing::Deadline m_deadline{ReadAheadDeadline};
+
 protected:
     struct Outcome {
         std::vector<std::string> rows; // name, path, size and remark

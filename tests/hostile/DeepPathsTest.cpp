@@ -267,7 +267,7 @@ public:
 
 class NoPrograms : public view::RunningProgramStopper {
 public:
-    void stopProgramsRunning(const std::string&, const platform::FileIdentity&) override {}
+    void stopProgramsRunning(const std::string&, const platform::FileStamp&) override {}
 };
 
 std::size_t openDescriptors() {

@@ -40,7 +40,7 @@ private:
 
 class NoPrograms : public view::RunningProgramStopper {
 public:
-    void stopProgramsRunning(const std::string&, const platform::FileIdentity&) override {}
+    void stopProgramsRunning(const std::string&, const platform::FileStamp&) override {}
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "HostileScan.h"
 #include "HostileTrees.h"
 #include "Unprivileged.h"
+#include "platform/linux/LinuxEntries.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -58,6 +59,35 @@ TEST(HostileWalkUnprivileged, ExaminesWhatTheUserCanListAndNeverReadsWhatItCanno
     EXPECT_NE(std::find(outcome.opened.begin(), outcome.opened.end(), secret),
               outcome.opened.end());
     EXPECT_EQ(outcome.bytesRead.count(secret), 0u);
+}
+
+// A folder the user may list but not enter (0744), on a file system whose listings carry no
+// entry types: nothing in it can even be asked what it is. Each entry is an unreadable entry
+// with its reason, never a clean file, as root's scan finds the viruses in it.
+TEST(HostileWalkUnprivileged, AnEntryWhoseTypeCannotBeLearnedIsUnreadableNeverClean) {
+    std::string why;
+    const auto user = unprivilegedUser(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    HostileScan scan;
+    ASSERT_EQ(::chmod(scan.tmp.path().c_str(), 0755), 0);
+    const TreeFolder top(scan.root);
+    const auto nosearch = top.folder("nosearch");
+    const auto virus = nosearch.file("virus.txt", VirusContent);
+    const auto other = nosearch.file("other.txt", "clean");
+    nosearch.folder("sub").file("virus.txt", VirusContent);
+    top.setMode("nosearch", 0744);
+
+    platform::listWithoutEntryTypes(true);
+    const auto asRoot = scan.scan();
+    const auto asUser = ScanOutcome::decode(runAs(*user, [&] { return scan.scan().encode(); }));
+    platform::listWithoutEntryTypes(false);
+
+    EXPECT_EQ(asRoot.rows, (std::vector<std::string>{nosearch / "sub/virus.txt", virus}));
+    EXPECT_EQ(asUser.rows, std::vector<std::string>{});
+    EXPECT_EQ(asUser.unreadable, (std::vector<std::string>{other, nosearch / "sub", virus}));
+    EXPECT_NE(asUser.status.find("3 tidak dapat dibaca"), std::string::npos) << asUser.status;
 }
 
 // A tree that changes while it is scanned: just before the scanning pass lists a folder, or

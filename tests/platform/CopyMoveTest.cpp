@@ -201,6 +201,39 @@ TEST(LinuxCopyMove, ASourceSwappedDuringTheCopyIsLeftAloneAndNoCopyStays) {
     }
 }
 
+// The Linux steps with the flush of the copy failing, as a full or failing disk makes it fail
+// once every byte is written.
+class UnflushableSteps : public LinuxCopyMoveSteps {
+public:
+    using LinuxCopyMoveSteps::LinuxCopyMoveSteps;
+    bool flushTemporary() override {
+        LinuxCopyMoveSteps::flushTemporary();
+        return false;
+    }
+};
+
+TEST(LinuxCopyMove, AFailingFlushOfTheCopyLeavesTheSourceAndNoPartialFile) {
+    testing::TempDir dir;
+    const auto source = dir.write("tree/setup.exe", "virus, every byte of it");
+    const auto quarantine = dir.makeFolder("Karantina");
+    struct stat examined {};
+    ASSERT_EQ(::lstat(source.c_str(), &examined), 0);
+    const int tree = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int into = ::open(quarantine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    UnflushableSteps steps(tree, "setup.exe", into, "setup.exe_vir");
+
+    EXPECT_EQ(moveByCopy(steps, stampOfStatus(examined)), Change::Failed);
+
+    EXPECT_EQ(testing::readFileBytes(source), "virus, every byte of it");
+    struct stat after {};
+    ASSERT_EQ(::lstat(source.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, examined.st_ino);
+    EXPECT_EQ(after.st_nlink, 1u) << "the copy never had a name";
+    EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{}) << "no partial file stays";
+    ::close(tree);
+    ::close(into);
+}
+
 TEST(LinuxCopyMove, CopiesTheBytesOfTheFileItOpened) {
     testing::TempDir dir;
     std::string content(200'000, '\0');

@@ -1,5 +1,6 @@
 #include "platform/FolderListing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -57,6 +58,49 @@ TEST(FolderListing, HoldsEveryNameWhereItIsAndSortsThemByTheirBytes) {
         stayed = stayed || entry.name.data() == firstName;
     }
     EXPECT_TRUE(stayed); // sorting and moving the listing left the names where they were
+}
+
+// Names are packed into blocks of 64 KiB, each with its NUL. A block with exactly one name's
+// length free has no room for that name's NUL: the name starts the next block, and the names
+// after it land where they should whatever the room left, one byte short, exact or one over.
+TEST(FolderListing, ANameThatJustFailsToFitStartsANewBlockAndEveryNameReadsBack) {
+    constexpr std::size_t Block = std::size_t{64} << 10;
+    constexpr std::size_t Length = 200;
+    for (const std::size_t spare : {Length - 1, Length, Length + 1, Length + 2}) {
+        SCOPED_TRACE("bytes left in the block: " + std::to_string(spare));
+        FolderListing listing;
+        std::vector<FolderEntry> added;
+        const auto add = [&](std::string name, EntryKind kind) {
+            listing.add(name, kind);
+            added.push_back({std::move(name), kind});
+        };
+        // Fill the first block up to `spare` free bytes: names of 999 bytes and one to close.
+        std::size_t used = 0;
+        for (int i = 0; used + 1000 <= Block - spare - 1000; ++i) {
+            std::string name(995, 'a');
+            name.append(std::to_string(1000 + i));
+            add(std::move(name), EntryKind::RegularFile);
+            used += 1000;
+        }
+        const std::size_t last = Block - spare - used;
+        add(std::string(last - 1, 'b'), EntryKind::Directory);
+        add(std::string(Length, 'c'), EntryKind::Other);
+        for (int i = 0; i < 500; ++i) {
+            std::string name(1, 'd');
+            name.append(std::to_string(i));
+            add(std::move(name), EntryKind::RegularFile);
+        }
+        add(std::string(Length, 'e'), EntryKind::Unknown);
+
+        EXPECT_EQ(asEntries(listing), added);
+        for (const FolderListing::Entry entry : listing) {
+            EXPECT_EQ(entry.name.data()[entry.name.size()], '\0') << entry.name.substr(0, 8);
+        }
+        listing.sortByName();
+        std::sort(added.begin(), added.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        EXPECT_EQ(asEntries(listing), added);
+    }
 }
 
 TEST(FolderListing, RefusesANameLongerThanItHolds) {

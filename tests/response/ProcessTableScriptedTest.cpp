@@ -1,5 +1,5 @@
 // The process table over a scripted process service: order, size, refusals, empty paths, the
-// identities of running files and the scanner's own process.
+// stamps of running files and the scanner's own process.
 
 #include "response/ProcessTable.h"
 
@@ -14,7 +14,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using trelin::platform::FileIdentity;
+using trelin::platform::FileStamp;
 using trelin::platform::ProcessId;
 using trelin::response::ProcessTable;
 
@@ -24,7 +24,7 @@ namespace {
 class ScriptedProcesses : public trelin::platform::ProcessService {
 public:
     std::vector<std::pair<ProcessId, std::string>> running;
-    std::map<ProcessId, FileIdentity> identities; // a process missing here has none to read
+    std::map<ProcessId, FileStamp> stamps; // a process missing here has none to read
     ProcessId current = 0;
     std::set<ProcessId> refused;
     std::vector<ProcessId> terminated; // every request, refused ones included
@@ -46,9 +46,9 @@ public:
         return "";
     }
 
-    std::optional<FileIdentity> executableIdentity(ProcessId pid) override {
-        const auto found = identities.find(pid);
-        if (found == identities.end()) {
+    std::optional<FileStamp> executableStamp(ProcessId pid) override {
+        const auto found = stamps.find(pid);
+        if (found == stamps.end()) {
             return std::nullopt;
         }
         return found->second;
@@ -130,44 +130,69 @@ TEST(ProcessTable, StopRefillsTheTableBeforeTerminating) {
     EXPECT_EQ(table.ProcessCount(), 2u);
 }
 
-TEST(ProcessTable, StopsByTheIdentityOfTheFileAndByPathOnlyWhereNoIdentityCanBeRead) {
-    const FileIdentity virus{7, 1001};
-    const FileIdentity other{7, 1002};
+TEST(ProcessTable, StopsByTheWholeStampOfTheFileAndByPathOnlyWithoutOne) {
+    const FileStamp virus{7, 1001, 4096, 1'000'000'000, 1'000'000'500};
+    const FileStamp other{7, 1002, 4096, 1'000'000'000, 1'000'000'500};
+    auto changed = [&](auto change) {
+        FileStamp stamp = virus;
+        change(stamp);
+        return stamp;
+    };
     struct Case {
         const char* what;
-        FileIdentity asked;
+        FileStamp asked;
         std::vector<ProcessId> stopped;
     };
     const Case cases[] = {
-        // 20 and 21 run the file by other names; 22 runs what the path holds now, no longer the
-        // file the scan examined; 23's file cannot be read, so its path decides.
-        {"the scanned file's identity", virus, {20, 21, 23}},
-        {"no identity: the path alone", {}, {22, 23}},
-        {"another file's identity", other, {22, 23}},
+        // 20 and 21 run the file by other names. 22 runs what the path holds now, no longer the
+        // file the scan examined; 23's file cannot be stamped, so nothing says it is the
+        // examined one. 26 to 28 run the examined inode rewritten in place or reused: another
+        // length, modification or change time. 29's system gives no change time.
+        {"the scanned file's stamp", virus, {20, 21, 29}},
+        {"no stamp: the path alone", {}, {22, 23, 26}},
+        {"another file's stamp", other, {22}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedProcesses service;
-        service.running = {{20, "/mnt/bind/virus.exe"}, {21, ""},        {22, "/x/virus.exe"},
-                           {23, "/x/virus.exe"},        {24, "/bin/sh"}, {25, ""}};
-        service.identities = {{20, virus}, {21, virus}, {22, other}, {24, {7, 1003}}};
+        service.running = {{20, "/mnt/bind/virus.exe"},
+                           {21, ""},
+                           {22, "/x/virus.exe"},
+                           {23, "/x/virus.exe"},
+                           {24, "/bin/sh"},
+                           {25, ""},
+                           {26, "/x/virus.exe"},
+                           {27, "/y/a"},
+                           {28, "/y/b"},
+                           {29, "/y/c"}};
+        service.stamps = {
+            {20, virus},
+            {21, virus},
+            {22, other},
+            {24, {7, 1003, 1, 1, 1}},
+            {26, changed([](FileStamp& s) { s.length = 8192; })},
+            {27, changed([](FileStamp& s) { s.modifiedNs += 1; })},
+            {28, changed([](FileStamp& s) { s.changedNs += 1; })},
+            {29, changed([](FileStamp& s) { s.changedNs = 0; })},
+        };
+        service.stamps[26].device = virus.device;
         ProcessTable table(service);
         table.stopProgramsRunning("/x/virus.exe", c.asked);
         EXPECT_EQ(service.terminated, c.stopped);
-        EXPECT_EQ(table.ProcessIdentities().size(), table.ProcessCount());
-        EXPECT_EQ(table.ProcessIdentities()[1], virus);
-        EXPECT_EQ(table.ProcessIdentities()[5], std::nullopt);
+        EXPECT_EQ(table.ProcessStamps().size(), table.ProcessCount());
+        EXPECT_EQ(table.ProcessStamps()[1], virus);
+        EXPECT_EQ(table.ProcessStamps()[5], std::nullopt);
     }
 }
 
 TEST(ProcessTable, NeverTerminatesTheScannersOwnProcess) {
     // A copy of the scanner was found infected: its other instances stop, this one goes on.
-    const FileIdentity scanner{3, 555};
+    const FileStamp scanner{3, 555, 100, 7, 8};
     ScriptedProcesses service;
     service.running = {{40, "/opt/trelin/trelin-scan"},
                        {41, "/opt/trelin/trelin-scan"},
                        {42, "/home/u/trelin-scan"}};
-    service.identities = {{40, scanner}, {41, scanner}, {42, scanner}};
+    service.stamps = {{40, scanner}, {41, scanner}, {42, scanner}};
     service.current = 41;
     ProcessTable table(service);
     table.stopProgramsRunning("/opt/trelin/trelin-scan", scanner);
@@ -175,10 +200,13 @@ TEST(ProcessTable, NeverTerminatesTheScannersOwnProcess) {
     table.KillProcessByPath("/opt/trelin/trelin-scan");
     EXPECT_THAT(service.terminated, ElementsAre(40, 42, 40, 40));
 
-    // Where its identity cannot be read, its path does not make it a target either.
-    service.identities.clear();
+    // Where no stamp can be read, its path does not make it a target either: the path alone
+    // decides only without a stamp, and then still spares this process.
+    service.stamps.clear();
     service.terminated.clear();
     table.stopProgramsRunning("/opt/trelin/trelin-scan", scanner);
+    EXPECT_THAT(service.terminated, IsEmpty());
+    table.stopProgramsRunning("/opt/trelin/trelin-scan", {});
     EXPECT_THAT(service.terminated, ElementsAre(40));
 }
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +38,7 @@ using trelin::testing::ChildProcess;
 using trelin::testing::copyOfSleep;
 using trelin::testing::identityOf;
 using trelin::testing::killedBy;
+using trelin::testing::stampOf;
 using trelin::testing::TempDir;
 
 namespace {
@@ -164,7 +168,11 @@ public:
         }
         struct stat copied {};
         ::fstat(to, &copied);
-        m_identity = {copied.st_dev, copied.st_ino};
+        const auto nanoseconds = [](const timespec& time) {
+            return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+        };
+        m_stamp = {copied.st_dev, copied.st_ino, static_cast<std::uint64_t>(copied.st_size),
+                   nanoseconds(copied.st_mtim), nanoseconds(copied.st_ctim)};
         ::close(from);
         // Closed before it runs: a file open for writing cannot be executed.
         if (::close(to) != 0 || got != 0) {
@@ -186,12 +194,12 @@ public:
 
     int folder() const { return m_folders.back(); }
     const std::string& path() const { return m_path; } // longer than PATH_MAX
-    trelin::platform::FileIdentity identity() const { return m_identity; }
+    trelin::platform::FileStamp stamp() const { return m_stamp; }
 
 private:
     std::vector<int> m_folders;
     std::string m_path;
-    trelin::platform::FileIdentity m_identity;
+    trelin::platform::FileStamp m_stamp;
 };
 
 // The detected file also runs by another name; every process running it stops, whatever name
@@ -203,7 +211,7 @@ TEST_F(ProcessTableWithChildren, StopsTheFileStartedThroughAHardLink) {
     ChildProcess throughLink(link, "60");
     ASSERT_TRUE(throughLink.waitUntilRunning(link));
 
-    table.stopProgramsRunning(virus, identityOf(virus));
+    table.stopProgramsRunning(virus, stampOf(virus));
     EXPECT_EQ(killedBy(throughLink), SIGKILL);
     EXPECT_EQ(killedBy(first), SIGKILL);
     EXPECT_EQ(killedBy(second), SIGKILL);
@@ -222,7 +230,7 @@ TEST_F(ProcessTableWithChildren, StopsTheFileStartedThroughABindMountOfItsFolder
     ChildProcess viaMount(throughMount, "60");
     ASSERT_TRUE(viaMount.waitUntilRunning(throughMount));
 
-    table.stopProgramsRunning(virus, identityOf(virus));
+    table.stopProgramsRunning(virus, stampOf(virus));
     EXPECT_EQ(killedBy(viaMount), SIGKILL);
     EXPECT_EQ(killedBy(first), SIGKILL);
     EXPECT_EQ(killedBy(bystander), 0);
@@ -231,13 +239,54 @@ TEST_F(ProcessTableWithChildren, StopsTheFileStartedThroughABindMountOfItsFolder
 TEST_F(ProcessTableWithChildren, StopsTheFileStartedByAPathLongerThanPathMax) {
     const DeepCopyOfSleep deep(dir.path());
     ChildProcess viaDeepPath(deep.folder(), "./virus.exe", "60");
-    ASSERT_TRUE(viaDeepPath.waitUntilRunning(deep.identity()));
+    ASSERT_TRUE(viaDeepPath.waitUntilRunning(deep.stamp().identity()));
 
-    table.stopProgramsRunning(deep.path(), deep.identity());
+    table.stopProgramsRunning(deep.path(), deep.stamp());
     EXPECT_EQ(killedBy(viaDeepPath), SIGKILL);
     // Other files, though of the same name.
     EXPECT_EQ(killedBy(first), 0);
     EXPECT_EQ(killedBy(bystander), 0);
+}
+
+// The examined version of the file is gone though its inode is not: rewritten in place before
+// the program started (its length and times moved on), or only touched. Either way the program
+// runs what the scan never examined, and runs on; the examined version itself still stops.
+TEST(ProcessTable, StopsOnlyTheExaminedVersionOfTheFile) {
+    struct Case {
+        const char* what;
+        bool rewrite;
+        bool touch;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"the examined version", false, false, true},
+        {"rewritten in place: longer", true, false, false},
+        {"only its times changed", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string virus = copyOfSleep(dir, "virus.exe");
+        const auto examined = stampOf(virus);
+        if (c.rewrite) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::FILE* file = std::fopen(virus.c_str(), "ab");
+            ASSERT_NE(file, nullptr);
+            std::fputs("appended", file);
+            ASSERT_EQ(std::fclose(file), 0);
+        }
+        if (c.touch) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, virus.c_str(), times, 0), 0);
+        }
+        ASSERT_EQ(identityOf(virus), examined.identity());
+        ChildProcess child(virus, "60");
+        ASSERT_TRUE(child.waitUntilRunning(virus));
+        trelin::platform::LinuxProcessService service;
+        ProcessTable table(service);
+        table.stopProgramsRunning(virus, examined);
+        EXPECT_EQ(killedBy(child), c.stopped ? SIGKILL : 0);
+    }
 }
 
 TEST(ProcessTable, StopsProgramsStartedAfterTheLastSnapshot) {

@@ -89,6 +89,19 @@ platform::FileIdentity identityOf(const std::string& path) {
     return {status.st_dev, status.st_ino};
 }
 
+platform::FileStamp stampOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throw std::runtime_error("cannot stat " + path);
+    }
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
 std::string copyOfSleep(const TempDir& dir, const std::string& relative) {
     namespace fs = std::filesystem;
     const std::string copy = dir / relative;

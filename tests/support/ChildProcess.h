@@ -40,6 +40,8 @@ private:
 
 // The device and inode of the file a path names (links followed); throws when there is none.
 platform::FileIdentity identityOf(const std::string& path);
+// The whole stamp (identity, length, modification and change time) of that file.
+platform::FileStamp stampOf(const std::string& path);
 
 // 0 while the child still runs, otherwise the signal that ended it. A running child is stopped
 // (SIGSTOP can be neither caught nor ignored) and killed when the test ends; a child already

@@ -3,6 +3,7 @@
 // by the same code as the icon of the windows. Run at build time on the offscreen platform.
 
 #include "controls/Artwork.h"
+#include "platform/ProgramGuard.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -48,9 +49,7 @@ bool writeSvg(const QString& root) {
     return painter.end();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: trelin-render-icons OUTPUT_FOLDER\n");
@@ -68,4 +67,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return trelin::platform::runGuarded("trelin-render-icons", [&] { return run(argc, argv); });
 }

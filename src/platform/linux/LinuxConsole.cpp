@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace trelin::platform {
@@ -13,5 +14,9 @@ bool isTerminal(std::FILE* stream) {
 }
 
 void prepareConsole() {}
+
+void ignoreBrokenPipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 } // namespace trelin::platform

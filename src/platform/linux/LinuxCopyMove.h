@@ -6,6 +6,7 @@
 #include "platform/linux/PathAt.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -13,10 +14,18 @@
 namespace trelin::platform {
 
 // Removes the entry `name` of `folder` when it is still the version `expected` of the file that
-// was examined. In a folder that other users may change, the entry is first renamed into a
-// private folder made beside it, checked there and removed there, so that no rename between the
-// check and the removal can put another file in its place; one that changed is put back.
+// was examined. The entry is first renamed into a private folder made beside it (a hold folder,
+// noted in the journal of LinuxHoldJournal.h), checked there and removed there, so that no
+// rename between the check and the removal, by anyone, can put another file in its place; one
+// that changed is put back.
 Change removeIfSame(int folder, const std::string& name, const FileStamp& expected);
+
+// The steps of removeIfSame at which a test may change the entry at the exact moment; nothing is
+// called in the program. Checked: the entry matched the stamp and nothing has moved yet. Held:
+// what stood at the name is in the hold folder and not yet checked there.
+enum class RemovalStep : std::uint8_t { Checked, Held };
+using RemovalStepHook = std::function<void(RemovalStep step, const std::string& name)>;
+void setRemovalStepHook(RemovalStepHook hook);
 
 // Copies the entry `sourceName` of `sourceFolder` to `destinationName` in `destinationFolder`
 // through a file that has no name (O_TMPFILE) until it is whole on disk, so a copy cut short by

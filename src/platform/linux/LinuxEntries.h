@@ -15,6 +15,10 @@ namespace trelin::platform {
 // them; nothing when the listing breaks off.
 std::optional<FolderListing> entriesOfFolder(int folder, unsigned mask);
 
+// For tests: lists every folder as a file system whose listings carry no entry types does
+// (ext2 without `filetype`, some network file systems), asking each entry's status instead.
+void listWithoutEntryTypes(bool ignore);
+
 // What the entry `name` is, from its status.
 PathInfo infoOfStatus(const struct stat& status, std::string_view name);
 

@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxHoldJournal.h"
 #include "platform/linux/PathAt.h"
 
 #include <algorithm>
@@ -216,7 +217,6 @@ public:
     }
 
     Change remove(const std::string& name, const FileStamp& expected) override {
-        // Nobody else may rename in this folder: removeIfSame unlinks what it looked at.
         return isEntryName(name) ? removeIfSame(m_folder.get(), name, expected) : Change::Failed;
     }
 
@@ -386,6 +386,18 @@ OwnFolderOpening LinuxFileSystem::openOwnFolder(const std::string& path, unsigne
     return {std::make_unique<LinuxOwnFolder>(std::move(folder)), OwnFolderProblem::None};
 }
 
+std::optional<FileIdentity> LinuxFileSystem::ownFolderIdentity(const std::string& path) {
+    const PathAt at(std::string(withoutTrailingSeparators(path)));
+    const Descriptor folder(at.valid() ? ::openat(at.folder(), at.name(),
+                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                       : -1);
+    struct stat status {};
+    if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid()) {
+        return std::nullopt;
+    }
+    return stampOfStatus(status).identity();
+}
+
 std::optional<std::vector<std::string>> LinuxFileSystem::makeFolders(const std::string& path,
                                                                      unsigned mode) {
     if (path.empty()) {
@@ -453,6 +465,10 @@ Change LinuxFileSystem::deleteFile(const std::string& path, const FileStamp& exp
         return missingOrFailed();
     }
     return removeIfSame(at.folder(), at.name(), expected);
+}
+
+void LinuxFileSystem::recoverInterruptedRemovals() {
+    recoverHoldFolders();
 }
 
 } // namespace trelin::platform

@@ -35,6 +35,15 @@ bool isHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
 
+bool& typesIgnored() {
+    static bool ignored = false;
+    return ignored;
+}
+
+bool listingWithoutEntryTypes() {
+    return typesIgnored();
+}
+
 bool passesMask(std::string_view name, EntryKind kind, unsigned mask) {
     if (isHiddenName(name) && (mask & attr::Hidden) == 0) {
         return false;
@@ -144,7 +153,9 @@ std::optional<FolderListing> entriesOf(DIR* dir, unsigned mask) {
             continue;
         }
         EntryKind kind = EntryKind::Other;
-        switch (item->d_type) {
+        const unsigned char type =
+            listingWithoutEntryTypes() ? static_cast<unsigned char>(DT_UNKNOWN) : item->d_type;
+        switch (type) {
         case DT_DIR:
             kind = EntryKind::Directory;
             break;
@@ -156,6 +167,10 @@ std::optional<FolderListing> entriesOf(DIR* dir, unsigned mask) {
             struct stat status {};
             if (::fstatat(::dirfd(dir), item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
                 kind = kindOfMode(status.st_mode);
+            } else if (errno == ENOENT) {
+                continue; // gone since the listing: nothing left to examine
+            } else {
+                kind = EntryKind::Unknown; // a folder that can be listed but not entered
             }
             break;
         }
@@ -253,6 +268,10 @@ private:
 };
 
 } // namespace
+
+void listWithoutEntryTypes(bool ignore) {
+    typesIgnored() = ignore;
+}
 
 std::optional<FolderListing> entriesOfFolder(int folder, unsigned mask) {
     // The copy shares the position in the folder with the original: start from the first

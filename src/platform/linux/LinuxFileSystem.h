@@ -25,11 +25,15 @@ public:
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;
     OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override;
+    std::optional<FileIdentity> ownFolderIdentity(const std::string& path) override;
     // Each folder opened relative to the one above (O_NOFOLLOW) and made with mkdirat, with
     // exactly `mode`, whatever the umask.
     std::optional<std::vector<std::string>> makeFolders(const std::string& path,
                                                         unsigned mode) override;
+    // Through a hold folder beside the file (see removeIfSame in LinuxCopyMove.h).
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
+    // From the journal of hold folders in the user's state folder (LinuxHoldJournal.h).
+    void recoverInterruptedRemovals() override;
 };
 
 } // namespace trelin::platform

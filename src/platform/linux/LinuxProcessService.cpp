@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxProcessService.h"
 
+#include "platform/linux/LinuxCopyMove.h"
+
 #include <charconv>
 #include <climits>
 #include <csignal>
@@ -60,14 +62,13 @@ std::string LinuxProcessService::executablePath(ProcessId pid) {
     return target;
 }
 
-std::optional<FileIdentity> LinuxProcessService::executableIdentity(ProcessId pid) {
+std::optional<FileStamp> LinuxProcessService::executableStamp(ProcessId pid) {
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     struct stat running {};
     if (::stat(link.c_str(), &running) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(running.st_dev),
-                        static_cast<std::uint64_t>(running.st_ino)};
+    return stampOfStatus(running);
 }
 
 ProcessId LinuxProcessService::currentProcess() {

@@ -11,7 +11,7 @@ class LinuxProcessService : public ProcessService {
 public:
     std::vector<ProcessId> processIds() override;
     std::string executablePath(ProcessId pid) override;
-    std::optional<FileIdentity> executableIdentity(ProcessId pid) override;
+    std::optional<FileStamp> executableStamp(ProcessId pid) override;
     ProcessId currentProcess() override;
     bool terminate(ProcessId pid) override;
 };

@@ -56,4 +56,6 @@ void prepareConsole() {
     }
 }
 
+void ignoreBrokenPipe() {} // a write to a closed pipe fails with an error: no signal comes
+
 } // namespace trelin::platform

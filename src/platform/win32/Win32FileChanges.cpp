@@ -618,6 +618,15 @@ OwnFolderOpening Win32FileSystem::openOwnFolder(const std::string& path, unsigne
             OwnFolderProblem::None};
 }
 
+std::optional<FileIdentity> Win32FileSystem::ownFolderIdentity(const std::string& path) {
+    const Handle folder = openExisting(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    const auto facts = folder.valid() ? factsOf(folder.get(), ChangeTime::Skip) : std::nullopt;
+    if (!facts || facts->isLink() || !facts->isDirectory()) {
+        return std::nullopt;
+    }
+    return facts->stamp.identity();
+}
+
 Change Win32FileSystem::deleteFile(const std::string& path, const FileStamp& expected) {
     CheckedEntry entry = openChecked(path, expected, DELETE | FILE_WRITE_ATTRIBUTES);
     return entry.problem == Change::Done ? removeChecked(entry) : entry.problem;

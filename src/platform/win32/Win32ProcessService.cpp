@@ -66,7 +66,7 @@ std::string Win32ProcessService::executablePath(ProcessId pid) {
     return ordinaryPath(name);
 }
 
-std::optional<FileIdentity> Win32ProcessService::executableIdentity(ProcessId pid) {
+std::optional<FileStamp> Win32ProcessService::executableStamp(ProcessId pid) {
     // The limited right is granted for more processes than the one the module list needs.
     const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.valid()) {
@@ -83,11 +83,12 @@ std::optional<FileIdentity> Win32ProcessService::executableIdentity(ProcessId pi
     if (!file.valid()) {
         return std::nullopt;
     }
-    const auto facts = factsOf(file.get(), ChangeTime::Skip);
+    // With its change time, as the scan stamps the files it examines.
+    const auto facts = factsOf(file.get(), ChangeTime::Read);
     if (!facts) {
         return std::nullopt;
     }
-    return facts->stamp.identity();
+    return facts->stamp;
 }
 
 ProcessId Win32ProcessService::currentProcess() {

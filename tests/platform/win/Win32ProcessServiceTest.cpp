@@ -45,6 +45,9 @@ TEST(Win32ProcessService, GivesTheIdentityOfTheFileAProgramRunsAsTheFileSystemSt
     ASSERT_TRUE(stamp.has_value());
     EXPECT_NE(stamp->inode, 0u);
     EXPECT_EQ(service.executableIdentity(child.pid()), stamp->identity());
+    const auto running = service.executableStamp(child.pid());
+    ASSERT_TRUE(running.has_value());
+    EXPECT_TRUE(trelin::platform::sameVersion(*stamp, *running));
     EXPECT_EQ(service.currentProcess(), GetCurrentProcessId());
     EXPECT_EQ(service.executableIdentity(GetCurrentProcessId()),
               files.stampFollowingLinks(Win32FileSystem().programFolder() + "\\platform_tests.exe")

@@ -58,7 +58,7 @@ TEST(ProcessTableWin32, StopsTheFileStartedThroughAHardLinkByItsIdentity) {
     ASSERT_TRUE(stamp.has_value());
     Win32ProcessService service;
     trelin::response::ProcessTable table(service);
-    table.stopProgramsRunning(virus, stamp->identity());
+    table.stopProgramsRunning(virus, *stamp);
     EXPECT_EQ(throughLink.exitCode(), 0u) << "terminated, not ended by itself";
     EXPECT_TRUE(bystander.running());
 }
