@@ -77,8 +77,13 @@ int main(int argc, char** argv) {
     auto& files = platform::systemFileSystem();
     NoShell shell;
     bool ended = false;
-    app::Antivirus window({files, platform::systemProcesses(), platform::systemClock(), dialogs,
-                           shell, {argv[1]}, platform::quarantineFolder(),
+    app::Antivirus window({files,
+                           platform::systemProcesses(),
+                           platform::systemClock(),
+                           dialogs,
+                           shell,
+                           {argv[1]},
+                           platform::quarantineFolder(),
                            [&ended] { ended = true; }});
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.
@@ -90,14 +95,18 @@ int main(int argc, char** argv) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    window.scanEngine().cmdScanClick();
+    const std::string folder = argv[2];
+    window.scanEngine().scan(files.canonicalFolder(folder).value_or(folder));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     // The rows and the summary exactly as trelin-scan writes them.
     for (const auto& row : window.rows().all()) {
         printLine(view::formatRow(row));
     }
-    for (const auto& line : view::summaryLines(window)) {
+    const auto& engine = window.scanEngine();
+    for (const auto& line :
+         view::summaryLines(engine.examinedFiles(), engine.countedFiles(), engine.detections(),
+                            window.caption(view::Control::Label1), engine.outcome())) {
         printLine(line);
     }
     std::fflush(stdout);

@@ -229,8 +229,9 @@ void Antivirus::beep() {
     QApplication::beep();
 }
 
-std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
-    const auto chosen = m_services.dialogs.chooseFolder(this, displayText(prompt));
+std::optional<std::string> Antivirus::chooseFolder() {
+    const auto chosen =
+        m_services.dialogs.chooseFolder(this, QStringLiteral("Pilih lokasi yang akan di periksa."));
     // The keyboard comes back here at once (Stop), with or without a window manager.
     activateWindow();
     if (!chosen) {
@@ -239,6 +240,16 @@ std::optional<std::string> Antivirus::chooseFolder(std::string_view prompt) {
     const std::string bytes = controls::pathFromText(*chosen);
     // Without links, so the walk's paths compare equal to the executables of running programs.
     return m_services.files.canonicalFolder(bytes).value_or(bytes);
+}
+
+void Antivirus::scanPressed() {
+    if (m_session.scanRunning()) {
+        m_session.requestStop(); // nothing while a stopped scan still unwinds
+        return;
+    }
+    if (const auto folder = chooseFolder()) {
+        m_session.scan(*folder);
+    }
 }
 
 void Antivirus::adoptAuxiliaryWindow(QWidget* window) {

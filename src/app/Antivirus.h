@@ -96,7 +96,6 @@ public:
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
     void beep() override;
-    std::optional<std::string> chooseFolder(std::string_view prompt) override;
 
     // A window of the program whose closing brings the user back here: coming back from it
     // runs the activation steps. It comes back when the window closes or is hidden, or when
@@ -138,6 +137,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The folder dialog: the chosen folder, without links; nothing when it is cancelled.
+    std::optional<std::string> chooseFolder();
+    // The press of cmdScan: Stop while a scan runs, else a folder from the dialog to scan.
+    void scanPressed();
     void onFocusWindowChanged(QWindow* focused);
     // Whether the window belongs to an adopted window that is still open.
     bool isOpenAuxiliaryWindow(const QWindow* window) const;

@@ -202,7 +202,7 @@ void Antivirus::buildLayout() {
 
     connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
         m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
-        m_session.scanClick();
+        scanPressed();
         showCaptions(); // the outcome, written as the scan ended
     });
     connect(cmdHapus, &controls::DMSXpButton::Click, this,

@@ -63,10 +63,6 @@ void ConsoleView::yield() {
     }
 }
 
-std::optional<std::string> ConsoleView::chooseFolder(std::string_view) {
-    return m_folder;
-}
-
 void ConsoleView::drawProgress() {
     // The status shows the file at hand: its name is escaped as in the rows, so that no byte of
     // it can break the line or command the terminal.

@@ -21,7 +21,7 @@ namespace trelin::cli {
 class ConsoleView : public view::AntivirusView {
 public:
     struct Handlers {
-        std::function<void()> stopRequest; // a press of cmdScan
+        std::function<void()> stopRequest; // a Ctrl-C
         std::function<void()> timer1Tick;
         std::function<void()> timer2Tick;
     };
@@ -29,8 +29,6 @@ public:
     ConsoleView(std::FILE* rowsOut, std::FILE* progressOut, bool progressIsTerminal);
 
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
-    // The folder the folder dialog answers with.
-    void setFolder(std::string folder) { m_folder = std::move(folder); }
 
     std::string caption(view::Control control) const override;
     void setCaption(view::Control control, std::string_view text) override;
@@ -49,7 +47,6 @@ public:
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
     void beep() override {} // a console front end keeps quiet
-    std::optional<std::string> chooseFolder(std::string_view prompt) override;
 
     // Removes the progress line, before the final report.
     void clearProgress();
@@ -57,7 +54,6 @@ public:
 private:
     void drawProgress();
 
-    std::string m_folder;
     std::FILE* m_rowsOut;
     std::FILE* m_progressOut;
     bool m_progressIsTerminal;

@@ -90,19 +90,20 @@ int run(int argc, char** argv) {
     if (!folder) {
         return cli::ExitError;
     }
-    view.setFolder(*folder);
-    view.setHandlers({[&] { session.scanClick(); }, [&] { session.timer1Tick(); },
+    view.setHandlers({[&] { session.requestStop(); }, [&] { session.timer1Tick(); },
                       [&] { session.timer2Tick(); }});
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
     const auto started = std::chrono::steady_clock::now();
-    session.scanClick();
+    session.scan(*folder);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     view.clearProgress();
-    auto summary = view::summaryLines(view);
-    summary[view::ElapsedLine] = elapsedCaption(elapsed); // real time, not timer ticks
-    for (const auto& line : summary) {
+    const auto& engine = session.engine();
+    // The real time, not timer ticks.
+    for (const auto& line :
+         view::summaryLines(engine.examinedFiles(), engine.countedFiles(), engine.detections(),
+                            elapsedCaption(elapsed), engine.outcome())) {
         printLine(line);
     }
 

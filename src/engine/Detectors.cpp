@@ -22,7 +22,7 @@ void Detectors::report(std::string_view folder, std::string_view name, const Fil
     m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
                                   std::string(remark), file.stamp, file.crc});
     m_stopper.stopProgramsRunning(path, file.stamp);
-    addOne(m_view, Control::lblJumlahVirus);
+    setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
 }
 
 bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name,

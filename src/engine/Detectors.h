@@ -13,8 +13,8 @@ namespace trelin::engine {
 inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
 
 // The two detectors. Each one that hits appends a Detection row, stops the programs running
-// the file and raises lblJumlahVirus by one. The file is the entry `name` of `folder` (which
-// ends with the separator); its path is put together only for a row, so a deep walk does not
+// the file and shows the number of rows in lblJumlahVirus. The file is the entry `name` of `folder`
+// (which ends with the separator); its path is put together only for a row, so a deep walk does not
 // pay for it at every file. Each says whether it reported the file.
 class Detectors {
 public:

@@ -23,23 +23,22 @@ ScanEngine::ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
       m_quarantineFolder(std::move(quarantineFolder)) {}
 
 bool ScanEngine::stopTest() const {
-    return m_view.caption(Control::cmdScan) == ScanCaption;
+    return m_stopRequested;
 }
 
-void ScanEngine::cmdScanClick() {
-    if (m_view.caption(Control::cmdScan) != ScanCaption) {
-        m_view.setCaption(Control::cmdScan, ScanCaption);
-        m_stopRequested = m_scanRunning;
-        return;
+void ScanEngine::requestStop() {
+    if (!m_scanRunning || m_stopRequested) {
+        return; // nothing runs, or a stopped scan is still unwinding
     }
+    m_stopRequested = true;
+    m_view.setCaption(Control::cmdScan, ScanCaption);
+}
+
+void ScanEngine::scan(const std::string& folder) {
     if (m_scanRunning) {
-        return; // a stopped scan is still unwinding
-    }
-    const auto folder = m_view.chooseFolder(FolderPrompt);
-    if (!folder) {
         return;
     }
-    m_ScanFolder = *folder;
+    m_ScanFolder = folder;
     m_scanRunning = true;
     m_stopRequested = false;
 
@@ -50,6 +49,9 @@ void ScanEngine::cmdScanClick() {
     m_view.setEnabled(Control::cmdHapus, false);
     m_view.setEnabled(Control::cmdMenu, false);
     m_view.setEnabled(Control::cmdKarantina, false);
+    m_counted = 0;
+    m_examined = 0;
+    m_found = 0;
     m_view.setCaption(Control::lblFileDiperiksa, "0");
     m_view.setCaption(Control::lblTotalFile, "0");
     m_view.setCaption(Control::lblJumlahVirus, "0");
@@ -65,7 +67,8 @@ void ScanEngine::cmdScanClick() {
     StopElapsedClock();
     m_failedLookups = m_database.failedLookups() - lookupsFailedBefore;
 
-    setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
+    m_found = m_view.rowCount();
+    setCaptionNumber(m_view, Control::lblJumlahVirus, m_found);
     m_view.setCaption(Control::cmdScan, ScanCaption);
     m_view.setEnabled(Control::cmdMenu, true);
     m_view.setEnabled(Control::cmdHapus, true);
@@ -77,10 +80,10 @@ void ScanEngine::cmdScanClick() {
 void ScanEngine::writeOutcome() {
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes
     // leaves fewer examined than counted, yet the scan is complete.
-    const std::string found = m_view.caption(Control::lblJumlahVirus);
-    const bool nothingFound = found == "0";
+    const bool nothingFound = m_found == 0;
     std::string outcome = m_stopRequested ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
-    outcome += nothingFound ? std::string("tak ada virus ditemukan.") : found + " virus ditemukan.";
+    outcome += nothingFound ? std::string("tak ada virus ditemukan.")
+                            : std::to_string(m_found) + " virus ditemukan.";
     // What the scan could not look at is part of its verdict.
     if (m_unreadable > 0) {
         outcome.append(" ").append(std::to_string(m_unreadable)).append(" tidak dapat dibaca.");
@@ -88,6 +91,7 @@ void ScanEngine::writeOutcome() {
     if (m_failedLookups > 0) {
         outcome += " Deteksi CRC tidak berjalan lengkap.";
     }
+    m_outcome = outcome;
     m_view.setCaption(Control::status, outcome);
     if (m_stopRequested) {
         m_view.setProgress(0);
@@ -102,6 +106,7 @@ void ScanEngine::MENGANALISA(Kerja kerja) {
     MENCARI_VIRUS(m_ScanFolder, FileCount, kerja);
     m_view.yield();
     if (kerja == Kerja::Hitung) {
+        m_counted = FileCount;
         setCaptionNumber(m_view, Control::lblTotalFile, FileCount);
     }
 }
@@ -341,14 +346,10 @@ void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
         }
     }
 
-    addOne(m_view, Control::lblFileDiperiksa);
-    const auto examined = captionNumber(m_view, Control::lblFileDiperiksa);
-    const auto total = captionNumber(m_view, Control::lblTotalFile);
-    if (examined && total) {
-        if (const auto now =
-                roundedPercentage(static_cast<double>(*examined), static_cast<double>(*total))) {
-            percentage = *now;
-        }
+    setCaptionNumber(m_view, Control::lblFileDiperiksa, ++m_examined);
+    if (const auto now =
+            roundedPercentage(static_cast<double>(m_examined), static_cast<double>(m_counted))) {
+        percentage = *now;
     }
     if (percentage <= 100) {
         m_view.setProgress(percentage);

@@ -22,7 +22,6 @@ namespace trelin::engine {
 // The two passes over the chosen folder: counting, then scanning.
 enum class Kerja : std::uint8_t { Hitung, Pindai };
 
-inline constexpr std::string_view FolderPrompt = "Pilih lokasi yang akan di periksa.";
 inline constexpr std::string_view StartPercentCaption = "0 % Complete...";
 
 // The scan command of the main window and everything below it: the folder walk with its
@@ -37,9 +36,12 @@ public:
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // The click handler of cmdScan: asks for a folder and scans it, or, while a scan runs,
-    // requests the stop. A press while a stopped scan still unwinds starts nothing.
-    void cmdScanClick();
+    // Scans `folder` (absolute, as the folder dialog or the command line gives it): the
+    // counting pass, the scanning pass, then the outcome in status. Nothing while a scan runs.
+    void scan(const std::string& folder);
+    // The press of Stop: the scan unwinds at its next file or folder, and cmdScan reads "Scan"
+    // again at once. Nothing unless a scan runs and has not been asked to stop already.
+    void requestStop();
 
     void Timer1Tick();
     void Timer2Tick();
@@ -53,8 +55,15 @@ public:
     // How many lookups of the last scan's checksum detection failed: the database was missing,
     // damaged or changed under it, and those files were not checked against it.
     std::uint64_t failedLookups() const { return m_failedLookups; }
-    // The folder chosen at the last start, as the folder dialog gave it.
+    // The folder of the last scan, as it was given.
     const std::string& ScanFolder() const { return m_ScanFolder; }
+    // What the last scan met: files counted by the first pass, files examined by the second,
+    // and detections.
+    std::uint64_t countedFiles() const { return m_counted; }
+    std::uint64_t examinedFiles() const { return m_examined; }
+    std::uint64_t detections() const { return m_found; }
+    // The last scan's outcome, as status shows it when the scan ends.
+    const std::string& outcome() const { return m_outcome; }
 
 private:
     // A folder whose files are done and whose subfolders are being visited. Only small things
@@ -150,6 +159,10 @@ private:
     bool m_stopRequested = false;
     std::uint64_t m_unreadable = 0; // entries of this scan that could not be read
     std::uint64_t m_failedLookups = 0;
+    std::uint64_t m_counted = 0;
+    std::uint64_t m_examined = 0;
+    std::uint64_t m_found = 0;
+    std::string m_outcome;
 };
 
 } // namespace trelin::engine

@@ -26,7 +26,8 @@ ResultListActions::ResultListActions(view::AntivirusView& view, platform::FileSy
 ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>& stopRequested) {
     using view::Control;
     ActionReport report;
-    const auto total = view::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+    // The rows listed, as lblJumlahVirus shows them.
+    const std::uint64_t total = m_view.rowCount();
     if (total == 0) {
         m_view.setCaption(Control::status, aksi == Aksi::hapus
                                                ? "Tak ada virus yang dihapus..."
@@ -62,9 +63,9 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
                 report.failures.push_back({row.path, failureReason(aksi, outcome)});
             }
         }
-        const auto shown = view::captionNumber(m_view, Control::lblJumlahVirus).value_or(0);
+        // lblJumlahVirus still shows the total during the passes.
         if (const auto percentage =
-                view::roundedPercentage(static_cast<double>(pass), static_cast<double>(shown))) {
+                view::roundedPercentage(static_cast<double>(pass), static_cast<double>(total))) {
             m_view.setProgress(*percentage);
             m_view.setCaption(Control::lblPercentComplete, view::percentCaption(*percentage));
         }

@@ -45,8 +45,10 @@ public:
         return m_location.alsoSearched();
     }
 
-    // The click on cmdScan: asks the view for a folder and scans it, or requests the stop.
-    void scanClick() { m_engine.cmdScanClick(); }
+    // Scans `folder`; nothing while a scan runs.
+    void scan(const std::string& folder) { m_engine.scan(folder); }
+    // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder.
+    void requestStop() { m_engine.requestStop(); }
     void timer1Tick() { m_engine.Timer1Tick(); }
     void timer2Tick() { m_engine.Timer2Tick(); }
     bool scanRunning() const { return m_engine.scanRunning(); }

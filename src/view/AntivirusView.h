@@ -50,9 +50,9 @@ struct UnreadableEntry {
     std::string reason;
 };
 
-// The main window as the engine sees it. The engine keeps its state here: the scan runs while
-// the caption of cmdScan reads "Stop", and the counters are the decimal captions of
-// lblTotalFile, lblFileDiperiksa and lblJumlahVirus. The window, the console front end and the
+// The main window as the engine and the actions show what they do: captions, the result list,
+// the progress bar, the timers, the yield to the event loop and the beep. They write captions
+// and never read one back: their state is their own. The window, the console front end and the
 // tests each implement it.
 class AntivirusView {
 public:
@@ -88,9 +88,6 @@ public:
     virtual void yield() = 0;
 
     virtual void beep() = 0;
-
-    // The folder dialog, owned by the window: the chosen folder, or nothing when cancelled.
-    virtual std::optional<std::string> chooseFolder(std::string_view prompt) = 0;
 };
 
 } // namespace trelin::view

@@ -4,27 +4,10 @@
 
 namespace trelin::view {
 
-std::optional<std::uint64_t> captionNumber(const AntivirusView& view, Control control) {
-    const std::string text = view.caption(control);
-    std::uint64_t number = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 void setCaptionNumber(AntivirusView& view, Control control, std::uint64_t number) {
     char digits[24];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
     view.setCaption(control, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-void addOne(AntivirusView& view, Control control) {
-    if (const auto number = captionNumber(view, control)) {
-        setCaptionNumber(view, control, *number + 1);
-    }
 }
 
 std::string percentCaption(int percentage) {

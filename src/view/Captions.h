@@ -12,13 +12,8 @@ namespace trelin::view {
 inline constexpr std::string_view ScanCaption = "Scan";
 inline constexpr std::string_view StopCaption = "Stop";
 
-// A caption read as a whole decimal number; nothing when it is not one.
-std::optional<std::uint64_t> captionNumber(const AntivirusView& view, Control control);
-
+// Shows a number in a counter caption, in decimal.
 void setCaptionNumber(AntivirusView& view, Control control, std::uint64_t number);
-
-// Adds one to a counter caption; a caption that is not a number stays as it is.
-void addOne(AntivirusView& view, Control control);
 
 // "42 % Complete..."
 std::string percentCaption(int percentage);

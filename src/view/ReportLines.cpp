@@ -106,11 +106,12 @@ std::string formatRow(const DetectionRow& row) {
     return line;
 }
 
-std::array<std::string, 5> summaryLines(const AntivirusView& view) {
-    return {"File Diperiksa : " + view.caption(Control::lblFileDiperiksa),
-            "Total File : " + view.caption(Control::lblTotalFile),
-            "Virus Ditemukan : " + view.caption(Control::lblJumlahVirus),
-            view.caption(Control::Label1), view.caption(Control::status)};
+std::array<std::string, 5> summaryLines(std::uint64_t examined, std::uint64_t counted,
+                                        std::uint64_t found, std::string_view elapsed,
+                                        std::string_view outcome) {
+    return {"File Diperiksa : " + std::to_string(examined),
+            "Total File : " + std::to_string(counted), "Virus Ditemukan : " + std::to_string(found),
+            std::string(elapsed), std::string(outcome)};
 }
 
 } // namespace trelin::view

@@ -3,6 +3,7 @@
 #include "view/AntivirusView.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,10 @@ std::string escapedText(std::string_view text);
 // escapedText never writes.
 std::optional<std::string> unescapedText(std::string_view text);
 
-// The five lines that close a scan's report: the examined, total and found counters, the
-// elapsed time and the outcome, as the view's captions hold them.
-std::array<std::string, 5> summaryLines(const AntivirusView& view);
-// The position of the elapsed time among them.
-inline constexpr std::size_t ElapsedLine = 3;
+// The five lines that close a scan's report: the files examined, the files counted, the
+// detections, the elapsed time ("Elapsed : 00:00:03") and the outcome.
+std::array<std::string, 5> summaryLines(std::uint64_t examined, std::uint64_t counted,
+                                        std::uint64_t found, std::string_view elapsed,
+                                        std::string_view outcome);
 
 } // namespace trelin::view

@@ -123,6 +123,23 @@ TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
     EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("0"));
     EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Scan");
+
+    // After a scan, a cancelled dialog leaves its result as it was.
+    harness.scanFolder.write("eicar.com", eicar());
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.click("cmdScan");
+    const auto rows = rowTexts(harness);
+    ASSERT_EQ(rows.size(), 1);
+    harness.dialogs.folder.reset();
+    harness.click("cmdScan");
+    EXPECT_EQ(harness.dialogs.folderPrompts.size(), 3);
+    EXPECT_EQ(rowTexts(harness), rows);
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
+    for (const char* counter : {"lblTotalFile", "lblFileDiperiksa", "lblJumlahVirus"}) {
+        EXPECT_EQ(harness.labelText(counter), QStringLiteral("1")) << counter;
+    }
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 100);
 }
 
 TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {

@@ -606,8 +606,7 @@ TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
     tmp.write("scan/clean.txt", "nothing to see");
     testing::RecordingView view;
     engine::ScanEngine engine(view, files, database, stopper, tmp / "Karantina");
-    view.folderToChoose = tmp / "scan";
-    engine.cmdScanClick();
+    engine.scan(tmp / "scan");
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].virusName, "Permintaan User");

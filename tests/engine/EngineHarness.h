@@ -129,17 +129,6 @@ private:
     }
 };
 
-// The window, counting how often the folder dialog was shown.
-class ScanView : public testing::RecordingView {
-public:
-    std::optional<std::string> chooseFolder(std::string_view prompt) override {
-        ++dialogs;
-        return RecordingView::chooseFolder(prompt);
-    }
-
-    int dialogs = 0;
-};
-
 // Records each request to stop the programs running a file, with what the window showed then.
 class RecordingStopper : public view::RunningProgramStopper {
 public:
@@ -174,7 +163,7 @@ public:
     TracingFileSystem files;
     std::string databasePath = tmp.write("program/Trelin.db", databaseText({}));
     signatures::SignatureDatabase database{files, databasePath};
-    ScanView view;
+    testing::RecordingView view;
     RecordingStopper stopper{view};
 
     // Call once, before the first scan: the database is re-read only when its stamp changes.
@@ -199,11 +188,8 @@ public:
         return *m_engine;
     }
 
-    // Presses Scan with `folder` chosen in the dialog.
-    void scan(const std::string& folder) {
-        view.folderToChoose = folder;
-        engine().cmdScanClick();
-    }
+    // Scans `folder`, as the window does with the folder chosen in its dialog.
+    void scan(const std::string& folder) { engine().scan(folder); }
     void scan() { scan(root); }
 
     std::string caption(Control control) const { return view.caption(control); }

@@ -46,8 +46,6 @@ TEST_F(EngineScanCommand, EmptyFolderCompletesWithNothingFound) {
 
     scan();
 
-    EXPECT_EQ(view.dialogs, 1);
-    EXPECT_EQ(view.lastPrompt, "Pilih lokasi yang akan di periksa.");
     EXPECT_EQ(engine().ScanFolder(), root);
     EXPECT_EQ(caption(Control::lblTotalFile), "0");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
@@ -97,22 +95,6 @@ TEST_F(EngineScanCommand, CompleteScanWithDetectionsReportsTheRowsAndBeeps) {
     EXPECT_FALSE(engine().scanRunning());
 }
 
-TEST_F(EngineScanCommand, CancelledFolderDialogChangesNothing) {
-    write("a.exe", infected());
-    scan();
-    const Snapshot before = snapshot();
-    const auto statusWrites = view.statusCaptions.size();
-
-    view.folderToChoose.reset();
-    engine().cmdScanClick();
-
-    EXPECT_EQ(view.dialogs, 2);
-    EXPECT_TRUE(snapshot() == before);
-    EXPECT_EQ(view.statusCaptions.size(), statusWrites);
-    EXPECT_EQ(engine().ScanFolder(), root);
-    EXPECT_EQ(view.beeps, 1);
-}
-
 TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
     write("a.exe", infected());
     write("b.exe", infected());
@@ -152,7 +134,7 @@ TEST_F(EngineScanCommand, StopDuringCountingKeepsTheCountSoFarAndExaminesNothing
     }
     view.onYield = [&] {
         if (view.yields == 4) {
-            engine().cmdScanClick();
+            engine().requestStop();
         }
     };
     scan();
@@ -164,7 +146,6 @@ TEST_F(EngineScanCommand, StopDuringCountingKeepsTheCountSoFarAndExaminesNothing
     EXPECT_EQ(caption(Control::status), "Proses dihentikan, tak ada virus ditemukan.");
     EXPECT_EQ(view.progress, 0);
     EXPECT_EQ(view.beeps, 0);
-    EXPECT_EQ(view.dialogs, 1);
     EXPECT_EQ(caption(Control::cmdScan), "Scan");
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(engine().scanRunning());
@@ -176,7 +157,7 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
     }
     view.onYield = [&] {
         if (caption(Control::lblFileDiperiksa) == "2" && caption(Control::cmdScan) == "Stop") {
-            engine().cmdScanClick();
+            engine().requestStop();
         }
     };
     scan();
@@ -192,7 +173,9 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
     EXPECT_EQ(view.beeps, 0);
 }
 
-TEST_F(EngineScanCommand, PressWhileAStoppedScanUnwindsStartsNothing) {
+// While a stopped scan unwinds its folders, neither another stop nor another scan changes
+// anything; once it has unwound, a scan starts again.
+TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
     for (const char* name : {"x1.exe", "x2.exe", "x3.exe"}) {
         write(std::string("d1/d2/") + name, infected());
     }
@@ -204,12 +187,12 @@ TEST_F(EngineScanCommand, PressWhileAStoppedScanUnwindsStartsNothing) {
     view.onYield = [&] {
         if (presses == 0 && caption(Control::lblFileDiperiksa) == "1") {
             ++presses;
-            engine().cmdScanClick(); // the stop request
+            engine().requestStop();
         } else if (presses == 1) {
             ++presses;
             runningAtSecondPress = engine().scanRunning();
-            view.folderToChoose = other;
-            engine().cmdScanClick(); // while the walk still unwinds its folders
+            engine().requestStop();
+            engine().scan(other); // while the walk still unwinds its folders
             EXPECT_EQ(caption(Control::cmdScan), "Scan");
         }
     };
@@ -217,16 +200,15 @@ TEST_F(EngineScanCommand, PressWhileAStoppedScanUnwindsStartsNothing) {
 
     EXPECT_EQ(presses, 2);
     EXPECT_TRUE(runningAtSecondPress);
-    EXPECT_EQ(view.dialogs, 1);
     EXPECT_EQ(engine().ScanFolder(), root);
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d1/d2/x1.exe")});
     EXPECT_EQ(caption(Control::status), "Proses dihentikan, 1 virus ditemukan.");
     EXPECT_FALSE(engine().scanRunning());
 
-    // Once unwound, a press starts a scan again.
+    // Once unwound, a scan starts again, and a stop asked for between scans stops nothing.
     view.onYield = nullptr;
-    engine().cmdScanClick();
-    EXPECT_EQ(view.dialogs, 2);
+    engine().requestStop();
+    scan(other);
     EXPECT_EQ(engine().ScanFolder(), other);
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }

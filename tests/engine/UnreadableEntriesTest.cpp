@@ -67,7 +67,7 @@ TEST_F(EngineUnreadable, AStoppedScanStillCountsWhatItCouldNotRead) {
     files.denied = {refused};
     view.onYield = [&] {
         if (!view.unreadable.empty() && caption(Control::cmdScan) == view::StopCaption) {
-            engine().cmdScanClick();
+            engine().requestStop();
         }
     };
     scan();

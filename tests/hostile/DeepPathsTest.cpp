@@ -319,8 +319,7 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
             mostOpen = std::max(mostOpen, openDescriptors());
         }
     };
-    view.folderToChoose = root;
-    engine.cmdScanClick();
+    engine.scan(root);
 
     using view::Control;
     ASSERT_EQ(view.rows.size(), 1u);

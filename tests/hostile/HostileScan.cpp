@@ -184,8 +184,7 @@ ScanOutcome HostileScan::scan() {
     testing::RecordingView view;
     NoPrograms programs;
     engine::ScanEngine engine(view, files, database, programs, tmp / "Karantina");
-    view.folderToChoose = root;
-    engine.cmdScanClick();
+    engine.scan(root);
 
     using view::Control;
     ScanOutcome outcome{view.caption(Control::lblFileDiperiksa),

@@ -72,9 +72,4 @@ void RecordingView::yield() {
     }
 }
 
-std::optional<std::string> RecordingView::chooseFolder(std::string_view prompt) {
-    lastPrompt = prompt;
-    return folderToChoose;
-}
-
 } // namespace trelin::testing

@@ -34,7 +34,6 @@ public:
     void setTimerEnabled(view::Timer timer, bool enabled) override;
     void yield() override;
     void beep() override { ++beeps; }
-    std::optional<std::string> chooseFolder(std::string_view prompt) override;
 
     bool enabled(view::Control control) const;
     bool timerEnabled(view::Timer timer) const;
@@ -48,8 +47,6 @@ public:
     int progress = 0;
     int beeps = 0;
     int yields = 0;
-    std::optional<std::string> folderToChoose; // nothing: the dialog is cancelled
-    std::string lastPrompt;
     std::function<void()> onYield;
 
 private:
