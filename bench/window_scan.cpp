@@ -15,6 +15,7 @@
 #include "platform/QuarantineFolder.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
+#include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
 #include <QApplication>
@@ -94,19 +95,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const auto start = std::chrono::steady_clock::now();
     const std::string folder = argv[2];
-    window.scanEngine().scan(files.canonicalFolder(folder).value_or(folder));
+    const auto start = std::chrono::steady_clock::now();
+    const auto& scanned = window.session().scan(files.canonicalFolder(folder).value_or(folder));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     // The rows and the summary exactly as trelin-scan writes them.
     for (const auto& row : window.rows().all()) {
         printLine(view::formatRow(row));
     }
-    const auto& engine = window.scanEngine();
     for (const auto& line :
-         view::summaryLines(engine.examinedFiles(), engine.countedFiles(), engine.detections(),
-                            window.caption(view::Control::Label1), engine.outcome())) {
+         view::summaryLines(scanned.examined, scanned.counted, scanned.found,
+                            window.caption(view::Control::Label1), session::outcomeText(scanned))) {
         printLine(line);
     }
     std::fflush(stdout);

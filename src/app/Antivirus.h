@@ -123,7 +123,6 @@ public:
     // The first data folder that holds the recovery script; the first one when none does.
     std::string recoveryToolFolder() const;
     session::ScanSession& session() { return m_session; }
-    engine::ScanEngine& scanEngine() { return m_session.engine(); }
     signatures::SignatureDatabase& database() { return m_session.database(); }
     response::ProcessTable& processTable() { return m_session.processTable(); }
     // The result list as the engine wrote it, exact path bytes included.

@@ -9,6 +9,7 @@
 #include "platform/ProgramGuard.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
+#include "session/ScanMessages.h"
 #include "session/ScanSession.h"
 #include "view/ReportLines.h"
 
@@ -28,13 +29,6 @@ void printLine(const std::string& text) {
 void printError(const std::string& text) {
     const std::string line = "trelin-scan: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// The summary's elapsed line for a real duration, to the nearest second.
-std::string elapsedCaption(std::chrono::steady_clock::duration elapsed) {
-    const auto seconds = std::chrono::round<std::chrono::seconds>(elapsed).count();
-    return engine::ElapsedClock::caption(seconds / 3600, static_cast<int>(seconds / 60 % 60),
-                                         static_cast<int>(seconds % 60));
 }
 
 // "database WHAT: PATH[: DETAIL]", the path escaped as in the rows.
@@ -95,23 +89,20 @@ int run(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
-    const auto started = std::chrono::steady_clock::now();
-    session.scan(*folder);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const auto& scanned = session.scan(*folder);
     view.clearProgress();
-    const auto& engine = session.engine();
-    // The real time, not timer ticks.
-    for (const auto& line :
-         view::summaryLines(engine.examinedFiles(), engine.countedFiles(), engine.detections(),
-                            elapsedCaption(elapsed), engine.outcome())) {
+    for (const auto& line : view::summaryLines(
+             scanned.examined, scanned.counted, scanned.found,
+             engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
+             session::outcomeText(scanned))) {
         printLine(line);
     }
 
     cli::ScanVerdict verdict;
-    verdict.found = view.rowCount() > 0;
-    verdict.stopped = session.scanStoppedByUser();
-    verdict.incomplete = session.engine().unreadableCount() > 0;
-    if (const auto failed = session.engine().failedLookups(); failed > 0) {
+    verdict.found = scanned.found > 0;
+    verdict.stopped = scanned.stopped;
+    verdict.incomplete = !scanned.unreadable.empty();
+    if (const auto failed = scanned.failedLookups; failed > 0) {
         // Deleted, cut short or damaged in the middle of the scan.
         const auto fault = session.databaseFault();
         const std::string what = fault.what.empty() ? "sempat tidak dapat dibaca" : fault.what;

@@ -3,26 +3,22 @@
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
-#include "view/Captions.h"
 
 namespace trelin::engine {
 
-using view::Control;
 using view::DetectionRow;
 
-Detectors::Detectors(view::AntivirusView& view, signatures::SignatureDatabase& database,
-                     view::RunningProgramStopper& stopper)
-    : m_view(view), m_database(database), m_stopper(stopper) {}
+Detectors::Detectors(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper)
+    : m_database(database), m_stopper(stopper) {}
 
 void Detectors::report(std::string_view folder, std::string_view name, const FileDigest& file,
                        std::string virusName, std::string_view remark) {
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
-    m_view.appendRow(DetectionRow{std::move(virusName), path, file.length.value_or(0),
-                                  std::string(remark), file.stamp, file.crc});
+    m_observer->detected(DetectionRow{std::move(virusName), path, file.length.value_or(0),
+                                      std::string(remark), file.stamp, file.crc});
     m_stopper.stopProgramsRunning(path, file.stamp);
-    setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
 }
 
 bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/FileDigest.h"
+#include "engine/ScanResult.h"
 #include "signatures/SignatureDatabase.h"
-#include "view/AntivirusView.h"
 #include "view/RunningProgramStopper.h"
 
 #include <string>
@@ -12,14 +12,16 @@ namespace trelin::engine {
 
 inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
 
-// The two detectors. Each one that hits appends a Detection row, stops the programs running
-// the file and shows the number of rows in lblJumlahVirus. The file is the entry `name` of `folder`
+// The two detectors. Each one that hits tells the observer the file's Detection row and stops
+// the programs running the file. The file is the entry `name` of `folder`
 // (which ends with the separator); its path is put together only for a row, so a deep walk does not
 // pay for it at every file. Each says whether it reported the file.
 class Detectors {
 public:
-    Detectors(view::AntivirusView& view, signatures::SignatureDatabase& database,
-              view::RunningProgramStopper& stopper);
+    Detectors(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper);
+
+    // Where the rows go, for the scan that runs.
+    void reportTo(ScanObserver& observer) { m_observer = &observer; }
 
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
@@ -34,7 +36,7 @@ private:
     void report(std::string_view folder, std::string_view name, const FileDigest& file,
                 std::string virusName, std::string_view remark);
 
-    view::AntivirusView& m_view;
+    ScanObserver* m_observer = nullptr;
     signatures::SignatureDatabase& m_database;
     view::RunningProgramStopper& m_stopper;
 };

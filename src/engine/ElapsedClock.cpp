@@ -12,26 +12,10 @@ std::string twoDigits(std::int64_t number) {
 
 } // namespace
 
-void ElapsedClock::reset() {
-    m_ClockSeconds = 0;
-    m_ClockMinutes = 0;
-    m_ClockHours = 0;
-}
-
-std::string ElapsedClock::tick() {
-    if (++m_ClockSeconds > 59) {
-        m_ClockSeconds = 0;
-        ++m_ClockMinutes;
-    }
-    if (m_ClockMinutes > 59) {
-        m_ClockMinutes = 0;
-        ++m_ClockHours;
-    }
-    return caption(m_ClockHours, m_ClockMinutes, m_ClockSeconds);
-}
-
-std::string ElapsedClock::caption(std::int64_t hours, int minutes, int seconds) {
-    return "Elapsed : " + twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
+std::string elapsedCaption(std::chrono::seconds elapsed) {
+    const auto seconds = elapsed.count();
+    return "Elapsed : " + twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
+           twoDigits(seconds % 60);
 }
 
 void ActivityBanner::reset() {

@@ -1,25 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace trelin::engine {
 
-// The elapsed time of a scan, one second per tick of Timer1.
-class ElapsedClock {
-public:
-    void reset();
-    // Advances one second; returns the new caption of Label1 ("Elapsed : 00:01:00").
-    std::string tick();
-
-    static std::string caption(std::int64_t hours, int minutes, int seconds);
-
-private:
-    int m_ClockSeconds = 0;
-    int m_ClockMinutes = 0;
-    std::int64_t m_ClockHours = 0; // not limited: after 99 hours it takes three digits
-};
+// The caption of Label1 for an elapsed time: "Elapsed : 00:01:00", the hours not limited (after
+// 99 hours they take three digits).
+std::string elapsedCaption(std::chrono::seconds elapsed);
 
 // The activity banner of the counting pass: "Sedang Menganalisa, Harap Tunggu" with zero to four
 // dots, one more each tick of Timer2; every sixth tick leaves the status as it is and restarts.

@@ -2,112 +2,45 @@
 
 #include "engine/StatusText.h"
 #include "platform/Paths.h"
-#include "view/Captions.h"
-#include "view/Percentage.h"
 
 #include <algorithm>
 
 namespace trelin::engine {
 
-using view::Control;
-using view::percentCaption;
-using view::roundedPercentage;
-using view::ScanCaption;
-using view::StopCaption;
-using view::Timer;
-
-ScanEngine::ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
-                       signatures::SignatureDatabase& database,
+ScanEngine::ScanEngine(platform::FileSystem& files, signatures::SignatureDatabase& database,
                        view::RunningProgramStopper& stopper, std::string quarantineFolder)
-    : m_view(view), m_files(files), m_database(database), m_detectors(view, database, stopper),
+    : m_files(files), m_database(database), m_detectors(database, stopper),
       m_quarantineFolder(std::move(quarantineFolder)) {}
 
-bool ScanEngine::stopTest() const {
-    return m_stopRequested;
-}
-
-void ScanEngine::requestStop() {
-    if (!m_scanRunning || m_stopRequested) {
-        return; // nothing runs, or a stopped scan is still unwinding
-    }
-    m_stopRequested = true;
-    m_view.setCaption(Control::cmdScan, ScanCaption);
-}
-
-void ScanEngine::scan(const std::string& folder) {
-    if (m_scanRunning) {
-        return;
-    }
-    m_ScanFolder = folder;
+ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
+                             const StopToken& stop) {
+    const auto started = std::chrono::steady_clock::now();
     m_scanRunning = true;
-    m_stopRequested = false;
-
-    m_view.clearRows();
-    m_view.setCaption(Control::lblPercentComplete, StartPercentCaption);
-    m_view.setProgress(0);
-    m_view.setCaption(Control::cmdScan, StopCaption);
-    m_view.setEnabled(Control::cmdHapus, false);
-    m_view.setEnabled(Control::cmdMenu, false);
-    m_view.setEnabled(Control::cmdKarantina, false);
-    m_counted = 0;
-    m_examined = 0;
-    m_found = 0;
-    m_view.setCaption(Control::lblFileDiperiksa, "0");
-    m_view.setCaption(Control::lblTotalFile, "0");
-    m_view.setCaption(Control::lblJumlahVirus, "0");
-    m_view.clearUnreadable();
-    m_unreadable = 0;
+    m_observer = &observer;
+    m_stop = &stop;
+    m_detectors.reportTo(observer);
+    m_summary = ScanSummary{};
+    m_summary.folder = folder;
     const auto lookupsFailedBefore = m_database.failedLookups();
 
-    StartAnalyzingBanner();
-    StartElapsedClock();
     MENGANALISA(Kerja::Hitung);
-    StopAnalyzingBanner();
     MENGANALISA(Kerja::Pindai);
-    StopElapsedClock();
-    m_failedLookups = m_database.failedLookups() - lookupsFailedBefore;
-
-    m_found = m_view.rowCount();
-    setCaptionNumber(m_view, Control::lblJumlahVirus, m_found);
-    m_view.setCaption(Control::cmdScan, ScanCaption);
-    m_view.setEnabled(Control::cmdMenu, true);
-    m_view.setEnabled(Control::cmdHapus, true);
-    m_view.setEnabled(Control::cmdKarantina, true);
-    writeOutcome();
-    m_scanRunning = false;
-}
-
-void ScanEngine::writeOutcome() {
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes
     // leaves fewer examined than counted, yet the scan is complete.
-    const bool nothingFound = m_found == 0;
-    std::string outcome = m_stopRequested ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
-    outcome += nothingFound ? std::string("tak ada virus ditemukan.")
-                            : std::to_string(m_found) + " virus ditemukan.";
-    // What the scan could not look at is part of its verdict.
-    if (m_unreadable > 0) {
-        outcome.append(" ").append(std::to_string(m_unreadable)).append(" tidak dapat dibaca.");
-    }
-    if (m_failedLookups > 0) {
-        outcome += " Deteksi CRC tidak berjalan lengkap.";
-    }
-    m_outcome = outcome;
-    m_view.setCaption(Control::status, outcome);
-    if (m_stopRequested) {
-        m_view.setProgress(0);
-    } else if (!nothingFound) {
-        m_view.beep();
-    }
+    m_summary.stopped = stop.requested();
+    m_summary.failedLookups = m_database.failedLookups() - lookupsFailedBefore;
+    m_summary.elapsed = std::chrono::steady_clock::now() - started;
+    m_scanRunning = false;
+    return std::move(m_summary);
 }
 
 void ScanEngine::MENGANALISA(Kerja kerja) {
-    m_view.clearRows();
     std::uint64_t FileCount = 0;
-    MENCARI_VIRUS(m_ScanFolder, FileCount, kerja);
-    m_view.yield();
+    MENCARI_VIRUS(m_summary.folder, FileCount, kerja);
+    m_observer->yield();
     if (kerja == Kerja::Hitung) {
-        m_counted = FileCount;
-        setCaptionNumber(m_view, Control::lblTotalFile, FileCount);
+        m_summary.counted = FileCount;
+        m_observer->counted(FileCount);
     }
 }
 
@@ -173,7 +106,7 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
                 }
             }
             stack.pop_back();
-            m_view.yield(); // once after a folder's subfolders
+            m_observer->yield(); // once after a folder's subfolders
         }
     }
     dropListedAhead(); // listed ahead of a walk that was stopped
@@ -261,8 +194,8 @@ void ScanEngine::noteUnreadable(std::string path, const platform::ReadFailure& f
     if (failure.kind == platform::ReadFailure::Kind::Gone) {
         return; // removed since it was listed: nothing is left to scan
     }
-    ++m_unreadable;
-    m_view.noteUnreadable({std::move(path), platform::describe(failure)});
+    m_summary.unreadable.push_back({std::move(path), platform::describe(failure)});
+    m_observer->unreadable(m_summary.unreadable.back());
 }
 
 bool ScanEngine::isQuarantine(const platform::OpenFolder* folder) const {
@@ -298,7 +231,6 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
         readingAhead.emplace(m_readAhead, folder, entries);
         listAhead(level, entries, parent);
     }
-    std::int16_t percentage = 0;
     for (const platform::FolderListing::Entry entry : entries) {
         if (entry.kind == platform::EntryKind::Directory) {
             level.subfolders.emplace_back(entry.name);
@@ -312,10 +244,10 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
             if (!inQuarantine) {
                 digest = readAhead ? m_readAhead.takeNext() : m_digester.digest(folder, entry);
             }
-            examine(path, pathCharacters, entry, digest ? &*digest : nullptr, percentage);
+            examine(path, pathCharacters, entry, digest ? &*digest : nullptr);
         }
         ++FileCount;
-        m_view.yield();
+        m_observer->yield();
     }
     if (level.subfolders.empty()) {
         return std::nullopt;
@@ -324,10 +256,8 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
 }
 
 void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
-                         platform::FolderListing::Entry entry, const FileDigest* digest,
-                         std::int16_t& percentage) {
-    m_view.setCaption(Control::status,
-                      StatusText(folder, folderCharacters, entry.name, platform::PathSeparator));
+                         platform::FolderListing::Entry entry, const FileDigest* digest) {
+    m_observer->examining(folder, folderCharacters, entry.name);
 
     // A file in the quarantine folder has no digest; the plan of one without a length (gone, or
     // not a regular file) names no detector.
@@ -342,47 +272,11 @@ void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
             listed = m_detectors.CEK_DENGAN_STRING(folder, entry.name, *digest);
         }
         if (digest->plan.checksum && !listed) {
-            m_detectors.CEK_DENGAN_CRC(folder, entry.name, *digest);
+            listed = m_detectors.CEK_DENGAN_CRC(folder, entry.name, *digest);
         }
+        m_summary.found += listed ? 1 : 0;
     }
-
-    setCaptionNumber(m_view, Control::lblFileDiperiksa, ++m_examined);
-    if (const auto now =
-            roundedPercentage(static_cast<double>(m_examined), static_cast<double>(m_counted))) {
-        percentage = *now;
-    }
-    if (percentage <= 100) {
-        m_view.setProgress(percentage);
-        m_view.setCaption(Control::lblPercentComplete, percentCaption(percentage));
-    }
-}
-
-void ScanEngine::StartElapsedClock() {
-    m_clock.reset();
-    m_view.setTimerEnabled(Timer::Timer1, true);
-}
-
-void ScanEngine::StopElapsedClock() {
-    m_view.setTimerEnabled(Timer::Timer1, false);
-}
-
-void ScanEngine::StartAnalyzingBanner() {
-    m_view.setTimerEnabled(Timer::Timer2, true);
-    m_banner.reset();
-}
-
-void ScanEngine::StopAnalyzingBanner() {
-    m_view.setTimerEnabled(Timer::Timer2, false);
-}
-
-void ScanEngine::Timer1Tick() {
-    m_view.setCaption(Control::Label1, m_clock.tick());
-}
-
-void ScanEngine::Timer2Tick() {
-    if (auto text = m_banner.tick()) {
-        m_view.setCaption(Control::status, *text);
-    }
+    m_observer->examined(++m_summary.examined, m_summary.counted);
 }
 
 } // namespace trelin::engine

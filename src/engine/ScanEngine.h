@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engine/Detectors.h"
-#include "engine/ElapsedClock.h"
 #include "engine/FileDigest.h"
 #include "engine/ReadAhead.h"
+#include "engine/ScanResult.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadFailure.h"
 #include "signatures/SignatureDatabase.h"
-#include "view/AntivirusView.h"
 #include "view/RunningProgramStopper.h"
 
 #include <cstdint>
@@ -22,48 +21,22 @@ namespace trelin::engine {
 // The two passes over the chosen folder: counting, then scanning.
 enum class Kerja : std::uint8_t { Hitung, Pindai };
 
-inline constexpr std::string_view StartPercentCaption = "0 % Complete...";
-
-// The scan command of the main window and everything below it: the folder walk with its
-// progress, the detectors, the elapsed clock and the activity banner. It runs on the thread of
-// the view and yields to it after every file, so the stop request and the timers are served in
-// the middle of a scan.
+// A scan: the folder walk, its two passes and the detectors. It runs on the caller's thread and
+// lets the observer serve the user after every file, so the stop request comes in in the
+// middle of a scan; what it finds it tells the observer as it goes and returns as a summary.
 class ScanEngine {
 public:
-    ScanEngine(view::AntivirusView& view, platform::FileSystem& files,
-               signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper,
-               std::string quarantineFolder);
+    ScanEngine(platform::FileSystem& files, signatures::SignatureDatabase& database,
+               view::RunningProgramStopper& stopper, std::string quarantineFolder);
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // Scans `folder` (absolute, as the folder dialog or the command line gives it): the
-    // counting pass, the scanning pass, then the outcome in status. Nothing while a scan runs.
-    void scan(const std::string& folder);
-    // The press of Stop: the scan unwinds at its next file or folder, and cmdScan reads "Scan"
-    // again at once. Nothing unless a scan runs and has not been asked to stop already.
-    void requestStop();
+    // Scans `folder` (absolute, as the folder dialog or the command line gives it): a counting
+    // pass, then a scanning pass, until `stop` is requested. Not while a scan runs.
+    ScanSummary scan(const std::string& folder, ScanObserver& observer, const StopToken& stop);
 
-    void Timer1Tick();
-    void Timer2Tick();
-
-    // From the start of a scan until its outcome is written, unwinding after a stop included.
+    // From the start of a scan until it returns, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
-    // Whether the user stopped the last scan before its end.
-    bool stoppedByUser() const { return m_stopRequested; }
-    // How many files and folders the last scan could not read (the view lists them).
-    std::uint64_t unreadableCount() const { return m_unreadable; }
-    // How many lookups of the last scan's checksum detection failed: the database was missing,
-    // damaged or changed under it, and those files were not checked against it.
-    std::uint64_t failedLookups() const { return m_failedLookups; }
-    // The folder of the last scan, as it was given.
-    const std::string& ScanFolder() const { return m_ScanFolder; }
-    // What the last scan met: files counted by the first pass, files examined by the second,
-    // and detections.
-    std::uint64_t countedFiles() const { return m_counted; }
-    std::uint64_t examinedFiles() const { return m_examined; }
-    std::uint64_t detections() const { return m_found; }
-    // The last scan's outcome, as status shows it when the scan ends.
-    const std::string& outcome() const { return m_outcome; }
 
 private:
     // A folder whose files are done and whose subfolders are being visited. Only small things
@@ -102,12 +75,7 @@ private:
     // the rest of the parent is left unwalked.
     static void reopenParent(Level& parent, Level& child);
 
-    void StartElapsedClock();
-    void StopElapsedClock();
-    void StartAnalyzingBanner();
-    void StopAnalyzingBanner();
-
-    bool stopTest() const;
+    bool stopTest() const { return m_stop->requested(); }
     // Lists `opened` (nothing when it could not be opened), the folder `path` names.
     static ListedFolder listed(std::string path, std::unique_ptr<platform::OpenFolder> opened);
     // The folder m_path names, the entry `name` of `parent` (nothing when that is closed): the
@@ -133,11 +101,8 @@ private:
     // Whether the open folder is the quarantine the actions accept, by its identity.
     bool isQuarantine(const platform::OpenFolder* folder) const;
     void examine(std::string_view folder, std::size_t folderCharacters,
-                 platform::FolderListing::Entry entry, const FileDigest* digest,
-                 std::int16_t& percentage);
-    void writeOutcome();
+                 platform::FolderListing::Entry entry, const FileDigest* digest);
 
-    view::AntivirusView& m_view;
     platform::FileSystem& m_files;
     signatures::SignatureDatabase& m_database;
     Detectors m_detectors;
@@ -145,24 +110,18 @@ private:
     // The identity of the quarantine folder as openOwnFolder would accept it, taken at the start
     // of each scanning pass; nothing when it is missing or refused.
     std::optional<platform::FileIdentity> m_quarantineIdentity;
-    std::string m_ScanFolder;
     // The path of the folder being walked, with its separator: grown by a name on the way down
     // and cut on the way up, so a deep walk keeps one path, not one for each level.
     std::string m_path;
-    ElapsedClock m_clock;
-    ActivityBanner m_banner;
     FileDigester m_digester; // the walk's own
     // Before the read-ahead, which may read its files until it ends.
     std::optional<ListedFolder> m_listedAhead;
     ReadAhead m_readAhead{m_digester}; // for folders that allow reads from another thread
     bool m_scanRunning = false;
-    bool m_stopRequested = false;
-    std::uint64_t m_unreadable = 0; // entries of this scan that could not be read
-    std::uint64_t m_failedLookups = 0;
-    std::uint64_t m_counted = 0;
-    std::uint64_t m_examined = 0;
-    std::uint64_t m_found = 0;
-    std::string m_outcome;
+    // For the scan that runs.
+    ScanObserver* m_observer = nullptr;
+    const StopToken* m_stop = nullptr;
+    ScanSummary m_summary;
 };
 
 } // namespace trelin::engine

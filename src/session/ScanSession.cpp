@@ -8,8 +8,23 @@ namespace trelin::session {
 ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
     : m_files(setup.files), m_location(std::move(setup.database)),
       m_database(setup.files, m_location.path()), m_processes(setup.processes),
-      m_engine(view, setup.files, m_database, m_processes, setup.quarantineFolder),
+      m_engine(setup.files, m_database, m_processes, setup.quarantineFolder), m_presenter(view),
       m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
+
+const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
+    if (!m_engine.scanRunning()) {
+        m_stop.clear();
+        m_lastScan = m_presenter.present(m_engine, folder, m_stop);
+    }
+    return m_lastScan;
+}
+
+void ScanSession::requestStop() {
+    if (m_engine.scanRunning() && !m_stop.requested()) {
+        m_stop.request();
+        m_presenter.stopRequested();
+    }
+}
 
 signatures::DatabaseProblem ScanSession::checkDatabase() {
     return m_location.judge(m_files, m_database);

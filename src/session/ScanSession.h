@@ -5,6 +5,7 @@
 #include "platform/ProcessService.h"
 #include "response/ProcessTable.h"
 #include "response/Tindakan.h"
+#include "session/ScanPresenter.h"
 #include "signatures/DatabaseLocation.h"
 #include "signatures/SignatureDatabase.h"
 #include "view/AntivirusView.h"
@@ -45,14 +46,17 @@ public:
         return m_location.alsoSearched();
     }
 
-    // Scans `folder`; nothing while a scan runs.
-    void scan(const std::string& folder) { m_engine.scan(folder); }
-    // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder.
-    void requestStop() { m_engine.requestStop(); }
-    void timer1Tick() { m_engine.Timer1Tick(); }
-    void timer2Tick() { m_engine.Timer2Tick(); }
+    // Scans `folder`, shown in the view as it goes; nothing while a scan runs (a stopped one
+    // unwinding included). The summary of the scan.
+    const engine::ScanSummary& scan(const std::string& folder);
+    // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder. Nothing
+    // unless a scan runs and has not been asked to stop already.
+    void requestStop();
+    void timer1Tick() { m_presenter.timer1Tick(); }
+    void timer2Tick() { m_presenter.timer2Tick(); }
     bool scanRunning() const { return m_engine.scanRunning(); }
-    bool scanStoppedByUser() const { return m_engine.stoppedByUser(); }
+    // What the last scan came to.
+    const engine::ScanSummary& lastScan() const { return m_lastScan; }
 
     // Deletes or quarantines every listed file, until `stopRequested` says otherwise.
     response::ActionReport act(response::Aksi aksi,
@@ -71,6 +75,9 @@ private:
     signatures::SignatureDatabase m_database;
     response::ProcessTable m_processes;
     engine::ScanEngine m_engine;
+    ScanPresenter m_presenter;
+    engine::StopToken m_stop;
+    engine::ScanSummary m_lastScan;
     response::ResultListActions m_actions;
 };
 

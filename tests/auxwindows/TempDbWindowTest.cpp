@@ -6,6 +6,7 @@
 #include "controls/DMSXpButton.h"
 #include "controls/Twips.h"
 #include "engine/ScanEngine.h"
+#include "session/ScanPresenter.h"
 #include "platform/NativeServices.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
@@ -605,8 +606,9 @@ TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
     const std::string copy = tmp.write("scan/renamed copy.txt", "123456789");
     tmp.write("scan/clean.txt", "nothing to see");
     testing::RecordingView view;
-    engine::ScanEngine engine(view, files, database, stopper, tmp / "Karantina");
-    engine.scan(tmp / "scan");
+    engine::ScanEngine engine(files, database, stopper, tmp / "Karantina");
+    session::ScanPresenter presenter(view);
+    presenter.present(engine, tmp / "scan", engine::StopToken());
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].virusName, "Permintaan User");

@@ -9,38 +9,22 @@
 namespace trelin::engine {
 namespace {
 
-TEST(EngineElapsedClock, CountsOneSecondPerTickWithoutLimitingTheHours) {
-    struct Reading {
-        int ticks;
-        std::string caption;
+TEST(EngineElapsedCaption, ShowsHoursMinutesAndSecondsWithoutLimitingTheHours) {
+    const struct {
+        std::int64_t seconds;
+        const char* caption;
+    } readings[] = {
+        {0, "Elapsed : 00:00:00"},       {1, "Elapsed : 00:00:01"},
+        {59, "Elapsed : 00:00:59"},      {60, "Elapsed : 00:01:00"},
+        {61, "Elapsed : 00:01:01"},      {3599, "Elapsed : 00:59:59"},
+        {3600, "Elapsed : 01:00:00"},    {3661, "Elapsed : 01:01:01"},
+        {86400, "Elapsed : 24:00:00"},   {359999, "Elapsed : 99:59:59"},
+        {360000, "Elapsed : 100:00:00"},
     };
-    // In rising order: one clock ticks through all of them.
-    const std::vector<Reading> readings = {
-        {1, "Elapsed : 00:00:01"},      {59, "Elapsed : 00:00:59"},
-        {60, "Elapsed : 00:01:00"},     {61, "Elapsed : 00:01:01"},
-        {3599, "Elapsed : 00:59:59"},   {3600, "Elapsed : 01:00:00"},
-        {3661, "Elapsed : 01:01:01"},   {86400, "Elapsed : 24:00:00"},
-        {359999, "Elapsed : 99:59:59"}, {360000, "Elapsed : 100:00:00"},
-    };
-    ElapsedClock clock;
-    int ticks = 0;
-    std::string caption;
     for (const auto& reading : readings) {
-        while (ticks < reading.ticks) {
-            caption = clock.tick();
-            ++ticks;
-        }
-        EXPECT_EQ(caption, reading.caption) << "after " << reading.ticks << " ticks";
+        EXPECT_EQ(elapsedCaption(std::chrono::seconds(reading.seconds)), reading.caption)
+            << reading.seconds;
     }
-}
-
-TEST(EngineElapsedClock, ResetStartsFromZeroAgain) {
-    ElapsedClock clock;
-    for (int i = 0; i < 3661; ++i) {
-        clock.tick();
-    }
-    clock.reset();
-    EXPECT_EQ(clock.tick(), "Elapsed : 00:00:01");
 }
 
 TEST(EngineActivityBanner, AddsOneDotPerTickAndRestsOnTheSixth) {

@@ -7,6 +7,7 @@
 #include "engine/ScanEngine.h"
 #include "platform/NativeServices.h"
 #include "platform/Paths.h"
+#include "session/ScanPresenter.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
@@ -18,6 +19,7 @@
 #include "support/TempDir.h"
 #include "view/Captions.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -181,16 +183,43 @@ public:
         return tmp.write("scan/" + std::string(relative), content);
     }
 
+    // A steady clock that moves only when a test moves it.
+    std::chrono::steady_clock::time_point now{};
+    session::ScanPresenter presenter{view, [this] { return now; }};
+    engine::StopToken stop;
+    engine::ScanSummary summary; // of the last scan
+
     engine::ScanEngine& engine() {
         if (!m_engine) {
-            m_engine.emplace(view, files, database, stopper, quarantine);
+            m_engine.emplace(files, database, stopper, quarantine);
         }
         return *m_engine;
     }
 
-    // Scans `folder`, as the window does with the folder chosen in its dialog.
-    void scan(const std::string& folder) { engine().scan(folder); }
+    // Scans `folder`, shown in the view as the front ends show it, as the window does with the
+    // folder chosen in its dialog.
+    void scan(const std::string& folder) {
+        if (engine().scanRunning()) {
+            return; // a stopped scan still unwinds
+        }
+        stop.clear();
+        summary = presenter.present(engine(), folder, stop);
+    }
     void scan() { scan(root); }
+
+    // The press of Stop during a scan, as the front ends make it.
+    void requestStop() {
+        if (engine().scanRunning() && !stop.requested()) {
+            stop.request();
+            presenter.stopRequested();
+        }
+    }
+
+    // A tick of the elapsed clock's timer, one second after the one before.
+    void clockTick() {
+        now += std::chrono::seconds(1);
+        presenter.timer1Tick();
+    }
 
     std::string caption(Control control) const { return view.caption(control); }
 

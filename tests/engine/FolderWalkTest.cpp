@@ -53,7 +53,7 @@ TEST_F(EngineFolderWalk, ChosenFolderWithATrailingSeparatorGetsNoSecondOne) {
     const std::string file = write("s/a.exe", contentWith(virusRow(1).pattern, 64));
     scan(withSeparator(root));
 
-    EXPECT_EQ(engine().ScanFolder(), withSeparator(root));
+    EXPECT_EQ(summary.folder, withSeparator(root));
     EXPECT_EQ(rowPaths(), std::vector<std::string>{file});
     EXPECT_EQ(files.opened, std::vector<std::string>{file});
 }

@@ -447,7 +447,7 @@ TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScan
         const std::string at = std::to_string(stopAt);
         view.onYield = [&] {
             if (caption(Control::lblFileDiperiksa) == at && caption(Control::cmdScan) == "Stop") {
-                engine().requestStop();
+                requestStop();
             }
         };
         scan();

@@ -46,7 +46,7 @@ TEST_F(EngineScanCommand, EmptyFolderCompletesWithNothingFound) {
 
     scan();
 
-    EXPECT_EQ(engine().ScanFolder(), root);
+    EXPECT_EQ(summary.folder, root);
     EXPECT_EQ(caption(Control::lblTotalFile), "0");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
     EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
@@ -119,7 +119,7 @@ TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
     scan(second);
 
     EXPECT_TRUE(firstYieldSeen);
-    EXPECT_EQ(engine().ScanFolder(), second);
+    EXPECT_EQ(summary.folder, second);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(caption(Control::lblTotalFile), "1");
     EXPECT_EQ(caption(Control::lblFileDiperiksa), "1");
@@ -134,7 +134,7 @@ TEST_F(EngineScanCommand, StopDuringCountingKeepsTheCountSoFarAndExaminesNothing
     }
     view.onYield = [&] {
         if (view.yields == 4) {
-            engine().requestStop();
+            requestStop();
         }
     };
     scan();
@@ -157,7 +157,7 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
     }
     view.onYield = [&] {
         if (caption(Control::lblFileDiperiksa) == "2" && caption(Control::cmdScan) == "Stop") {
-            engine().requestStop();
+            requestStop();
         }
     };
     scan();
@@ -187,12 +187,12 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
     view.onYield = [&] {
         if (presses == 0 && caption(Control::lblFileDiperiksa) == "1") {
             ++presses;
-            engine().requestStop();
+            requestStop();
         } else if (presses == 1) {
             ++presses;
             runningAtSecondPress = engine().scanRunning();
-            engine().requestStop();
-            engine().scan(other); // while the walk still unwinds its folders
+            requestStop();
+            scan(other); // while the walk still unwinds its folders
             EXPECT_EQ(caption(Control::cmdScan), "Scan");
         }
     };
@@ -200,16 +200,16 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
 
     EXPECT_EQ(presses, 2);
     EXPECT_TRUE(runningAtSecondPress);
-    EXPECT_EQ(engine().ScanFolder(), root);
+    EXPECT_EQ(summary.folder, root);
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d1/d2/x1.exe")});
     EXPECT_EQ(caption(Control::status), "Proses dihentikan, 1 virus ditemukan.");
     EXPECT_FALSE(engine().scanRunning());
 
     // Once unwound, a scan starts again, and a stop asked for between scans stops nothing.
     view.onYield = nullptr;
-    engine().requestStop();
+    requestStop();
     scan(other);
-    EXPECT_EQ(engine().ScanFolder(), other);
+    EXPECT_EQ(summary.folder, other);
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }
 

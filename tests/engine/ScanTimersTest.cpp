@@ -18,10 +18,10 @@ protected:
     // ticks once.
     void serveDueTicks() {
         if (view.timerEnabled(Timer::Timer2)) {
-            engine().Timer2Tick();
+            presenter.timer2Tick();
         }
         if (view.timerEnabled(Timer::Timer1)) {
-            engine().Timer1Tick();
+            clockTick();
             ++clockTicks;
         }
     }
@@ -30,18 +30,18 @@ protected:
 };
 
 TEST_F(EngineScanTimers, TicksWriteTheClockLabelAndTheStatus) {
-    engine().Timer1Tick();
-    engine().Timer1Tick();
+    clockTick();
+    clockTick();
     EXPECT_EQ(caption(Control::Label1), "Elapsed : 00:00:02");
 
     for (int tick = 0; tick < 5; ++tick) {
-        engine().Timer2Tick();
+        presenter.timer2Tick();
     }
     EXPECT_EQ(caption(Control::status), Banner + "....");
     const auto writes = view.statusCaptions.size();
-    engine().Timer2Tick(); // the resting tick
+    presenter.timer2Tick(); // the resting tick
     EXPECT_EQ(view.statusCaptions.size(), writes);
-    engine().Timer2Tick();
+    presenter.timer2Tick();
     EXPECT_EQ(caption(Control::status), Banner);
 }
 
@@ -75,7 +75,7 @@ TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses
     EXPECT_GT(scanningYields, 0);
     EXPECT_FALSE(view.timerEnabled(Timer::Timer1));
     EXPECT_FALSE(view.timerEnabled(Timer::Timer2));
-    EXPECT_EQ(caption(Control::Label1), engine::ElapsedClock::caption(0, 0, clockTicks));
+    EXPECT_EQ(caption(Control::Label1), engine::elapsedCaption(std::chrono::seconds(clockTicks)));
 
     // The banner's texts come first, one per counting yield; none once files are examined.
     ASSERT_GE(view.statusCaptions.size(), static_cast<std::size_t>(countingYields));
@@ -112,6 +112,36 @@ TEST_F(EngineScanTimers, NewScanRestartsTheClockAndTheBannerButKeepsTheLabelUnti
     };
     scan();
     EXPECT_FALSE(firstYield);
+}
+
+// The clock shows the time that passed since the scan began, whatever the ticks: a busy window
+// serves a tick late, or two at once, and a timer may fall due a little early.
+TEST_F(EngineScanTimers, TheClockShowsTheTimeThatPassedNotHowManyTicksCame) {
+    write("a.txt", "1");
+    using std::chrono::milliseconds;
+    const struct {
+        milliseconds later;
+        const char* caption;
+    } ticks[] = {
+        {milliseconds(990), "Elapsed : 00:00:01"},  // a little early
+        {milliseconds(2400), "Elapsed : 00:00:03"}, // late, the ticks between lost
+        {milliseconds(0), "Elapsed : 00:00:03"},    // two at once
+        {milliseconds(3'600'000), "Elapsed : 01:00:03"},
+    };
+    bool ticked = false;
+    view.onYield = [&] {
+        if (ticked) {
+            return;
+        }
+        ticked = true;
+        for (const auto& tick : ticks) {
+            now += tick.later;
+            presenter.timer1Tick();
+            EXPECT_EQ(caption(Control::Label1), tick.caption);
+        }
+    };
+    scan();
+    EXPECT_TRUE(ticked);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST_F(EngineUnreadable, NeitherEmptyNorUnreadableFilesAreLookedUp) {
     }
     EXPECT_EQ(caption(Control::status),
               "Pemeriksaan selesai, tak ada virus ditemukan. 2 tidak dapat dibaca.");
-    EXPECT_EQ(engine().unreadableCount(), 2u);
+    EXPECT_EQ(summary.unreadable.size(), 2u);
 }
 
 TEST_F(EngineUnreadable, AFileGoneBeforeItIsOpenedIsNoGapAndANewScanStartsAfresh) {
@@ -67,7 +67,7 @@ TEST_F(EngineUnreadable, AStoppedScanStillCountsWhatItCouldNotRead) {
     files.denied = {refused};
     view.onYield = [&] {
         if (!view.unreadable.empty() && caption(Control::cmdScan) == view::StopCaption) {
-            engine().requestStop();
+            requestStop();
         }
     };
     scan();
@@ -92,7 +92,7 @@ TEST_F(EngineUnreadable, ADatabaseLostMidScanLeavesTheChecksumDetectionIncomplet
     scan();
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("a.dat")});
-    EXPECT_EQ(engine().failedLookups(), 2u);
+    EXPECT_EQ(summary.failedLookups, 2u);
     EXPECT_EQ(caption(Control::status),
               "Pemeriksaan selesai, 1 virus ditemukan. Deteksi CRC tidak berjalan lengkap.");
 
@@ -100,7 +100,7 @@ TEST_F(EngineUnreadable, ADatabaseLostMidScanLeavesTheChecksumDetectionIncomplet
     files.beforeOpening = nullptr;
     listInDatabase({{keyOf(infected), "w32.Known"}});
     scan();
-    EXPECT_EQ(engine().failedLookups(), 0u);
+    EXPECT_EQ(summary.failedLookups, 0u);
     EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 2 virus ditemukan.");
 }
 

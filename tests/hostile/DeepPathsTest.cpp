@@ -5,6 +5,7 @@
 #include "HostileScan.h"
 #include "HostileTree.h"
 #include "engine/ScanEngine.h"
+#include "session/ScanPresenter.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
@@ -311,7 +312,8 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
         files, tmp.write("program/Trelin.db", databaseText(hostileDatabase())));
     testing::RecordingView view;
     NoPrograms programs;
-    engine::ScanEngine engine(view, files, database, programs, tmp / "Karantina");
+    engine::ScanEngine engine(files, database, programs, tmp / "Karantina");
+    session::ScanPresenter presenter(view);
     const std::size_t openBefore = openDescriptors();
     std::size_t mostOpen = 0;
     view.onYield = [&] {
@@ -319,7 +321,7 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
             mostOpen = std::max(mostOpen, openDescriptors());
         }
     };
-    engine.scan(root);
+    presenter.present(engine, root, engine::StopToken());
 
     using view::Control;
     ASSERT_EQ(view.rows.size(), 1u);

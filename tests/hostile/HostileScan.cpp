@@ -3,6 +3,7 @@
 #include "HostileChecks.h"
 #include "Unprivileged.h"
 #include "engine/ScanEngine.h"
+#include "session/ScanPresenter.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
@@ -183,8 +184,9 @@ ScanOutcome HostileScan::scan() {
     signatures::SignatureDatabase database(files, databasePath);
     testing::RecordingView view;
     NoPrograms programs;
-    engine::ScanEngine engine(view, files, database, programs, tmp / "Karantina");
-    engine.scan(root);
+    engine::ScanEngine engine(files, database, programs, tmp / "Karantina");
+    session::ScanPresenter presenter(view);
+    presenter.present(engine, root, engine::StopToken());
 
     using view::Control;
     ScanOutcome outcome{view.caption(Control::lblFileDiperiksa),

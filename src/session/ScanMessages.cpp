@@ -1,0 +1,21 @@
+#include "session/ScanMessages.h"
+
+namespace trelin::session {
+
+std::string outcomeText(const engine::ScanSummary& summary) {
+    std::string outcome = summary.stopped ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
+    outcome += summary.found == 0 ? std::string("tak ada virus ditemukan.")
+                                  : std::to_string(summary.found) + " virus ditemukan.";
+    // What the scan could not look at is part of its verdict.
+    if (!summary.unreadable.empty()) {
+        outcome.append(" ")
+            .append(std::to_string(summary.unreadable.size()))
+            .append(" tidak dapat dibaca.");
+    }
+    if (summary.failedLookups > 0) {
+        outcome += " Deteksi CRC tidak berjalan lengkap.";
+    }
+    return outcome;
+}
+
+} // namespace trelin::session

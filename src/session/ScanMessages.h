@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/ScanResult.h"
+
+#include <string>
+
+namespace trelin::session {
+
+// A scan's outcome in the words of the status line: "Pemeriksaan selesai, 2 virus ditemukan."
+// or "Proses dihentikan, ...", then how many entries could not be read and whether the CRC
+// detection ran short of its database.
+std::string outcomeText(const engine::ScanSummary& summary);
+
+} // namespace trelin::session

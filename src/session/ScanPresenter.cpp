@@ -1,0 +1,116 @@
+#include "session/ScanPresenter.h"
+
+#include "engine/StatusText.h"
+#include "platform/Paths.h"
+#include "session/ScanMessages.h"
+#include "view/Captions.h"
+#include "view/Percentage.h"
+
+namespace trelin::session {
+
+using view::Control;
+using view::Timer;
+
+engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std::string& folder,
+                                           const engine::StopToken& stop) {
+    started();
+    auto summary = engine.scan(folder, *this, stop);
+    finished(summary);
+    return summary;
+}
+
+void ScanPresenter::started() {
+    m_found = 0;
+    m_foundShown = 0;
+    m_percentage = 0;
+    m_view.clearRows();
+    m_view.setCaption(Control::lblPercentComplete, view::percentCaption(0));
+    m_view.setProgress(0);
+    m_view.setCaption(Control::cmdScan, view::StopCaption);
+    m_view.setEnabled(Control::cmdHapus, false);
+    m_view.setEnabled(Control::cmdMenu, false);
+    m_view.setEnabled(Control::cmdKarantina, false);
+    m_view.setCaption(Control::lblFileDiperiksa, "0");
+    m_view.setCaption(Control::lblTotalFile, "0");
+    m_view.setCaption(Control::lblJumlahVirus, "0");
+    m_view.clearUnreadable();
+    // The banner runs while the files are counted, the clock through both passes.
+    m_view.setTimerEnabled(Timer::Timer2, true);
+    m_banner.reset();
+    m_started = m_now();
+    m_view.setTimerEnabled(Timer::Timer1, true);
+}
+
+void ScanPresenter::counted(std::uint64_t files) {
+    m_view.setTimerEnabled(Timer::Timer2, false);
+    view::setCaptionNumber(m_view, Control::lblTotalFile, files);
+}
+
+void ScanPresenter::examining(std::string_view folder, std::size_t folderCharacters,
+                              std::string_view name) {
+    m_view.setCaption(Control::status,
+                      engine::StatusText(folder, folderCharacters, name, platform::PathSeparator));
+}
+
+void ScanPresenter::examined(std::uint64_t examined, std::uint64_t counted) {
+    // The count of detections rises once the file's programs are stopped, before the examined
+    // one does.
+    if (m_foundShown != m_found) {
+        m_foundShown = m_found;
+        view::setCaptionNumber(m_view, Control::lblJumlahVirus, m_found);
+    }
+    view::setCaptionNumber(m_view, Control::lblFileDiperiksa, examined);
+    if (const auto now =
+            view::roundedPercentage(static_cast<double>(examined), static_cast<double>(counted))) {
+        m_percentage = *now;
+    }
+    // More files than were counted (added between the passes) never show more than 100 %.
+    if (m_percentage <= 100) {
+        m_view.setProgress(m_percentage);
+        m_view.setCaption(Control::lblPercentComplete, view::percentCaption(m_percentage));
+    }
+}
+
+void ScanPresenter::detected(const view::DetectionRow& row) {
+    m_view.appendRow(row);
+    ++m_found;
+}
+
+void ScanPresenter::unreadable(const view::UnreadableEntry& entry) {
+    m_view.noteUnreadable(entry);
+}
+
+void ScanPresenter::finished(const engine::ScanSummary& summary) {
+    m_view.setTimerEnabled(Timer::Timer1, false);
+    m_view.setTimerEnabled(Timer::Timer2, false);
+    view::setCaptionNumber(m_view, Control::lblJumlahVirus, summary.found);
+    m_view.setCaption(Control::cmdScan, view::ScanCaption);
+    m_view.setEnabled(Control::cmdMenu, true);
+    m_view.setEnabled(Control::cmdHapus, true);
+    m_view.setEnabled(Control::cmdKarantina, true);
+    m_view.setCaption(Control::status, outcomeText(summary));
+    if (summary.stopped) {
+        m_view.setProgress(0);
+    } else if (summary.found > 0) {
+        m_view.beep();
+    }
+}
+
+void ScanPresenter::stopRequested() {
+    m_view.setCaption(Control::cmdScan, view::ScanCaption);
+}
+
+void ScanPresenter::timer1Tick() {
+    // Rounded: a timer of a second may fall due a little early or late.
+    m_view.setCaption(
+        Control::Label1,
+        engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(m_now() - m_started)));
+}
+
+void ScanPresenter::timer2Tick() {
+    if (auto text = m_banner.tick()) {
+        m_view.setCaption(Control::status, *text);
+    }
+}
+
+} // namespace trelin::session

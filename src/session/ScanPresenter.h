@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/ElapsedClock.h"
+#include "engine/ScanEngine.h"
+#include "view/AntivirusView.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace trelin::session {
+
+// A scan as the main window shows it, for every front end: the engine's events and the timers'
+// ticks become the captions, rows, progress bar, timers and beep of one view. It writes them
+// and never reads one back; the scan's state is the engine's and the summary's.
+class ScanPresenter : public engine::ScanObserver {
+public:
+    // The clock the elapsed time is read from; without one, the steady clock.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ScanPresenter(view::AntivirusView& view, Clock now = {})
+        : m_view(view), m_now(now ? std::move(now) : Clock(std::chrono::steady_clock::now)) {}
+
+    // Runs a scan of `folder` on `engine` and shows it from the reset window to the outcome.
+    engine::ScanSummary present(engine::ScanEngine& engine, const std::string& folder,
+                                const engine::StopToken& stop);
+
+    // Stop was asked for: cmdScan reads "Scan" again at once, while the scan unwinds.
+    void stopRequested();
+
+    // Timer1: the elapsed time of the scan, in whole seconds of a steady clock.
+    void timer1Tick();
+    // Timer2: the activity banner of the counting pass.
+    void timer2Tick();
+
+    void counted(std::uint64_t files) override;
+    void examining(std::string_view folder, std::size_t folderCharacters,
+                   std::string_view name) override;
+    void examined(std::uint64_t examined, std::uint64_t counted) override;
+    void detected(const view::DetectionRow& row) override;
+    void unreadable(const view::UnreadableEntry& entry) override;
+    void yield() override { m_view.yield(); }
+
+private:
+    void started();
+    void finished(const engine::ScanSummary& summary);
+
+    view::AntivirusView& m_view;
+    Clock m_now;
+    engine::ActivityBanner m_banner;
+    std::chrono::steady_clock::time_point m_started{};
+    std::uint64_t m_found = 0;      // rows shown
+    std::uint64_t m_foundShown = 0; // in lblJumlahVirus
+    std::int16_t m_percentage = 0;
+};
+
+} // namespace trelin::session
