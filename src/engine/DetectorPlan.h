@@ -16,8 +16,8 @@ inline constexpr std::uint64_t ChecksumLimit = 750 * 1024;
 // gets a field here and a rule in planFor(); FileDigester reads the file when any field is set,
 // and ScanEngine::examine calls each detector whose field is set.
 struct DetectorPlan {
-    bool searchPatterns = false; // the built-in virus patterns (CEK_DENGAN_STRING)
-    bool checksum = false;       // the CRC-32 looked up in the database (CEK_DENGAN_CRC)
+    bool searchPatterns = false; // the built-in virus patterns (checkPatterns)
+    bool checksum = false;       // the CRC-32 looked up in the database (checkChecksum)
 
     bool any() const { return searchPatterns || checksum; }
 };

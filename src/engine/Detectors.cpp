@@ -21,8 +21,8 @@ void Detectors::report(std::string_view folder, std::string_view name, const Fil
     m_stopper.stopProgramsRunning(path, file.stamp);
 }
 
-bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name,
-                                  const FileDigest& file) {
+bool Detectors::checkPatterns(std::string_view folder, std::string_view name,
+                              const FileDigest& file) {
     if (!file.readable || !file.virusRow) {
         return false;
     }
@@ -34,8 +34,8 @@ bool Detectors::CEK_DENGAN_STRING(std::string_view folder, std::string_view name
     return true;
 }
 
-bool Detectors::CEK_DENGAN_CRC(std::string_view folder, std::string_view name,
-                               const FileDigest& file) {
+bool Detectors::checkChecksum(std::string_view folder, std::string_view name,
+                              const FileDigest& file) {
     // An empty file holds nothing to run, and one that could not be read was not examined:
     // neither has a checksum, and "0" would name them all.
     if (!file.readable || !file.crc) {

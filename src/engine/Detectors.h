@@ -26,11 +26,11 @@ public:
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
     // Terinfeksi". A file that cannot be read is not reported.
-    bool CEK_DENGAN_STRING(std::string_view folder, std::string_view name, const FileDigest& file);
+    bool checkPatterns(std::string_view folder, std::string_view name, const FileDigest& file);
 
     // The CRC-32 of the whole content looked up in the signature database; an empty or
     // unreadable file is not looked up, and a failed lookup reports nothing.
-    bool CEK_DENGAN_CRC(std::string_view folder, std::string_view name, const FileDigest& file);
+    bool checkChecksum(std::string_view folder, std::string_view name, const FileDigest& file);
 
 private:
     void report(std::string_view folder, std::string_view name, const FileDigest& file,

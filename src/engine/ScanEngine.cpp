@@ -23,8 +23,8 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
     m_summary.folder = folder;
     const auto lookupsFailedBefore = m_database.failedLookups();
 
-    MENGANALISA(Kerja::Hitung);
-    MENGANALISA(Kerja::Pindai);
+    runPass(Pass::Count);
+    runPass(Pass::Scan);
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes
     // leaves fewer examined than counted, yet the scan is complete.
     m_summary.stopped = stop.requested();
@@ -34,17 +34,17 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
     return std::move(m_summary);
 }
 
-void ScanEngine::MENGANALISA(Kerja kerja) {
-    std::uint64_t FileCount = 0;
-    MENCARI_VIRUS(m_summary.folder, FileCount, kerja);
+void ScanEngine::runPass(Pass pass) {
+    std::uint64_t fileCount = 0;
+    walk(m_summary.folder, fileCount, pass);
     m_observer->yield();
-    if (kerja == Kerja::Hitung) {
-        m_summary.counted = FileCount;
-        m_observer->counted(FileCount);
+    if (pass == Pass::Count) {
+        m_summary.counted = fileCount;
+        m_observer->counted(fileCount);
     }
 }
 
-void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount, Kerja kerja) {
+void ScanEngine::walk(const std::string& path, std::uint64_t& fileCount, Pass pass) {
     // An explicit stack in place of recursion; each entry is a folder whose files are done
     // and whose subfolders are being visited. Every subfolder is opened relative to the open
     // folder it was listed in, never by its path: a folder above swapped for a link cannot
@@ -53,18 +53,18 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
     std::vector<Level> stack;
     const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
     m_path = platform::withTrailingSeparator(path);
-    if (kerja == Kerja::Pindai) {
+    if (pass == Pass::Scan) {
         // Only the quarantine the actions would accept is skipped, known by its identity: a
         // folder of that name that is not it (another user's, a link) is scanned like any other.
         m_quarantineIdentity = m_files.ownFolderIdentity(m_quarantineFolder);
     }
     if (!stopTest()) {
         auto root = listed(m_path, m_files.openFolder(m_path));
-        const bool inQuarantine = kerja == Kerja::Pindai && m_quarantineIdentity &&
+        const bool inQuarantine = pass == Pass::Scan && m_quarantineIdentity &&
                                   platform::isSameOrBelow(m_path, m_quarantineFolder) &&
                                   (!isQuarantineFolder(m_path) || isQuarantine(root.folder.get()));
         if (auto level = walkFiles(std::move(root), nullptr, characterCount(m_path), inQuarantine,
-                                   FileCount, kerja)) {
+                                   fileCount, pass)) {
             stack.push_back(std::move(*level));
         }
     }
@@ -78,12 +78,12 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             m_path.resize(top.pathLength);
             m_path.append(name).push_back(platform::PathSeparator);
             auto subfolder = subfolderAt(top.folder.get(), name);
-            const bool inQuarantine = kerja == Kerja::Pindai &&
-                                      (top.inQuarantine || (isQuarantineFolder(m_path) &&
+            const bool inQuarantine =
+                pass == Pass::Scan && (top.inQuarantine || (isQuarantineFolder(m_path) &&
                                                             isQuarantine(subfolder.folder.get())));
             auto below =
                 walkFiles(std::move(subfolder), &top, top.pathCharacters + characterCount(name) + 1,
-                          inQuarantine, FileCount, kerja);
+                          inQuarantine, fileCount, pass);
             if (!below) {
                 continue;
             }
@@ -99,7 +99,7 @@ void ScanEngine::MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount
             if (stack.size() >= 2 && !stack[stack.size() - 2].folder) {
                 Level& parent = stack[stack.size() - 2];
                 reopenParent(parent, top);
-                if (!parent.folder && kerja == Kerja::Pindai) {
+                if (!parent.folder && pass == Pass::Scan) {
                     // Moved while the walk was below it: the rest of it goes unread.
                     noteUnreadable(m_path.substr(0, parent.pathLength),
                                    {platform::ReadFailure::Kind::Changed, 0});
@@ -183,9 +183,9 @@ void ScanEngine::reopenParent(Level& parent, Level& child) {
     }
 }
 
-void ScanEngine::noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure) {
+void ScanEngine::noteUnreadableFolder(Pass pass, const platform::ReadFailure& failure) {
     // The counting pass meets the same folders: each is reported once, by the scanning pass.
-    if (kerja == Kerja::Pindai) {
+    if (pass == Pass::Scan) {
         noteUnreadable(m_path, failure);
     }
 }
@@ -211,9 +211,9 @@ bool ScanEngine::isQuarantineFolder(std::string_view path) const {
 
 std::optional<ScanEngine::Level>
 ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_t pathCharacters,
-                      bool inQuarantine, std::uint64_t& FileCount, Kerja kerja) {
+                      bool inQuarantine, std::uint64_t& fileCount, Pass pass) {
     if (!listedFolder.entries) {
-        noteUnreadableFolder(kerja, listedFolder.failure);
+        noteUnreadableFolder(pass, listedFolder.failure);
         return std::nullopt;
     }
     const std::unique_ptr<const platform::FolderListing> listing = std::move(listedFolder.entries);
@@ -224,8 +224,7 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
     const std::string_view path = m_path;
     // Files are read ahead by helper threads where the folder allows it; the walk digests them
     // itself otherwise. Files in the quarantine folder are never read.
-    const bool readAhead =
-        kerja == Kerja::Pindai && !inQuarantine && folder.allowsConcurrentReads();
+    const bool readAhead = pass == Pass::Scan && !inQuarantine && folder.allowsConcurrentReads();
     std::optional<ReadAhead::InFolder> readingAhead;
     if (readAhead) {
         readingAhead.emplace(m_readAhead, folder, entries);
@@ -239,14 +238,14 @@ ScanEngine::walkFiles(ListedFolder listedFolder, const Level* parent, std::size_
         if (stopTest()) {
             return std::nullopt;
         }
-        if (kerja == Kerja::Pindai) {
+        if (pass == Pass::Scan) {
             std::optional<FileDigest> digest;
             if (!inQuarantine) {
                 digest = readAhead ? m_readAhead.takeNext() : m_digester.digest(folder, entry);
             }
             examine(path, pathCharacters, entry, digest ? &*digest : nullptr);
         }
-        ++FileCount;
+        ++fileCount;
         m_observer->yield();
     }
     if (level.subfolders.empty()) {
@@ -269,10 +268,10 @@ void ScanEngine::examine(std::string_view folder, std::size_t folderCharacters,
         // A file the string detector has just listed is not listed again by its checksum.
         bool listed = false;
         if (digest->plan.searchPatterns) {
-            listed = m_detectors.CEK_DENGAN_STRING(folder, entry.name, *digest);
+            listed = m_detectors.checkPatterns(folder, entry.name, *digest);
         }
         if (digest->plan.checksum && !listed) {
-            listed = m_detectors.CEK_DENGAN_CRC(folder, entry.name, *digest);
+            listed = m_detectors.checkChecksum(folder, entry.name, *digest);
         }
         m_summary.found += listed ? 1 : 0;
     }

@@ -19,7 +19,7 @@
 namespace trelin::engine {
 
 // The two passes over the chosen folder: counting, then scanning.
-enum class Kerja : std::uint8_t { Hitung, Pindai };
+enum class Pass : std::uint8_t { Count, Scan };
 
 // A scan: the folder walk, its two passes and the detectors. It runs on the caller's thread and
 // lets the observer serve the user after every file, so the stop request comes in in the
@@ -64,12 +64,12 @@ private:
         platform::ReadFailure failure; // why folder or entries are nothing
     };
 
-    // One pass over ScanFolder.
-    void MENGANALISA(Kerja kerja);
+    // One pass over the folder of the scan.
+    void runPass(Pass pass);
     // Walks a folder and all folders below it: its own files first, then each subfolder's
     // tree, names in the order the listing gives. Not recursive, so a deep tree cannot
-    // exhaust the stack. Raises FileCount by one for every file met.
-    void MENCARI_VIRUS(const std::string& path, std::uint64_t& FileCount, Kerja kerja);
+    // exhaust the stack. Raises fileCount by one for every file met.
+    void walk(const std::string& path, std::uint64_t& fileCount, Pass pass);
     // Reopens the folder of `parent`, closed while the walk was deeper, from the folder of
     // `child` just below it. When it cannot, or ".." is no longer that folder (it was moved),
     // the rest of the parent is left unwalked.
@@ -91,9 +91,9 @@ private:
     // it was listed in, nothing for the top folder.
     std::optional<Level> walkFiles(ListedFolder folder, const Level* parent,
                                    std::size_t pathCharacters, bool inQuarantine,
-                                   std::uint64_t& FileCount, Kerja kerja);
+                                   std::uint64_t& fileCount, Pass pass);
     // Reports the folder m_path names as unreadable in the scanning pass, unless it is gone.
-    void noteUnreadableFolder(Kerja kerja, const platform::ReadFailure& failure);
+    void noteUnreadableFolder(Pass pass, const platform::ReadFailure& failure);
     void noteUnreadable(std::string path, const platform::ReadFailure& failure);
     // Whether `path`, a subfolder of a folder outside the quarantine, names the quarantine
     // folder; only a folder that also isQuarantine is skipped.
