@@ -206,9 +206,9 @@ void Antivirus::buildLayout() {
         showCaptions(); // the outcome, written as the scan ended
     });
     connect(cmdHapus, &controls::DMSXpButton::Click, this,
-            [this] { m_session.act(response::Aksi::hapus); });
+            [this] { m_session.act(response::Action::Delete); });
     connect(cmdKarantina, &controls::DMSXpButton::Click, this,
-            [this] { m_session.act(response::Aksi::karantina); });
+            [this] { m_session.act(response::Action::Quarantine); });
     connect(m_cmdMenu, &controls::DMSXpButton::Click, this,
             [this] { m_mnu->popup(QCursor::pos()); });
     connect(m_cmdKeluar, &controls::DMSXpButton::Click, this, [this] { exitSteps(); });

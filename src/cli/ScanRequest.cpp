@@ -132,11 +132,11 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         return fail("FOLDER diperlukan (lihat --help)");
     }
 
-    std::optional<response::Aksi> action;
+    std::optional<response::Action> action;
     if (deleteFound) {
-        action = response::Aksi::hapus;
+        action = response::Action::Delete;
     } else if (quarantineFound) {
-        action = response::Aksi::karantina;
+        action = response::Action::Quarantine;
     }
     auto location = database.empty() ? signatures::DatabaseLocation::forProgram(files)
                                      : signatures::DatabaseLocation::named(database);

@@ -2,7 +2,7 @@
 
 #include "cli/QuarantineCommands.h"
 #include "platform/FileSystem.h"
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 #include "signatures/DatabaseLocation.h"
 
 #include <optional>
@@ -34,8 +34,8 @@ int exitCodeOf(const ScanVerdict& verdict);
 
 struct ScanRequest {
     signatures::DatabaseLocation database;
-    std::string folder;                   // as given
-    std::optional<response::Aksi> action; // run over the rows after the scan
+    std::string folder;                     // as given
+    std::optional<response::Action> action; // run over the rows after the scan
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
 #include "response/ProcessTable.h"
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 #include "session/ScanPresenter.h"
 #include "signatures/DatabaseLocation.h"
 #include "signatures/SignatureDatabase.h"
@@ -59,9 +59,9 @@ public:
     const engine::ScanSummary& lastScan() const { return m_lastScan; }
 
     // Deletes or quarantines every listed file, until `stopRequested` says otherwise.
-    response::ActionReport act(response::Aksi aksi,
+    response::ActionReport act(response::Action action,
                                const std::function<bool()>& stopRequested = {}) {
-        return m_actions.tindakan(aksi, stopRequested);
+        return m_actions.apply(action, stopRequested);
     }
 
     const std::string& quarantineFolder() const { return m_actions.quarantineFolder(); }

@@ -8,7 +8,7 @@
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 #include "support/Joined.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
@@ -43,7 +43,7 @@ std::vector<std::string> quarantinedNames(const std::string& quarantine) {
     return names;
 }
 
-using response::Aksi;
+using response::Action;
 using testing::fileMode;
 using testing::namesIn;
 using testing::pathExists;
@@ -145,9 +145,9 @@ protected:
         return paths;
     }
 
-    response::ActionReport act(Aksi aksi) {
+    response::ActionReport act(Action action) {
         response::ResultListActions actions(view, files, processes, quarantine);
-        return actions.tindakan(aksi);
+        return actions.apply(action);
     }
 
     testing::TempDir home;
@@ -181,7 +181,7 @@ TEST_F(ActionFaults, AQuarantineThatCannotBeWrittenLosesNothing) {
         view.rows.clear();
         list({a, b});
 
-        const auto report = act(Aksi::karantina);
+        const auto report = act(Action::Quarantine);
 
         EXPECT_EQ(report.handled, 0u);
         EXPECT_EQ(report.failed, 2u);
@@ -211,7 +211,7 @@ TEST_F(ActionFaults, AQuarantineThatFillsUpTakesWhatFitsAndKeepsNoPartialCopy) {
     const auto big = tree.write("big.exe", large);
     list({small, big});
 
-    const auto report = act(Aksi::karantina);
+    const auto report = act(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 1u);
     EXPECT_EQ(report.failed, 1u);
@@ -233,18 +233,18 @@ TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
     }
     const auto infected = tree.write("stick/DCIM/setup.exe", VirusContent);
     ASSERT_TRUE(mounted->remountReadOnly());
-    for (const Aksi aksi : {Aksi::hapus, Aksi::karantina}) {
-        SCOPED_TRACE(aksi == Aksi::hapus ? "hapus" : "karantina");
+    for (const Action action : {Action::Delete, Action::Quarantine}) {
+        SCOPED_TRACE(action == Action::Delete ? "hapus" : "karantina");
         view.rows.clear();
         list({infected});
 
-        const auto report = act(aksi);
+        const auto report = act(action);
 
         EXPECT_EQ(report.failed, 1u);
         EXPECT_EQ(readFileBytes(infected), VirusContent);
         EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
         EXPECT_EQ(view.caption(Control::status),
-                  aksi == Aksi::hapus ? deletedText(0, 1) : movedText(quarantine, 0, 1));
+                  action == Action::Delete ? deletedText(0, 1) : movedText(quarantine, 0, 1));
         // The copy was whole in the quarantine before the source would not go: it is taken back.
         EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{});
     }
@@ -256,7 +256,7 @@ enum class Replacement : std::uint8_t { Gone, Link, Fifo, Folder };
 struct AfterScanCase {
     std::string name;
     Replacement replacement;
-    Aksi aksi;
+    Action action;
     bool acrossFileSystems; // the tree on another file system than the quarantine
     bool handled;           // the row leaves the list
 };
@@ -276,14 +276,14 @@ std::vector<AfterScanCase> afterScanCases() {
                         {"Folder", Replacement::Folder}};
     for (const auto& r : replacements) {
         for (const bool across : {false, true}) {
-            for (const Aksi aksi : {Aksi::hapus, Aksi::karantina}) {
+            for (const Action action : {Action::Delete, Action::Quarantine}) {
                 // Only the file that was examined is ever touched: whatever took its place stays
                 // as it is, and a file already gone leaves the list as such.
                 const bool handled = r.replacement == Replacement::Gone;
                 cases.push_back({std::string(r.name) +
-                                     (aksi == Aksi::hapus ? "Hapus" : "Karantina") +
+                                     (action == Action::Delete ? "Hapus" : "Karantina") +
                                      (across ? "AcrossFileSystems" : ""),
-                                 r.replacement, aksi, across, handled});
+                                 r.replacement, action, across, handled});
             }
         }
     }
@@ -331,7 +331,7 @@ TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplace
     view::setCaptionNumber(view, Control::lblJumlahVirus, 1);
     response::ProcessTable processes(platform::systemProcesses());
     response::ResultListActions actions(view, scan.files, processes, quarantine);
-    const auto report = actions.tindakan(c.aksi);
+    const auto report = actions.apply(c.action);
 
     EXPECT_EQ(report.handled, c.handled ? 1u : 0u);
     EXPECT_EQ(report.gone, c.handled ? 1u : 0u);
@@ -339,8 +339,8 @@ TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplace
     EXPECT_EQ(view.rows.size(), c.handled ? 0u : 1u);
     const std::size_t failed = c.handled ? 0 : 1;
     EXPECT_EQ(view.caption(Control::status),
-              c.aksi == Aksi::hapus ? deletedText(0, failed, failed, 1 - failed)
-                                    : movedText(quarantine, 0, failed, failed, 1 - failed));
+              c.action == Action::Delete ? deletedText(0, failed, failed, 1 - failed)
+                                         : movedText(quarantine, 0, failed, failed, 1 - failed));
     // What took the file's place is still there.
     EXPECT_EQ(pathExists(infected), c.replacement != Replacement::Gone);
     EXPECT_EQ(readFileBytes(precious), "precious");
@@ -450,7 +450,7 @@ TEST_F(ActionFaults, AFileSwappedForAFifoWhileItIsCopiedNeverHangsTheQuarantine)
 
     SwapDuringCopy swap(fanotify, quarantine, infected, aside);
     std::thread server([&] { swap.serve(); });
-    const auto report = act(Aksi::karantina);
+    const auto report = act(Action::Quarantine);
     swap.done = true;
     server.join();
     if (swap.writer >= 0) {

@@ -5,11 +5,11 @@
 #include "HostileScan.h"
 #include "HostileTree.h"
 #include "engine/ScanEngine.h"
-#include "session/ScanPresenter.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
+#include "session/ScanPresenter.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
@@ -207,7 +207,7 @@ TEST_F(DeepPaths, ALinkSwappedInForAFolderIsNeverFollowed) {
 
 struct NamedAction {
     const char* name;
-    response::Aksi aksi;
+    response::Action action;
 };
 
 void PrintTo(const NamedAction& action, std::ostream* out) {
@@ -237,7 +237,7 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
     const std::string quarantine = scan.tmp / "Karantina";
     response::ResultListActions actions(view, scan.files, processes, quarantine);
 
-    const auto report = actions.tindakan(GetParam().aksi);
+    const auto report = actions.apply(GetParam().action);
 
     EXPECT_EQ(report.handled, 2u);
     EXPECT_EQ(report.failed, 0u);
@@ -245,7 +245,7 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
     EXPECT_FALSE(bottom.has("a.exe"));
     EXPECT_FALSE(bottom.has("b.txt"));
     EXPECT_EQ(bottom.content("c.txt"), "clean\n");
-    if (GetParam().aksi == response::Aksi::karantina) {
+    if (GetParam().action == response::Action::Quarantine) {
         EXPECT_EQ(testing::readFileBytes(quarantine + "/a.exe_vir"), patternVirusContent());
         EXPECT_EQ(testing::readFileBytes(quarantine + "/b.txt_vir"), VirusContent);
     } else {
@@ -254,8 +254,8 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, DeepPathsActions,
-                         ::testing::Values(NamedAction{"Hapus", response::Aksi::hapus},
-                                           NamedAction{"Karantina", response::Aksi::karantina}),
+                         ::testing::Values(NamedAction{"Hapus", response::Action::Delete},
+                                           NamedAction{"Karantina", response::Action::Quarantine}),
                          [](const auto& named) { return std::string(named.param.name); });
 
 // The POSIX file services holding few folders open, so that a deep walk keeps only its deepest

@@ -1,4 +1,4 @@
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 
 #include "platform/System.h"
 #include "response/ProcessTable.h"
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using trelin::response::Aksi;
+using trelin::response::Action;
 using trelin::testing::fileMode;
 using trelin::testing::namesIn;
 using trelin::testing::pathExists;
@@ -30,9 +30,9 @@ namespace {
 using trelin::testing::joined;
 
 // A result list as a scan leaves it, and the actions over it.
-class TindakanTest : public ::testing::Test {
+class ResultListActionsTest : public ::testing::Test {
 protected:
-    TindakanTest()
+    ResultListActionsTest()
         : quarantine(home / "Karantina"), processes(trelin::platform::systemProcesses()),
           actions(view, files, processes, quarantine) {}
 
@@ -61,15 +61,15 @@ protected:
     trelin::response::ResultListActions actions;
 };
 
-TEST_F(TindakanTest, NothingListedOnlySaysSo) {
+TEST_F(ResultListActionsTest, NothingListedOnlySaysSo) {
     const struct {
-        Aksi aksi;
+        Action action;
         const char* status;
-    } cases[] = {{Aksi::hapus, "Tak ada virus yang dihapus..."},
-                 {Aksi::karantina, "Tak ada virus yang dikarantina..."}};
+    } cases[] = {{Action::Delete, "Tak ada virus yang dihapus..."},
+                 {Action::Quarantine, "Tak ada virus yang dikarantina..."}};
     for (const auto& c : cases) {
         view.setCaption(Control::lblFileDiperiksa, "7");
-        const auto report = actions.tindakan(c.aksi);
+        const auto report = actions.apply(c.action);
         EXPECT_EQ(view.caption(Control::status), c.status);
         EXPECT_EQ(report.handled + report.failed, 0u);
         EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "7");
@@ -79,7 +79,7 @@ TEST_F(TindakanTest, NothingListedOnlySaysSo) {
     EXPECT_FALSE(pathExists(quarantine));
 }
 
-TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
+TEST_F(ResultListActionsTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     const auto plain = tree.write("a/setup.exe", "virus");
     const auto hidden = tree.write("b/.hidden", "virus");
     const auto readOnly = tree.write("c/locked.exe", "virus");
@@ -88,7 +88,7 @@ TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     const auto keep = tree.write("a/clean.txt", "clean");
     list({plain, hidden, readOnly});
 
-    const auto report = actions.tindakan(Aksi::hapus);
+    const auto report = actions.apply(Action::Delete);
 
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(report.failed, 0u);
@@ -106,24 +106,24 @@ TEST_F(TindakanTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     EXPECT_EQ(files.ownFolderOpenings, 0);
 }
 
-TEST_F(TindakanTest, ProgressRoundsHalvesToEven) {
+TEST_F(ResultListActionsTest, ProgressRoundsHalvesToEven) {
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {
         paths.push_back(tree.write(joined("f", std::to_string(i)), "x"));
     }
     list(paths);
-    actions.tindakan(Aksi::hapus);
+    actions.apply(Action::Delete);
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
 }
 
-TEST_F(TindakanTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsFailed) {
+TEST_F(ResultListActionsTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsFailed) {
     const auto first = tree.write("one.exe", "1");
     const auto stuck = tree.write("two.exe", "2");
     const auto last = tree.write("three.exe", "3");
     list({first, stuck, last});
     files.failDelete.insert(stuck);
 
-    const auto report = actions.tindakan(Aksi::hapus);
+    const auto report = actions.apply(Action::Delete);
 
     EXPECT_EQ(report.handled, 2u);
     EXPECT_EQ(report.failed, 1u);
@@ -135,13 +135,13 @@ TEST_F(TindakanTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsFailed) {
     EXPECT_EQ(view.caption(Control::status), "2 virus telah dihapus... 1 gagal.");
 }
 
-TEST_F(TindakanTest, AFileAlreadyGoneLeavesTheList) {
+TEST_F(ResultListActionsTest, AFileAlreadyGoneLeavesTheList) {
     const auto gone = tree.write("gone.exe", "x");
     const auto there = tree.write("there.exe", "x");
     list({gone, there});
     fs::remove(gone);
 
-    const auto report = actions.tindakan(Aksi::hapus);
+    const auto report = actions.apply(Action::Delete);
     EXPECT_EQ(report.failed, 0u);
     EXPECT_EQ(report.gone, 1u);
     EXPECT_TRUE(view.rows.empty());
@@ -149,18 +149,18 @@ TEST_F(TindakanTest, AFileAlreadyGoneLeavesTheList) {
     EXPECT_EQ(view.caption(Control::status), "1 virus telah dihapus... 1 sudah tidak ada.");
 }
 
-TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReason) {
+TEST_F(ResultListActionsTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReason) {
     const auto saved = tree.write("report.doc", "infected");
     const auto infected = tree.write("setup.exe", "infected");
-    for (const Aksi aksi : {Aksi::hapus, Aksi::karantina}) {
-        SCOPED_TRACE(aksi == Aksi::hapus ? "hapus" : "karantina");
+    for (const Action action : {Action::Delete, Action::Quarantine}) {
+        SCOPED_TRACE(action == Action::Delete ? "hapus" : "karantina");
         view.rows.clear();
         list({saved, infected});
         // An editor saves a clean document over the detected one: a new file by a rename.
         const auto clean = tree.write("report.doc.tmp", "a clean document");
         fs::rename(clean, saved);
 
-        const auto report = actions.tindakan(aksi);
+        const auto report = actions.apply(action);
 
         EXPECT_EQ(report.handled, 1u);
         EXPECT_EQ(report.failed, 1u);
@@ -170,7 +170,7 @@ TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReaso
         EXPECT_EQ(readFileBytes(saved), "a clean document");
         EXPECT_EQ(listedPaths(), std::vector<std::string>{saved});
         EXPECT_EQ(view.caption(Control::status),
-                  (aksi == Aksi::hapus
+                  (action == Action::Delete
                        ? std::string("1 virus telah dihapus...")
                        : "1 virus telah dipindahkan ke folder '" + quarantine + "/' ...") +
                       " 1 gagal, 1 di antaranya berubah sejak diperiksa.");
@@ -181,14 +181,14 @@ TEST_F(TindakanTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReaso
                                         "setup.exe_vir"}));
 }
 
-TEST_F(TindakanTest, AStopRequestLeavesTheRestAsTheyAre) {
+TEST_F(ResultListActionsTest, AStopRequestLeavesTheRestAsTheyAre) {
     const auto a = tree.write("a.exe", "a");
     const auto b = tree.write("b.exe", "b");
     const auto c = tree.write("c.exe", "c");
     list({a, b, c});
     int asked = 0;
 
-    const auto report = actions.tindakan(Aksi::hapus, [&] { return ++asked > 1; });
+    const auto report = actions.apply(Action::Delete, [&] { return ++asked > 1; });
 
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(report.handled, 1u);
@@ -200,7 +200,7 @@ TEST_F(TindakanTest, AStopRequestLeavesTheRestAsTheyAre) {
               "1 virus telah dihapus... Dihentikan; 2 belum ditangani.");
 }
 
-TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
+TEST_F(ResultListActionsTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     const auto a = tree.write("a/setup.exe", "first setup");
     const auto b = tree.write("b/setup.exe", "second setup");
     const auto hidden = tree.write("c/.autorun", "hidden one");
@@ -211,7 +211,7 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
     const auto earlier = home.write("Karantina/setup.exe_vir", "quarantined last week");
     list({a, b, hidden, readOnly});
 
-    const auto report = actions.tindakan(Aksi::karantina);
+    const auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 4u);
     EXPECT_EQ(report.failed, 0u);
@@ -238,23 +238,23 @@ TEST_F(TindakanTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
               "4 virus telah dipindahkan ke folder '" + quarantine + "/' ...");
 }
 
-TEST_F(TindakanTest, QuarantineMakesItsFolderPrivate) {
+TEST_F(ResultListActionsTest, QuarantineMakesItsFolderPrivate) {
     list({tree.write("x.exe", "x")});
-    actions.tindakan(Aksi::karantina);
+    actions.apply(Action::Quarantine);
     EXPECT_EQ(fileMode(quarantine), 0700u);
     EXPECT_EQ(namesIn(quarantine),
               (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
                                         "x.exe_vir"}));
 }
 
-TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) {
+TEST_F(ResultListActionsTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) {
     // A regular file where the quarantine folder should be: nothing can be moved into it.
     home.write("Karantina", "not a folder");
     const auto a = tree.write("a.exe", "a");
     const auto b = tree.write("b.exe", "b");
     list({a, b});
 
-    const auto report = actions.tindakan(Aksi::karantina);
+    const auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 0u);
     EXPECT_EQ(report.failed, 2u);
@@ -266,7 +266,7 @@ TEST_F(TindakanTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAndInPlace) 
               "'" + quarantine + "/' bukan folder; tidak ada file yang dipindahkan.");
 }
 
-TEST_F(TindakanTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
+TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
     // Root run with a HOME a user controls: Karantina leads to a folder only root may write.
     const auto rootOnly = tree.makeFolder("root-only");
     ::chmod(rootOnly.c_str(), 0755);
@@ -274,7 +274,7 @@ TEST_F(TindakanTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
     const auto forged = tree.write("forged.exe", "a forged virus");
     list({forged});
 
-    auto report = actions.tindakan(Aksi::karantina);
+    auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(view.caption(Control::status),
@@ -290,7 +290,7 @@ TEST_F(TindakanTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
     fs::remove(quarantine);
     fs::create_directory(quarantine);
     ASSERT_EQ(::chown(quarantine.c_str(), 65534, 65534), 0);
-    report = actions.tindakan(Aksi::karantina);
+    report = actions.apply(Action::Quarantine);
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(view.caption(Control::status),
               "Folder karantina '" + quarantine +
@@ -299,18 +299,18 @@ TEST_F(TindakanTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
     EXPECT_EQ(readFileBytes(forged), "a forged virus");
 }
 
-TEST_F(TindakanTest, NamesThatAreNotUtf8AreHandledByTheirExactBytes) {
+TEST_F(ResultListActionsTest, NamesThatAreNotUtf8AreHandledByTheirExactBytes) {
     const std::string name = "caf\xe9\xff.exe";
     const auto odd = tree.write(name, "latin-1 name");
     const auto other = tree.write("sub/" + name, "second");
     list({odd, other});
-    actions.tindakan(Aksi::karantina);
+    actions.apply(Action::Quarantine);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(readFileBytes(quarantine + "/" + name + "_vir"), "second");
     EXPECT_EQ(readFileBytes(quarantine + "/" + name + ".1_vir"), "latin-1 name");
 }
 
-TEST_F(TindakanTest, AListedLinkIsActedOnAsTheLinkNeverItsTarget) {
+TEST_F(ResultListActionsTest, AListedLinkIsActedOnAsTheLinkNeverItsTarget) {
     const auto target = tree.write("outside/important.txt", "precious");
     ::chmod(target.c_str(), 0444);
     const auto deleted = tree / "deleted.exe";
@@ -319,11 +319,11 @@ TEST_F(TindakanTest, AListedLinkIsActedOnAsTheLinkNeverItsTarget) {
     fs::create_symlink(target, moved);
 
     list({deleted});
-    actions.tindakan(Aksi::hapus);
+    actions.apply(Action::Delete);
     EXPECT_FALSE(pathExists(deleted));
 
     list({moved});
-    actions.tindakan(Aksi::karantina);
+    actions.apply(Action::Quarantine);
     EXPECT_FALSE(pathExists(moved));
     EXPECT_TRUE(fs::is_symlink(quarantine + "/moved.exe_vir"));
 
@@ -331,7 +331,7 @@ TEST_F(TindakanTest, AListedLinkIsActedOnAsTheLinkNeverItsTarget) {
     EXPECT_EQ(fileMode(target), 0444u) << "resetting attributes must not go through a link";
 }
 
-TEST_F(TindakanTest, ARunningDetectedProgramIsStoppedBeforeItsFileIsDeleted) {
+TEST_F(ResultListActionsTest, ARunningDetectedProgramIsStoppedBeforeItsFileIsDeleted) {
     const auto program = tree / "evil.exe";
     fs::copy_file("/bin/sleep", program);
     ::chmod(program.c_str(), 0755);
@@ -341,7 +341,7 @@ TEST_F(TindakanTest, ARunningDetectedProgramIsStoppedBeforeItsFileIsDeleted) {
     ASSERT_TRUE(second.waitUntilRunning(program));
     list({program});
 
-    actions.tindakan(Aksi::hapus);
+    actions.apply(Action::Delete);
 
     EXPECT_EQ(first.waitForSignal(), SIGKILL);
     EXPECT_EQ(second.waitForSignal(), SIGKILL);
@@ -349,7 +349,7 @@ TEST_F(TindakanTest, ARunningDetectedProgramIsStoppedBeforeItsFileIsDeleted) {
 }
 
 // The tree lies on another file system than the quarantine, as a USB stick does.
-class TindakanAcrossFileSystemsTest : public TindakanTest {
+class ResultListActionsAcrossFileSystemsTest : public ResultListActionsTest {
 protected:
     static bool sameFileSystem(const std::string& a, const std::string& b) {
         struct stat first {};
@@ -359,7 +359,7 @@ protected:
     }
 };
 
-TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource) {
+TEST_F(ResultListActionsAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource) {
     if (!fs::is_directory("/dev/shm") || sameFileSystem("/dev/shm", home.path())) {
         GTEST_SKIP() << "/dev/shm is not a separate file system here";
     }
@@ -374,7 +374,7 @@ TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource)
     ::chmod(readOnly.c_str(), 0444);
     list({large, same, readOnly});
 
-    const auto report = actions.tindakan(Aksi::karantina);
+    const auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(namesIn(quarantine),
@@ -389,7 +389,7 @@ TEST_F(TindakanAcrossFileSystemsTest, QuarantineCopiesWholeThenRemovesTheSource)
     EXPECT_FALSE(pathExists(readOnly));
 }
 
-TEST_F(TindakanAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPartialCopy) {
+TEST_F(ResultListActionsAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPartialCopy) {
     fs::create_directories(quarantine);
     if (::mount("tmpfs", quarantine.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root with CAP_SYS_ADMIN)";
@@ -404,7 +404,7 @@ TEST_F(TindakanAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLeavesNoPart
     const auto small = tree.write("small.exe", "fits");
     list({large, small});
 
-    const auto report = actions.tindakan(Aksi::karantina);
+    const auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 1u);
     EXPECT_EQ(report.failed, 1u);

@@ -4,7 +4,7 @@
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32ProcessService.h"
 #include "response/ProcessTable.h"
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
 #include "support/TempDir.h"
@@ -17,7 +17,7 @@
 #include <windows.h>
 
 namespace fs = std::filesystem;
-using trelin::response::Aksi;
+using trelin::response::Action;
 using trelin::testing::copyOfSleeper;
 using trelin::testing::namesIn;
 using trelin::testing::nativePath;
@@ -41,7 +41,7 @@ DWORD attributesOf(const std::string& path) {
     return GetFileAttributesW(nativePath(path).wstring().c_str());
 }
 
-class TindakanWin32Test : public ::testing::Test {
+class ResultListActionsWin32Test : public ::testing::Test {
 protected:
     void list(const std::vector<std::string>& paths) {
         for (const auto& path : paths) {
@@ -59,7 +59,7 @@ protected:
     trelin::response::ResultListActions actions{view, files, processes, quarantine};
 };
 
-TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
+TEST_F(ResultListActionsWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
     const auto a = tree.write("a/setup.exe", "first setup");
     const auto b = tree.write("b/setup.exe", "second setup");
     const auto readOnly = tree.write("c/locked.exe", "read only");
@@ -70,7 +70,7 @@ TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
     const auto earlier = tree.write("Karantina/setup.exe_vir", "quarantined last week");
     list({a, b, readOnly, hidden, named});
 
-    const auto report = actions.tindakan(Aksi::karantina);
+    const auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.handled, 5u);
     EXPECT_EQ(report.failed, 0u);
@@ -99,7 +99,7 @@ TEST_F(TindakanWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplacesOne) {
               "5 virus telah dipindahkan ke folder '" + quarantine + "\\' ...");
 }
 
-TEST_F(TindakanWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
+TEST_F(ResultListActionsWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
     const auto plain = tree.write("a/setup.exe", "virus");
     const auto readOnly = tree.write("b/locked.exe", "virus");
     const auto hidden = tree.write("b/" + Cyrillic + ".scr", "virus");
@@ -108,7 +108,7 @@ TEST_F(TindakanWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
     const auto keep = tree.write("a/clean.txt", "clean");
     list({plain, readOnly, hidden});
 
-    const auto report = actions.tindakan(Aksi::hapus);
+    const auto report = actions.apply(Action::Delete);
 
     EXPECT_EQ(report.handled, 3u);
     EXPECT_EQ(report.failed, 0u);
@@ -121,13 +121,13 @@ TEST_F(TindakanWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
 }
 
-TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHandled) {
+TEST_F(ResultListActionsWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHandled) {
     struct Case {
-        Aksi aksi;
+        Action action;
         const char* status;
     };
-    for (const auto& c : {Case{Aksi::hapus, "2 virus telah dihapus..."},
-                          Case{Aksi::karantina, "2 virus telah dipindahkan ke folder '"}}) {
+    for (const auto& c : {Case{Action::Delete, "2 virus telah dihapus..."},
+                          Case{Action::Quarantine, "2 virus telah dipindahkan ke folder '"}}) {
         const auto first = copyOfSleeper(tree, "run/first.exe");
         const auto second = copyOfSleeper(tree, "run/" + Cyrillic + ".exe");
         WinChild firstRun(first);
@@ -139,7 +139,7 @@ TEST_F(TindakanWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHa
         view.rows.clear();
         list({first, second});
 
-        const auto report = actions.tindakan(c.aksi);
+        const auto report = actions.apply(c.action);
 
         EXPECT_EQ(report.handled, 2u);
         EXPECT_EQ(report.failed, 0u) << "the files were still in use";

@@ -1,4 +1,4 @@
-#include "response/Tindakan.h"
+#include "response/ResultListActions.h"
 
 #include "platform/Paths.h"
 #include "view/Captions.h"
@@ -9,11 +9,11 @@ namespace {
 
 constexpr const char* ChangedReason = "berubah sejak diperiksa";
 
-std::string failureReason(Aksi aksi, platform::Change outcome) {
+std::string failureReason(Action action, platform::Change outcome) {
     if (outcome == platform::Change::Changed) {
         return ChangedReason;
     }
-    return aksi == Aksi::hapus ? "tidak dapat dihapus" : "tidak dapat dipindahkan";
+    return action == Action::Delete ? "tidak dapat dihapus" : "tidak dapat dipindahkan";
 }
 
 } // namespace
@@ -23,19 +23,19 @@ ResultListActions::ResultListActions(view::AntivirusView& view, platform::FileSy
     : m_view(view), m_files(files), m_processes(processes),
       m_quarantineFolder(std::move(quarantineFolder)) {}
 
-ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>& stopRequested) {
+ActionReport ResultListActions::apply(Action action, const std::function<bool()>& stopRequested) {
     using view::Control;
     ActionReport report;
     // The rows listed, as lblJumlahVirus shows them.
     const std::uint64_t total = m_view.rowCount();
     if (total == 0) {
-        m_view.setCaption(Control::status, aksi == Aksi::hapus
+        m_view.setCaption(Control::status, action == Action::Delete
                                                ? "Tak ada virus yang dihapus..."
                                                : "Tak ada virus yang dikarantina...");
         return report;
     }
     std::optional<QuarantineStore> quarantine;
-    if (aksi == Aksi::karantina) {
+    if (action == Action::Quarantine) {
         quarantine.emplace(m_files, m_quarantineFolder);
         if (const auto problem = quarantine->open(); problem != platform::OwnFolderProblem::None) {
             report.failed = m_view.rowCount();
@@ -53,14 +53,14 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
                 break;
             }
             const view::DetectionRow row = *listed;
-            const auto outcome = act(aksi, row, quarantine ? &*quarantine : nullptr);
+            const auto outcome = act(action, row, quarantine ? &*quarantine : nullptr);
             if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
                 m_view.removeRow(static_cast<std::size_t>(position));
                 ++report.handled;
                 report.gone += outcome == platform::Change::Missing ? 1U : 0U;
             } else {
                 ++report.failed;
-                report.failures.push_back({row.path, failureReason(aksi, outcome)});
+                report.failures.push_back({row.path, failureReason(action, outcome)});
             }
         }
         // lblJumlahVirus still shows the total during the passes.
@@ -73,14 +73,14 @@ ActionReport ResultListActions::tindakan(Aksi aksi, const std::function<bool()>&
 
     m_view.setCaption(Control::lblFileDiperiksa, "0");
     view::setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
-    m_view.setCaption(Control::status, reportText(aksi, report));
+    m_view.setCaption(Control::status, reportText(action, report));
     return report;
 }
 
-platform::Change ResultListActions::act(Aksi aksi, const view::DetectionRow& row,
+platform::Change ResultListActions::act(Action action, const view::DetectionRow& row,
                                         QuarantineStore* quarantine) {
     m_processes.stopProgramsRunning(row.path, row.stamp);
-    if (aksi == Aksi::hapus) {
+    if (action == Action::Delete) {
         return m_files.deleteFile(row.path, row.stamp);
     }
     return quarantine != nullptr ? quarantine->add(row) : platform::Change::Failed;
@@ -113,9 +113,9 @@ std::string ResultListActions::refusalText(platform::OwnFolderProblem problem,
     return text + " tidak ada file yang dipindahkan.";
 }
 
-std::string ResultListActions::reportText(Aksi aksi, const ActionReport& report) const {
+std::string ResultListActions::reportText(Action action, const ActionReport& report) const {
     std::string text = std::to_string(report.handled - report.gone);
-    if (aksi == Aksi::hapus) {
+    if (action == Action::Delete) {
         text += " virus telah dihapus...";
     } else {
         text.append(" virus telah dipindahkan ke folder '")

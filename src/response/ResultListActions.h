@@ -13,7 +13,7 @@
 namespace trelin::response {
 
 // The two actions on the result list.
-enum class Aksi : std::uint8_t { hapus, karantina };
+enum class Action : std::uint8_t { Delete, Quarantine };
 
 // A listed file an action left where it was, and why.
 struct ActionFailure {
@@ -47,14 +47,14 @@ public:
                       ProcessTable& processes, std::string quarantineFolder);
 
     // `stopRequested` is asked before each file: once it says yes, the rest stay as they are.
-    ActionReport tindakan(Aksi aksi, const std::function<bool()>& stopRequested = {});
+    ActionReport apply(Action action, const std::function<bool()>& stopRequested = {});
 
     const std::string& quarantineFolder() const { return m_quarantineFolder; }
 
 private:
-    platform::Change act(Aksi aksi, const view::DetectionRow& row, QuarantineStore* quarantine);
+    platform::Change act(Action action, const view::DetectionRow& row, QuarantineStore* quarantine);
     std::string refusalText(platform::OwnFolderProblem problem, const std::string& why) const;
-    std::string reportText(Aksi aksi, const ActionReport& report) const;
+    std::string reportText(Action action, const ActionReport& report) const;
 
     view::AntivirusView& m_view;
     platform::FileSystem& m_files;
