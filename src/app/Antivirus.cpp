@@ -1,11 +1,11 @@
 #include "app/Antivirus.h"
 
-#include "auxwindows/frmAbout.h"
-#include "auxwindows/frmExtTool.h"
-#include "auxwindows/frmKarantina.h"
-#include "auxwindows/frmSignature.h"
-#include "auxwindows/frmTempDb.h"
-#include "auxwindows/frmUpdate.h"
+#include "auxwindows/AboutWindow.h"
+#include "auxwindows/InspectFileWindow.h"
+#include "auxwindows/QuarantineWindow.h"
+#include "auxwindows/RecoveryToolWindow.h"
+#include "auxwindows/SignatureListWindow.h"
+#include "auxwindows/UpdateReminderWindow.h"
 #include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/FittedText.h"
@@ -387,9 +387,9 @@ void Antivirus::showSingle(std::unique_ptr<Window>& slot, Make make) {
 }
 
 void Antivirus::showTemporaryDatabase() {
-    showSingle(m_frmTempDb, [this] {
-        return std::make_unique<auxwindows::frmTempDb>(this, m_services.files, database(),
-                                                       m_services.dialogs);
+    showSingle(m_inspectFileWindow, [this] {
+        return std::make_unique<auxwindows::InspectFileWindow>(this, m_services.files, database(),
+                                                               m_services.dialogs);
     });
 }
 
@@ -404,33 +404,36 @@ std::string Antivirus::recoveryToolFolder() const {
 }
 
 void Antivirus::showExternalTool() {
-    showSingle(m_frmExtTool, [this] {
-        return std::make_unique<auxwindows::frmExtTool>(this, m_scripts, m_services.files,
-                                                        recoveryToolFolder(), m_services.dialogs);
+    showSingle(m_recoveryToolWindow, [this] {
+        return std::make_unique<auxwindows::RecoveryToolWindow>(
+            this, m_scripts, m_services.files, recoveryToolFolder(), m_services.dialogs);
     });
 }
 
 void Antivirus::showSignatureList() {
-    showSingle(m_frmSignature, [this] {
-        return std::make_unique<auxwindows::frmSignature>(this, m_services.files, databasePath());
+    showSingle(m_signatureListWindow, [this] {
+        return std::make_unique<auxwindows::SignatureListWindow>(this, m_services.files,
+                                                                 databasePath());
     });
 }
 
 void Antivirus::showAbout() {
-    showSingle(m_frmAbout,
-               [this] { return std::make_unique<auxwindows::frmAbout>(this, m_services.shell); });
+    showSingle(m_aboutWindow, [this] {
+        return std::make_unique<auxwindows::AboutWindow>(this, m_services.shell);
+    });
 }
 
 void Antivirus::showQuarantine() {
-    showSingle(m_frmKarantina, [this] {
-        return std::make_unique<auxwindows::frmKarantina>(
+    showSingle(m_quarantineWindow, [this] {
+        return std::make_unique<auxwindows::QuarantineWindow>(
             this, m_services.files, m_session.quarantineFolder(), m_services.dialogs);
     });
 }
 
 void Antivirus::showUpdateReminder() {
-    showSingle(m_frmUpdate,
-               [this] { return std::make_unique<auxwindows::frmUpdate>(this, m_services.shell); });
+    showSingle(m_updateReminderWindow, [this] {
+        return std::make_unique<auxwindows::UpdateReminderWindow>(this, m_services.shell);
+    });
 }
 
 bool Antivirus::exitSteps() {

@@ -32,12 +32,12 @@ class DMSXpButton;
 }
 
 namespace trelin::auxwindows {
-class frmAbout;
-class frmExtTool;
-class frmKarantina;
-class frmSignature;
-class frmTempDb;
-class frmUpdate;
+class AboutWindow;
+class RecoveryToolWindow;
+class QuarantineWindow;
+class SignatureListWindow;
+class InspectFileWindow;
+class UpdateReminderWindow;
 } // namespace trelin::auxwindows
 
 namespace trelin::app {
@@ -190,12 +190,12 @@ private:
     QTimer* m_Timer2 = nullptr;
     QMenu* m_mnu = nullptr;
 
-    std::unique_ptr<auxwindows::frmTempDb> m_frmTempDb;
-    std::unique_ptr<auxwindows::frmExtTool> m_frmExtTool;
-    std::unique_ptr<auxwindows::frmSignature> m_frmSignature;
-    std::unique_ptr<auxwindows::frmAbout> m_frmAbout;
-    std::unique_ptr<auxwindows::frmKarantina> m_frmKarantina;
-    std::unique_ptr<auxwindows::frmUpdate> m_frmUpdate;
+    std::unique_ptr<auxwindows::InspectFileWindow> m_inspectFileWindow;
+    std::unique_ptr<auxwindows::RecoveryToolWindow> m_recoveryToolWindow;
+    std::unique_ptr<auxwindows::SignatureListWindow> m_signatureListWindow;
+    std::unique_ptr<auxwindows::AboutWindow> m_aboutWindow;
+    std::unique_ptr<auxwindows::QuarantineWindow> m_quarantineWindow;
+    std::unique_ptr<auxwindows::UpdateReminderWindow> m_updateReminderWindow;
     std::vector<QPointer<QWidget>> m_auxiliaryWindows;
     QPointer<QWindow> m_lastFocusWindow;
     // The control that had the keyboard before a window took the user away; it has it again on

@@ -17,11 +17,11 @@ namespace trelin::auxwindows {
 // opens the update site in the browser and leaves the reminder open; "Tidak" closes it the
 // moment it gets the keyboard focus, by the mouse, Tab or an arrow key. The owner stays usable
 // while it is open, so a scan can go on.
-class frmUpdate final : public AuxiliaryWindow {
+class UpdateReminderWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmUpdate(QWidget* owner, platform::Shell& shell);
+    UpdateReminderWindow(QWidget* owner, platform::Shell& shell);
 
     // The labels of the layout's control array, indices 0 to 3.
     QLabel* lblvalue(int index) const;

@@ -1,4 +1,4 @@
-#include "auxwindows/frmUpdate.h"
+#include "auxwindows/UpdateReminderWindow.h"
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
@@ -23,9 +23,9 @@ const QColor TextGreen(controls::Green);
 
 } // namespace
 
-frmUpdate::frmUpdate(QWidget* owner, platform::Shell& shell)
+UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shell)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Usable), m_shell(shell) {
-    setObjectName(QStringLiteral("frmUpdate"));
+    setObjectName(QStringLiteral("UpdateReminderWindow"));
     makeToolWindow(*this, QStringLiteral("Pengingat Update"), QSize(pixels(5505), pixels(2430)),
                    Background);
     const QFont font = msSansSerif(8.25);
@@ -62,15 +62,16 @@ frmUpdate::frmUpdate(QWidget* owner, platform::Shell& shell)
     m_cmdCancel = addLayoutButton(*this, "cmdCancel", twipsRect(3600, 1920, 1815, 375),
                                   QStringLiteral("Tidak"));
 
-    connect(m_cmdUpdate, &controls::DMSXpButton::Click, this, &frmUpdate::cmdUpdateClick);
+    connect(m_cmdUpdate, &controls::DMSXpButton::Click, this,
+            &UpdateReminderWindow::cmdUpdateClick);
     connect(m_cmdCancel, &controls::DMSXpButton::FocusIn, this, &QWidget::close);
 }
 
-QLabel* frmUpdate::lblvalue(int index) const {
+QLabel* UpdateReminderWindow::lblvalue(int index) const {
     return m_lblvalue.at(static_cast<std::size_t>(index));
 }
 
-void frmUpdate::showEvent(QShowEvent* event) {
+void UpdateReminderWindow::showEvent(QShowEvent* event) {
     // A window closed by "Tidak" remembers that button as its focus; opening it again must not
     // hand the focus back to it, which would close the window at once.
     if (!event->spontaneous()) {
@@ -79,7 +80,7 @@ void frmUpdate::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
 }
 
-void frmUpdate::cmdUpdateClick() {
+void UpdateReminderWindow::cmdUpdateClick() {
     // A browser that cannot be started is no reason to tell the user anything.
     m_shell.openAddress(view::UpdateSiteAddress);
     showAndRaise();

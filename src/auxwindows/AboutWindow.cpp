@@ -1,4 +1,4 @@
-#include "auxwindows/frmAbout.h"
+#include "auxwindows/AboutWindow.h"
 
 #include "auxwindows/AboutCredits.h"
 #include "auxwindows/ToolWindowLook.h"
@@ -26,9 +26,9 @@ int pixelsDown(int twips) {
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* owner, platform::Shell& shell)
+AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_shell(shell) {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("AboutWindow"));
     makeToolWindow(*this, QStringLiteral("Tentang Trelin"), QSize(pixels(4740), pixels(3165)),
                    QColor(0, 0, 128));
 
@@ -73,22 +73,22 @@ frmAbout::frmAbout(QWidget* owner, platform::Shell& shell)
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
 
-    connect(m_Timer1, &QTimer::timeout, this, &frmAbout::Timer1Tick);
+    connect(m_Timer1, &QTimer::timeout, this, &AboutWindow::Timer1Tick);
     connect(cmdVisitMe, &controls::DMSXpButton::Click, this,
             [this] { m_shell.openAddress(view::DownloadPageAddress); });
     connect(cmd_tutup, &controls::DMSXpButton::Click, this, &QWidget::close);
 }
 
-void frmAbout::Timer1Tick() {
+void AboutWindow::Timer1Tick() {
     setText1Top(nextCreditsTop(m_Text1Top));
 }
 
-void frmAbout::setText1Top(int twips) {
+void AboutWindow::setText1Top(int twips) {
     m_Text1Top = twips;
     m_Text1->move(0, pixelsDown(twips));
 }
 
-void frmAbout::showEvent(QShowEvent* event) {
+void AboutWindow::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
     if (!event->spontaneous()) {
         if (owner() != nullptr) {
@@ -100,7 +100,7 @@ void frmAbout::showEvent(QShowEvent* event) {
     }
 }
 
-void frmAbout::hideEvent(QHideEvent* event) {
+void AboutWindow::hideEvent(QHideEvent* event) {
     AuxiliaryWindow::hideEvent(event);
     if (!event->spontaneous()) {
         m_Timer1->stop();

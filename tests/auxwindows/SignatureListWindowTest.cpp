@@ -2,7 +2,7 @@
 // what it does with a database that is damaged or missing, and the main window disabled while
 // it is open.
 
-#include "auxwindows/frmSignature.h"
+#include "auxwindows/SignatureListWindow.h"
 
 #include "WindowTestKit.h"
 #include "controls/DMSXpButton.h"
@@ -55,10 +55,10 @@ QStringList numbered(std::vector<std::string> databaseNames) {
 
 QString countText(qsizetype count, bool complete) {
     QString text = QStringLiteral("Jumlah Signature : ") + QString::number(count);
-    return complete ? text : text + QStringLiteral("\n") + frmSignature::incompleteNote();
+    return complete ? text : text + QStringLiteral("\n") + SignatureListWindow::incompleteNote();
 }
 
-class frmSignatureTest : public ::testing::Test {
+class SignatureListWindowTest : public ::testing::Test {
 protected:
     std::string databasePath() const { return folder / "Trelin.db"; }
 
@@ -77,12 +77,12 @@ protected:
     trelin::testing::TempDir folder;
     platform::NativeFileSystem files;
     OwnerWindow owner;
-    frmSignature window{&owner, files, databasePath()};
+    SignatureListWindow window{&owner, files, databasePath()};
 };
 
 // Bold has to show next to the layout's regular Tahoma: the heading and the list carry at least
 // 1.2 times the ink of the same text in the regular face of their size, and stay whole.
-TEST_F(frmSignatureTest, TheHeadingAndTheListLookBoldAndStayWhole) {
+TEST_F(SignatureListWindowTest, TheHeadingAndTheListLookBoldAndStayWhole) {
     folder.write("Trelin.db", "65E3:W32.Contoh\r\n1A2B:VBS.Kedua\r\nSelesai:Selesai\r\n");
     const QStringList items = openAndList();
 
@@ -110,7 +110,7 @@ TEST_F(frmSignatureTest, TheHeadingAndTheListLookBoldAndStayWhole) {
     EXPECT_TRUE(list.viewport()->geometry().adjusted(0, 0, -1, -1).contains(listInk.bold.box));
 }
 
-TEST_F(frmSignatureTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
+TEST_F(SignatureListWindowTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
     EXPECT_EQ(builtinNames().size(), 6u);
 }
 
@@ -124,10 +124,10 @@ void PrintTo(const DatabaseCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class frmSignatureDatabaseTest : public frmSignatureTest,
-                                 public ::testing::WithParamInterface<DatabaseCase> {};
+class SignatureListWindowDatabaseTest : public SignatureListWindowTest,
+                                        public ::testing::WithParamInterface<DatabaseCase> {};
 
-TEST_P(frmSignatureDatabaseTest, ListsTheDatabaseNamesInFileOrderThenTheBuiltInOnes) {
+TEST_P(SignatureListWindowDatabaseTest, ListsTheDatabaseNamesInFileOrderThenTheBuiltInOnes) {
     const auto& param = GetParam();
     folder.write("Trelin.db", param.content);
 
@@ -137,7 +137,7 @@ TEST_P(frmSignatureDatabaseTest, ListsTheDatabaseNamesInFileOrderThenTheBuiltInO
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Databases, frmSignatureDatabaseTest,
+    Databases, SignatureListWindowDatabaseTest,
     ::testing::Values(
         DatabaseCase{"OnlyTheEndLine", "Selesai:Selesai\r\n", {}},
         DatabaseCase{"ThreeEntries",
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatabaseCase{"EndLineWithoutLineBreak", "AAAA:Satu\r\nSelesai:Selesai", {"Satu"}}),
     [](const auto& named) { return std::string(named.param.name); });
 
-TEST_F(frmSignatureTest, HasNoLimitOfTwoThousandEntries) {
+TEST_F(SignatureListWindowTest, HasNoLimitOfTwoThousandEntries) {
     std::string content;
     std::vector<std::string> names;
     for (int i = 1; i <= 2500; ++i) {
@@ -192,10 +192,10 @@ void PrintTo(const DamagedCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class frmSignatureDamagedTest : public frmSignatureTest,
-                                public ::testing::WithParamInterface<DamagedCase> {};
+class SignatureListWindowDamagedTest : public SignatureListWindowTest,
+                                       public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(frmSignatureDamagedTest, StillListsTheBuiltInNamesNumberedOnAndSaysSo) {
+TEST_P(SignatureListWindowDamagedTest, StillListsTheBuiltInNamesNumberedOnAndSaysSo) {
     const auto& param = GetParam();
     if (param.content) {
         folder.write("Trelin.db", *param.content);
@@ -211,21 +211,21 @@ TEST_P(frmSignatureDamagedTest, StillListsTheBuiltInNamesNumberedOnAndSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Databases, frmSignatureDamagedTest,
+    Databases, SignatureListWindowDamagedTest,
     ::testing::Values(
         DamagedCase{"Missing", std::nullopt, {}}, DamagedCase{"Empty", "", {}},
         DamagedCase{"EndsWithoutTheEndLine", "AAAA:Satu\r\nBBBB:Dua\r\n", {"Satu", "Dua"}},
         DamagedCase{"EndLineInLowerCase", "AAAA:Satu\r\nselesai:selesai\r\n", {"Satu", "selesai"}}),
     [](const auto& named) { return std::string(named.param.name); });
 
-TEST_F(frmSignatureTest, ADatabaseThatIsNotAFileIsUnreadable) {
+TEST_F(SignatureListWindowTest, ADatabaseThatIsNotAFileIsUnreadable) {
     folder.makeFolder("Trelin.db");
 
     EXPECT_EQ(openAndList(), numbered({}));
     EXPECT_EQ(countLabel(), countText(6, false));
 }
 
-TEST_F(frmSignatureTest, EveryOpeningReadsTheDatabaseAgain) {
+TEST_F(SignatureListWindowTest, EveryOpeningReadsTheDatabaseAgain) {
     folder.write("Trelin.db", "AAAA:Satu\r\nSelesai:Selesai\r\n");
     EXPECT_EQ(openAndList(), numbered({"Satu"}));
     window.close();
@@ -235,7 +235,7 @@ TEST_F(frmSignatureTest, EveryOpeningReadsTheDatabaseAgain) {
     EXPECT_EQ(countLabel(), countText(8, true));
 }
 
-TEST_F(frmSignatureTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole) {
+TEST_F(SignatureListWindowTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole) {
     EXPECT_EQ(openAndList(), numbered({}));
     EXPECT_EQ(countLabel(), countText(6, false));
     window.close();
@@ -247,10 +247,10 @@ TEST_F(frmSignatureTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole) {
               controls::twipsRect(240, 3000, 1935, 255));
 }
 
-class frmSignatureOwnerTest : public frmSignatureTest,
-                              public ::testing::WithParamInterface<CloseWay> {};
+class SignatureListWindowOwnerTest : public SignatureListWindowTest,
+                                     public ::testing::WithParamInterface<CloseWay> {};
 
-TEST_P(frmSignatureOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
+TEST_P(SignatureListWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
     folder.write("Trelin.db", "Selesai:Selesai\r\n");
     for (int opening = 1; opening <= 2; ++opening) {
         openAndList();
@@ -263,13 +263,13 @@ TEST_P(frmSignatureOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, frmSignatureOwnerTest,
+INSTANTIATE_TEST_SUITE_P(Ways, SignatureListWindowOwnerTest,
                          ::testing::Values(CloseWay::Button, CloseWay::CloseBox),
                          [](const auto& named) {
                              return named.param == CloseWay::Button ? "Tutup" : "CloseBox";
                          });
 
-TEST_F(frmSignatureTest, LooksAsLaidOut) {
+TEST_F(SignatureListWindowTest, LooksAsLaidOut) {
     folder.write("Trelin.db", "Selesai:Selesai\r\n");
     openAndList();
 

@@ -1,4 +1,4 @@
-#include "auxwindows/frmTempDb.h"
+#include "auxwindows/InspectFileWindow.h"
 
 #include "auxwindows/FileInspection.h"
 #include "controls/DisplayText.h"
@@ -13,15 +13,16 @@
 
 namespace trelin::auxwindows {
 
-frmTempDb::frmTempDb(QWidget* owner, platform::FileSystem& files,
-                     signatures::SignatureDatabase& database, controls::UserDialogs& dialogs)
+InspectFileWindow::InspectFileWindow(QWidget* owner, platform::FileSystem& files,
+                                     signatures::SignatureDatabase& database,
+                                     controls::UserDialogs& dialogs)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files), m_database(database),
       m_dialogs(dialogs) {
     buildLayout();
     clearFields();
 }
 
-void frmTempDb::cmdBrowseClick() {
+void InspectFileWindow::cmdBrowseClick() {
     controls::cCommonDialog dialog(m_dialogs);
     QString filename;
     QString fileTitle;
@@ -54,7 +55,7 @@ void frmTempDb::cmdBrowseClick() {
     showInspection(filename, *facts);
 }
 
-void frmTempDb::showInspection(const QString& path, const InspectedFile& facts) {
+void InspectFileWindow::showInspection(const QString& path, const InspectedFile& facts) {
     m_txtFileName->setText(path);
     m_lblChecksum->setText(QString::fromStdString(facts.checksumText));
     m_lblPacker->setText(QString::fromStdString(facts.packer));
@@ -67,7 +68,7 @@ void frmTempDb::showInspection(const QString& path, const InspectedFile& facts) 
     m_Check1->setEnabled(canBeMarked(facts.length, facts.checksumText));
 }
 
-void frmTempDb::clearFields() {
+void InspectFileWindow::clearFields() {
     m_txtFileName->clear();
     for (QLabel* field : {m_lblUkuran, m_lblChecksum, m_lblType, m_lblCompiler, m_lblPacker}) {
         field->clear();
@@ -76,7 +77,7 @@ void frmTempDb::clearFields() {
     m_Check1->setEnabled(false);
 }
 
-void frmTempDb::hideEvent(QHideEvent* event) {
+void InspectFileWindow::hideEvent(QHideEvent* event) {
     AuxiliaryWindow::hideEvent(event);
     if (event->spontaneous()) {
         return;

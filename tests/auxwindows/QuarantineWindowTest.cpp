@@ -2,7 +2,7 @@
 // store as the main window fills it: what it lists, what Pulihkan and Hapus do with a
 // selection, the questions they ask, and how the status line counts what failed.
 
-#include "auxwindows/frmKarantina.h"
+#include "auxwindows/QuarantineWindow.h"
 
 #include "WindowTestKit.h"
 #include "controls/DMSXpButton.h"
@@ -81,9 +81,9 @@ public:
     std::vector<Question> questions;
 };
 
-class frmKarantinaTest : public ::testing::Test {
+class QuarantineWindowTest : public ::testing::Test {
 protected:
-    ~frmKarantinaTest() override { window.close(); }
+    ~QuarantineWindowTest() override { window.close(); }
 
     // Quarantines a new file of the tree as the main window's Karantina does; its name in the
     // quarantine.
@@ -160,14 +160,14 @@ protected:
     FaultyFileSystem files;
     ScriptedDialogs dialogs;
     OwnerWindow owner;
-    frmKarantina window{&owner, files, folder, dialogs};
+    QuarantineWindow window{&owner, files, folder, dialogs};
 };
 
 QString shown(const std::string& path) {
     return QString::fromStdString(path);
 }
 
-TEST_F(frmKarantinaTest, ListsEachFileWithItsVirusPathSizeAndDate) {
+TEST_F(QuarantineWindowTest, ListsEachFileWithItsVirusPathSizeAndDate) {
     // A control character in a name shows escaped; Windows allows none in names.
 #ifdef _WIN32
     const std::string oddName = "b/two  blanks.exe";
@@ -207,14 +207,14 @@ TEST_F(frmKarantinaTest, ListsEachFileWithItsVirusPathSizeAndDate) {
     EXPECT_TRUE(owner.isEnabled());
 }
 
-TEST_F(frmKarantinaTest, WithoutAQuarantineFolderTheListIsEmptyAndNoFolderIsMade) {
+TEST_F(QuarantineWindowTest, WithoutAQuarantineFolderTheListIsEmptyAndNoFolderIsMade) {
     openWindow(window);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(status().text(), QStringLiteral("Karantina kosong."));
     EXPECT_FALSE(pathExists(folder));
 }
 
-TEST_F(frmKarantinaTest, EachOpeningReadsTheQuarantineAgain) {
+TEST_F(QuarantineWindowTest, EachOpeningReadsTheQuarantineAgain) {
     quarantined("a/one.exe", "V");
     openWindow(window);
     ASSERT_EQ(rows().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(frmKarantinaTest, EachOpeningReadsTheQuarantineAgain) {
     EXPECT_EQ(rows()[1][1], shown(tree / "a/two.exe"));
 }
 
-TEST_F(frmKarantinaTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestListed) {
+TEST_F(QuarantineWindowTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestListed) {
     quarantined("a/one.exe", "V", "first\n");
     quarantined("b/two.exe", "V", "second\n");
     quarantined("c/three.exe", "V", "third\n");
@@ -247,7 +247,7 @@ TEST_F(frmKarantinaTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestListed
     EXPECT_TRUE(dialogs.questions.empty()) << "a restore asks nothing";
 }
 
-TEST_F(frmKarantinaTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
+TEST_F(QuarantineWindowTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
     const struct {
         const char* label;
         QMessageBox::StandardButton answer;
@@ -290,7 +290,7 @@ TEST_F(frmKarantinaTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
     }
 }
 
-TEST_F(frmKarantinaTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses) {
+TEST_F(QuarantineWindowTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses) {
     const TempDir destination;
     const struct {
         const char* label;
@@ -308,7 +308,7 @@ TEST_F(frmKarantinaTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses) {
         dialogs.folderPrompts.clear();
         openWindow(window);
 
-        select({frmKarantina::unknownOrigin()});
+        select({QuarantineWindow::unknownOrigin()});
         clickButton("cmdPulihkan");
 
         ASSERT_EQ(dialogs.folderPrompts.size(), 1);
@@ -322,7 +322,7 @@ TEST_F(frmKarantinaTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses) {
     EXPECT_EQ(readFileBytes(destination / "stray.bin"), "no record\n");
 }
 
-TEST_F(frmKarantinaTest, TheStatusLineCountsTheFilesThatFailed) {
+TEST_F(QuarantineWindowTest, TheStatusLineCountsTheFilesThatFailed) {
     const struct {
         const char* label;
         const char* button;
@@ -359,7 +359,7 @@ TEST_F(frmKarantinaTest, TheStatusLineCountsTheFilesThatFailed) {
     }
 }
 
-TEST_F(frmKarantinaTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAlone) {
+TEST_F(QuarantineWindowTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAlone) {
     const auto name = quarantined("a/one.exe", "V", "as listed\n");
     dialogs.answers = {QMessageBox::Yes};
     openWindow(window);
@@ -375,7 +375,7 @@ TEST_F(frmKarantinaTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAlone)
     EXPECT_TRUE(status().toolTip().contains(QStringLiteral("berubah sejak didaftar")));
 }
 
-TEST_F(frmKarantinaTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
+TEST_F(QuarantineWindowTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
     const struct {
         const char* label;
         std::function<void()> damage;
@@ -412,7 +412,7 @@ TEST_F(frmKarantinaTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
 
 // A line of the record file the store cannot use is counted in the status line, named with its
 // number in the tooltip, and kept as it is through an action.
-TEST_F(frmKarantinaTest, ARecordLineItCannotUseIsCountedAndKept) {
+TEST_F(QuarantineWindowTest, ARecordLineItCannotUseIsCountedAndKept) {
     quarantined("a/first.exe", "W32.First");
     quarantined("b/second.exe", "W32.Second");
     const auto records = folder + "/" + std::string(response::RecordFileName);

@@ -1,4 +1,4 @@
-#include "auxwindows/frmExtTool.h"
+#include "auxwindows/RecoveryToolWindow.h"
 
 #include "auxwindows/LinkLabel.h"
 #include "auxwindows/ToolWindowLook.h"
@@ -18,11 +18,12 @@ using controls::displayText;
 using controls::pixels;
 using controls::twipsRect;
 
-frmExtTool::frmExtTool(QWidget* owner, ScriptRunner& scripts, platform::FileSystem& files,
-                       std::string programFolder, controls::UserDialogs& dialogs)
+RecoveryToolWindow::RecoveryToolWindow(QWidget* owner, ScriptRunner& scripts,
+                                       platform::FileSystem& files, std::string programFolder,
+                                       controls::UserDialogs& dialogs)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_scripts(scripts), m_files(files),
       m_programFolder(std::move(programFolder)), m_dialogs(dialogs) {
-    setObjectName(QStringLiteral("frmExtTool"));
+    setObjectName(QStringLiteral("RecoveryToolWindow"));
     makeToolWindow(*this, QStringLiteral("Trelin External Tool"), QSize(pixels(3585), pixels(1410)),
                    QColor(0, 0, 128));
 
@@ -44,21 +45,21 @@ frmExtTool::frmExtTool(QWidget* owner, ScriptRunner& scripts, platform::FileSyst
     m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2280, 840, 1095, 375),
                                  QStringLiteral("Tutup"));
 
-    connect(m_Label1, &LinkLabel::Click, this, &frmExtTool::Label1Click);
+    connect(m_Label1, &LinkLabel::Click, this, &RecoveryToolWindow::Label1Click);
     connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
 }
 
-std::string frmExtTool::scriptPath() const {
+std::string RecoveryToolWindow::scriptPath() const {
     return m_programFolder + platform::PathSeparator + RecoveryScriptName;
 }
 
-void frmExtTool::Label1Click() {
+void RecoveryToolWindow::Label1Click() {
     const std::string path = scriptPath();
     // Only a plain file counts: a hidden one, a link or anything else is as good as missing.
     const auto info = m_files.pathInfo(path);
     if (info && info->kind == platform::EntryKind::RegularFile && !info->hidden) {
         // A script that cannot be started is not reported.
-        m_scripts.run(path, [window = QPointer<frmExtTool>(this)](const ScriptEnd& end) {
+        m_scripts.run(path, [window = QPointer<RecoveryToolWindow>(this)](const ScriptEnd& end) {
             if (window != nullptr) {
                 window->scriptEnded(end);
             }
@@ -74,7 +75,7 @@ void frmExtTool::Label1Click() {
     m_dialogs.message(this, QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
-void frmExtTool::scriptEnded(const ScriptEnd& end) {
+void RecoveryToolWindow::scriptEnded(const ScriptEnd& end) {
     // Output means no notification could show the outcome.
     const QString summary =
         displayText(end.output.toStdString()).section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -19,11 +19,11 @@ namespace trelin::auxwindows {
 // file order and then the built-in ones, numbered in one running sequence, with the count
 // below. The list is built from the database as it is on disk each time the window opens. The
 // owner is disabled while the window is open.
-class frmSignature final : public AuxiliaryWindow {
+class SignatureListWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmSignature(QWidget* owner, platform::FileSystem& files, std::string databasePath);
+    SignatureListWindow(QWidget* owner, platform::FileSystem& files, std::string databasePath);
 
     // The note that follows the count when the database could not be read to its end line.
     static QString incompleteNote();

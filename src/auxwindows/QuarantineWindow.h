@@ -28,12 +28,12 @@ namespace trelin::auxwindows {
 // Each reading and each action uses a store opened for it: the records are read from disk
 // every time, so a quarantine the main window added to meanwhile is never written over with an
 // older list.
-class frmKarantina final : public AuxiliaryWindow {
+class QuarantineWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmKarantina(QWidget* owner, platform::FileSystem& files, std::string quarantineFolder,
-                 controls::UserDialogs& dialogs);
+    QuarantineWindow(QWidget* owner, platform::FileSystem& files, std::string quarantineFolder,
+                     controls::UserDialogs& dialogs);
 
     // What a file of unknown origin shows in place of its path.
     static QString unknownOrigin();

@@ -15,11 +15,11 @@ namespace trelin::auxwindows {
 // "Tentang Trelin": the credits rising through a white viewport, 20 twips every 50 ms, and
 // starting again from below once they have left it; "Visit" opens the download page. The owner
 // is disabled while the window is open.
-class frmAbout final : public AuxiliaryWindow {
+class AboutWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmAbout(QWidget* owner, platform::Shell& shell);
+    AboutWindow(QWidget* owner, platform::Shell& shell);
 
     // The credits' top inside the viewport, in twips.
     int Text1Top() const { return m_Text1Top; }

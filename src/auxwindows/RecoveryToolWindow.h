@@ -27,12 +27,12 @@ inline constexpr const char* RecoveryScriptName = "FileRecover.sh";
 //
 // The script tells its outcome in a desktop notification; where it could show none, it prints
 // its one-line summary instead, which the window shows in a message box once the script ends.
-class frmExtTool final : public AuxiliaryWindow {
+class RecoveryToolWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmExtTool(QWidget* owner, ScriptRunner& scripts, platform::FileSystem& files,
-               std::string programFolder, controls::UserDialogs& dialogs);
+    RecoveryToolWindow(QWidget* owner, ScriptRunner& scripts, platform::FileSystem& files,
+                       std::string programFolder, controls::UserDialogs& dialogs);
 
     // The full path of the recovery script the link looks for.
     std::string scriptPath() const;

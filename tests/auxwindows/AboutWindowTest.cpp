@@ -1,7 +1,7 @@
 // The About window: the credits and their scroll driven tick by tick, "Visit", and the main
 // window disabled while the window is open.
 
-#include "auxwindows/frmAbout.h"
+#include "auxwindows/AboutWindow.h"
 
 #include "WindowTestKit.h"
 #include "auxwindows/AboutCredits.h"
@@ -63,17 +63,17 @@ TEST(AboutCreditsTest, TheScrollRisesTwentyTwipsAndStartsAgainBelowMinus5800) {
     EXPECT_EQ(seen, expected);
 }
 
-class frmAboutTest : public ::testing::Test {
+class AboutWindowTest : public ::testing::Test {
 protected:
     QWidget& text1() { return child<QTextEdit>(window, "Text1"); }
     QTimer& timer() { return child<QTimer>(window, "Timer1"); }
 
     RecordingShell shell;
     OwnerWindow owner;
-    frmAbout window{&owner, shell};
+    AboutWindow window{&owner, shell};
 };
 
-TEST_F(frmAboutTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
+TEST_F(AboutWindowTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
     openWindow(window);
     ASSERT_EQ(window.Text1Top(), 2000);
     EXPECT_EQ(text1().y(), 133);
@@ -99,7 +99,7 @@ TEST_F(frmAboutTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
     EXPECT_EQ(window.Text1Top(), 2090);
 }
 
-TEST_F(frmAboutTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
+TEST_F(AboutWindowTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
     EXPECT_FALSE(timer().isActive());
     openWindow(window);
     EXPECT_TRUE(timer().isActive());
@@ -108,7 +108,7 @@ TEST_F(frmAboutTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
     EXPECT_FALSE(timer().isActive());
 }
 
-TEST_F(frmAboutTest, OpeningAgainStartsTheCreditsFrom2000) {
+TEST_F(AboutWindowTest, OpeningAgainStartsTheCreditsFrom2000) {
     openWindow(window);
     for (int tick = 0; tick < 57; ++tick) {
         window.Timer1Tick();
@@ -121,7 +121,7 @@ TEST_F(frmAboutTest, OpeningAgainStartsTheCreditsFrom2000) {
     EXPECT_EQ(text1().y(), 133);
 }
 
-TEST_F(frmAboutTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
+TEST_F(AboutWindowTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
     openWindow(window);
     for (int press = 1; press <= 2; ++press) {
         click(child<QWidget>(window, "cmdVisitMe"));
@@ -131,9 +131,10 @@ TEST_F(frmAboutTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
     EXPECT_FALSE(owner.isEnabled());
 }
 
-class frmAboutOwnerTest : public frmAboutTest, public ::testing::WithParamInterface<CloseWay> {};
+class AboutWindowOwnerTest : public AboutWindowTest,
+                             public ::testing::WithParamInterface<CloseWay> {};
 
-TEST_P(frmAboutOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
+TEST_P(AboutWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
     for (int opening = 1; opening <= 2; ++opening) {
         openWindow(window);
         EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
@@ -144,13 +145,13 @@ TEST_P(frmAboutOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClose
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, frmAboutOwnerTest,
+INSTANTIATE_TEST_SUITE_P(Ways, AboutWindowOwnerTest,
                          ::testing::Values(CloseWay::Button, CloseWay::CloseBox),
                          [](const auto& named) {
                              return named.param == CloseWay::Button ? "Tutup" : "CloseBox";
                          });
 
-TEST_F(frmAboutTest, LooksAsLaidOut) {
+TEST_F(AboutWindowTest, LooksAsLaidOut) {
     openWindow(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tentang Trelin"));
     EXPECT_EQ(window.size(), QSize(316, 211));
@@ -194,7 +195,7 @@ TEST_F(frmAboutTest, LooksAsLaidOut) {
 
 // Bold has to show next to the layout's regular Tahoma: the credits carry at least 1.2 times the
 // ink of the same lines in the regular face of their size, and no line reaches the box's edge.
-TEST_F(frmAboutTest, TheCreditsLookBoldAndStayInsideTheirBox) {
+TEST_F(AboutWindowTest, TheCreditsLookBoldAndStayInsideTheirBox) {
     openWindow(window);
     auto& text = child<QTextEdit>(window, "Text1");
     const QString credits = text.toPlainText();
@@ -207,7 +208,7 @@ TEST_F(frmAboutTest, TheCreditsLookBoldAndStayInsideTheirBox) {
         << "x" << measured.bold.box.height();
 }
 
-TEST_F(frmAboutTest, TakesTheMainWindowsIconWhenItOpens) {
+TEST_F(AboutWindowTest, TakesTheMainWindowsIconWhenItOpens) {
     QPixmap red(16, 16);
     red.fill(Qt::red);
     owner.setWindowIcon(QIcon(red));

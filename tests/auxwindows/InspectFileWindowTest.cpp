@@ -1,13 +1,14 @@
 // The temporary database window driven as the user drives it: the open-file dialog answered by
 // the test, buttons and the check box clicked, the window closed every way it can be.
 
-#include "auxwindows/frmTempDb.h"
+#include "auxwindows/InspectFileWindow.h"
+
 #include "controls/Artwork.h"
 #include "controls/DMSXpButton.h"
 #include "controls/Twips.h"
 #include "engine/ScanEngine.h"
-#include "session/ScanPresenter.h"
 #include "platform/NativeServices.h"
+#include "session/ScanPresenter.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
@@ -152,7 +153,7 @@ QString sizeText(const char* whole, const char* fraction = nullptr) {
 
 enum class CloseWay { CloseCall, HideCall, TutupButton, CloseBox };
 
-class TempDbWindowTest : public ::testing::Test {
+class InspectFileWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         owner.show();
@@ -220,7 +221,7 @@ protected:
     signatures::SignatureDatabase database{files, databasePath};
     AnsweringDialogs dialogs;
     OwnerWindow owner;
-    frmTempDb window{&owner, files, database, dialogs};
+    InspectFileWindow window{&owner, files, database, dialogs};
 
     const std::string fileA = tmp.write("files/check.exe", "123456789");
     const std::string fileB = tmp.write("files/other.scr", "another suspicious program");
@@ -228,7 +229,7 @@ protected:
     const std::string large = tmp.writeSparse("files/large.exe", 768001, "MZ");
 };
 
-TEST_F(TempDbWindowTest, WindowIsTheDarkBlueToolWindowOfTheLayout) {
+TEST_F(InspectFileWindowTest, WindowIsTheDarkBlueToolWindowOfTheLayout) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Trelin Temporary Database"));
     EXPECT_EQ(window.size(), QSize(controls::pixels(4905), controls::pixels(3630)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -241,12 +242,12 @@ TEST_F(TempDbWindowTest, WindowIsTheDarkBlueToolWindowOfTheLayout) {
     EXPECT_EQ(window.windowIcon().cacheKey(), owner.windowIcon().cacheKey());
 }
 
-TEST_F(TempDbWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePointerToo) {
+TEST_F(InspectFileWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePointerToo) {
     const QPalette before = QApplication::palette();
     QPalette desktop = before;
     desktop.setColor(QPalette::ButtonText, QColor(10, 20, 30));
     QApplication::setPalette(desktop);
-    frmTempDb another(&owner, files, database, dialogs);
+    InspectFileWindow another(&owner, files, database, dialogs);
     QApplication::setPalette(before);
     for (const char* name : {"cmdBrowse", "cmdTutup"}) {
         SCOPED_TRACE(name);
@@ -257,7 +258,7 @@ TEST_F(TempDbWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePointerTo
     }
 }
 
-TEST_F(TempDbWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
+TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
     struct Row {
         const char* name;
         QRect twips; // inside Frame1 for the labels of the frame
@@ -327,7 +328,7 @@ TEST_F(TempDbWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
 
 // Drawn as the window shows it: the frame's top line runs through the middle of its caption and
 // above every label of the frame, and the captions' colons end at one column.
-TEST_F(TempDbWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAlign) {
+TEST_F(InspectFileWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAlign) {
     auto* frame = find<QGroupBox>("Frame1");
     ASSERT_NE(frame, nullptr);
     const QImage image = frame->grab().toImage();
@@ -381,7 +382,7 @@ TEST_F(TempDbWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAlign) {
     EXPECT_EQ(colonEnds.size(), 1u) << "the colons end at " << colonEnds.size() << " columns";
 }
 
-TEST_F(TempDbWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) {
+TEST_F(InspectFileWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) {
     const std::pair<CloseWay, const char*> ways[] = {{CloseWay::CloseCall, "close()"},
                                                      {CloseWay::HideCall, "hide()"},
                                                      {CloseWay::TutupButton, "cmdTutup"},
@@ -411,7 +412,7 @@ TEST_F(TempDbWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) 
     EXPECT_EQ(database.MarkedChecksum(), "CBF43926");
 }
 
-TEST_F(TempDbWindowTest, BrowseShowsTheChosenFile) {
+TEST_F(InspectFileWindowTest, BrowseShowsTheChosenFile) {
     browse(fileA);
 
     ASSERT_EQ(dialogs.asked.size(), 1u);
@@ -429,7 +430,7 @@ TEST_F(TempDbWindowTest, BrowseShowsTheChosenFile) {
     EXPECT_FALSE(check()->isChecked());
 }
 
-TEST_F(TempDbWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAnswer) {
+TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAnswer) {
     // The dialog is a window of its own that takes the keyboard; nothing hands it back when it
     // closes (no window manager does on a bare X server).
     const auto dialogTakesTheKeyboard = [] {
@@ -455,7 +456,7 @@ TEST_F(TempDbWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAnswer)
     }
 }
 
-TEST_F(TempDbWindowTest, CancelledBrowseChangesNothing) {
+TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
     browse(fileA);
     tick();
     const QString checksum = text("lblChecksum");
@@ -469,7 +470,7 @@ TEST_F(TempDbWindowTest, CancelledBrowseChangesNothing) {
     EXPECT_TRUE(check()->isChecked());
 }
 
-TEST_F(TempDbWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
+TEST_F(InspectFileWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
     struct Case {
         const char* name;
         std::uint64_t length;
@@ -496,7 +497,7 @@ TEST_F(TempDbWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
     }
 }
 
-TEST_F(TempDbWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
+TEST_F(InspectFileWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
     struct Case {
         const char* name;
         std::string before;
@@ -542,7 +543,7 @@ TEST_F(TempDbWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
     }
 }
 
-TEST_F(TempDbWindowTest, TwoMarksInARowLeaveTheLastInForce) {
+TEST_F(InspectFileWindowTest, TwoMarksInARowLeaveTheLastInForce) {
     browse(fileA);
     tick();
     closeBy(CloseWay::TutupButton);
@@ -553,7 +554,7 @@ TEST_F(TempDbWindowTest, TwoMarksInARowLeaveTheLastInForce) {
     EXPECT_EQ(database.MarkedChecksum(), keyOf("another suspicious program"));
 }
 
-TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
+TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
     struct Case {
         const char* name;
         std::string path;
@@ -591,7 +592,7 @@ TEST_F(TempDbWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
     }
 }
 
-TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
+TEST_F(InspectFileWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
     // Whatever name the database gives the checksum, the mark names it.
     tmp.write("program/Trelin.db", keyOf("123456789") + ":Some.Virus\r\nSelesai:Selesai\r\n");
     browse(fileA);
@@ -618,7 +619,7 @@ TEST_F(TempDbWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
 // A file far larger than any piece the inspection reads: it is streamed, never loaded whole, so
 // a file of many gigabytes can be inspected the same way (its size text is checked with the
 // other sizes).
-TEST_F(TempDbWindowTest, ALargeFileIsInspectedInPiecesNeverLoadedWhole) {
+TEST_F(InspectFileWindowTest, ALargeFileIsInspectedInPiecesNeverLoadedWhole) {
     constexpr std::uint64_t length = 40ull << 20;
     const std::string head = "MZ sparse program";
     const std::string path = tmp.writeSparse("files/huge.exe", length, head);

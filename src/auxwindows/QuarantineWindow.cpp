@@ -1,4 +1,4 @@
-#include "auxwindows/frmKarantina.h"
+#include "auxwindows/QuarantineWindow.h"
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
@@ -93,19 +93,19 @@ QString recordProblemsSentence(const response::QuarantineStore& store, QStringLi
 
 } // namespace
 
-frmKarantina::frmKarantina(QWidget* owner, platform::FileSystem& files,
-                           std::string quarantineFolder, controls::UserDialogs& dialogs)
+QuarantineWindow::QuarantineWindow(QWidget* owner, platform::FileSystem& files,
+                                   std::string quarantineFolder, controls::UserDialogs& dialogs)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files),
       m_folder(std::move(quarantineFolder)), m_dialogs(dialogs) {
     buildLayout();
 }
 
-QString frmKarantina::unknownOrigin() {
+QString QuarantineWindow::unknownOrigin() {
     return QStringLiteral("(asal tidak diketahui)");
 }
 
-void frmKarantina::buildLayout() {
-    setObjectName(QStringLiteral("frmKarantina"));
+void QuarantineWindow::buildLayout() {
+    setObjectName(QStringLiteral("QuarantineWindow"));
     makeToolWindow(*this, QStringLiteral("Karantina"), QSize(pixels(8985), pixels(4815)), Navy);
 
     addLayoutLabel(*this, "lblJudul", twipsRect(240, 240, 4455, 255),
@@ -145,14 +145,15 @@ void frmKarantina::buildLayout() {
                                  QStringLiteral("Tutup"));
 
     connect(m_lvKarantina, &QTreeWidget::itemSelectionChanged, this,
-            &frmKarantina::selectionChanged);
-    connect(m_cmdPulihkan, &controls::DMSXpButton::Click, this, &frmKarantina::cmdPulihkanClick);
-    connect(m_cmdHapus, &controls::DMSXpButton::Click, this, &frmKarantina::cmdHapusClick);
+            &QuarantineWindow::selectionChanged);
+    connect(m_cmdPulihkan, &controls::DMSXpButton::Click, this,
+            &QuarantineWindow::cmdPulihkanClick);
+    connect(m_cmdHapus, &controls::DMSXpButton::Click, this, &QuarantineWindow::cmdHapusClick);
     connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
     selectionChanged();
 }
 
-void frmKarantina::showEvent(QShowEvent* event) {
+void QuarantineWindow::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
     if (event->spontaneous()) {
         return;
@@ -170,7 +171,7 @@ void frmKarantina::showEvent(QShowEvent* event) {
     m_lvKarantina->setFocus(Qt::OtherFocusReason);
 }
 
-bool frmKarantina::fillList(response::QuarantineStore& store) {
+bool QuarantineWindow::fillList(response::QuarantineStore& store) {
     m_lvKarantina->clear();
     m_entries.clear();
     auto entries = store.entries();
@@ -206,7 +207,7 @@ bool frmKarantina::fillList(response::QuarantineStore& store) {
     return true;
 }
 
-std::vector<response::QuarantineEntry> frmKarantina::selectedEntries() const {
+std::vector<response::QuarantineEntry> QuarantineWindow::selectedEntries() const {
     std::vector<response::QuarantineEntry> selected;
     for (int row = 0; row < m_lvKarantina->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = m_lvKarantina->topLevelItem(row);
@@ -217,19 +218,19 @@ std::vector<response::QuarantineEntry> frmKarantina::selectedEntries() const {
     return selected;
 }
 
-void frmKarantina::selectionChanged() {
+void QuarantineWindow::selectionChanged() {
     const bool any = !m_lvKarantina->selectedItems().isEmpty();
     m_cmdPulihkan->setEnabled(any);
     m_cmdHapus->setEnabled(any);
 }
 
-void frmKarantina::showStatus(const QString& text, const QStringList& details) {
+void QuarantineWindow::showStatus(const QString& text, const QStringList& details) {
     m_lblStatus->setText(text);
     m_lblStatus->setToolTip(details.join(QLatin1Char('\n')));
 }
 
-void frmKarantina::finishAction(response::QuarantineStore& store, const QString& outcome,
-                                const QStringList& details) {
+void QuarantineWindow::finishAction(response::QuarantineStore& store, const QString& outcome,
+                                    const QStringList& details) {
     // The buttons of an emptied selection turn disabled; the list keeps the keyboard rather
     // than Tutup, where Enter would close the window.
     m_lvKarantina->setFocus(Qt::OtherFocusReason);
@@ -242,7 +243,7 @@ void frmKarantina::finishAction(response::QuarantineStore& store, const QString&
     }
 }
 
-void frmKarantina::cmdPulihkanClick() {
+void QuarantineWindow::cmdPulihkanClick() {
     const auto selected = selectedEntries();
     if (selected.empty()) {
         return;
@@ -280,7 +281,7 @@ void frmKarantina::cmdPulihkanClick() {
     finishAction(store, outcomeText(done, QStringLiteral("dipulihkan"), failed, skipped), details);
 }
 
-void frmKarantina::cmdHapusClick() {
+void QuarantineWindow::cmdHapusClick() {
     const auto selected = selectedEntries();
     if (selected.empty()) {
         return;

@@ -1,7 +1,7 @@
 // The update reminder: the update site opened on request, the reminder closed the moment
 // "Tidak" gets the focus however it gets it, and the main window usable all the while.
 
-#include "auxwindows/frmUpdate.h"
+#include "auxwindows/UpdateReminderWindow.h"
 
 #include "WindowTestKit.h"
 #include "controls/DMSXpButton.h"
@@ -17,7 +17,7 @@ namespace {
 using namespace testing;
 using controls::DMSXpButton;
 
-class frmUpdateTest : public ::testing::Test {
+class UpdateReminderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { openWindow(window); }
 
@@ -26,10 +26,11 @@ protected:
 
     RecordingShell shell;
     OwnerWindow owner;
-    frmUpdate window{&owner, shell};
+    UpdateReminderWindow window{&owner, shell};
 };
 
-TEST_F(frmUpdateTest, UpdateSekarangOpensTheUpdateSiteEveryTimeAndLeavesTheReminderOpen) {
+TEST_F(UpdateReminderWindowTest,
+       UpdateSekarangOpensTheUpdateSiteEveryTimeAndLeavesTheReminderOpen) {
     for (int press = 1; press <= 3; ++press) {
         click(cmdUpdate());
         EXPECT_TRUE(window.isVisible()) << "press " << press;
@@ -38,7 +39,7 @@ TEST_F(frmUpdateTest, UpdateSekarangOpensTheUpdateSiteEveryTimeAndLeavesTheRemin
     EXPECT_TRUE(shell.scripts.empty());
 }
 
-TEST_F(frmUpdateTest, ABrowserThatCannotStartChangesNothing) {
+TEST_F(UpdateReminderWindowTest, ABrowserThatCannotStartChangesNothing) {
     shell.succeeds = false;
     click(cmdUpdate());
     EXPECT_EQ(shell.addresses.size(), 1u);
@@ -46,7 +47,7 @@ TEST_F(frmUpdateTest, ABrowserThatCannotStartChangesNothing) {
     EXPECT_TRUE(cmdUpdate().hasFocus());
 }
 
-TEST_F(frmUpdateTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
+TEST_F(UpdateReminderWindowTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
     EXPECT_TRUE(owner.isEnabled());
     click(cmdUpdate());
     EXPECT_TRUE(owner.isEnabled());
@@ -55,7 +56,7 @@ TEST_F(frmUpdateTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
     EXPECT_TRUE(owner.isEnabled());
 }
 
-TEST_F(frmUpdateTest, UpdateSekarangHoldsTheFocusWhenTheReminderOpens) {
+TEST_F(UpdateReminderWindowTest, UpdateSekarangHoldsTheFocusWhenTheReminderOpens) {
     EXPECT_TRUE(cmdUpdate().hasFocus());
     EXPECT_TRUE(window.isVisible());
 }
@@ -70,9 +71,10 @@ void PrintTo(const FocusWay& way, std::ostream* out) {
     *out << way.name;
 }
 
-class frmUpdateCancelTest : public frmUpdateTest, public ::testing::WithParamInterface<FocusWay> {};
+class UpdateReminderWindowCancelTest : public UpdateReminderWindowTest,
+                                       public ::testing::WithParamInterface<FocusWay> {};
 
-TEST_P(frmUpdateCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFocus) {
+TEST_P(UpdateReminderWindowCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFocus) {
     ASSERT_TRUE(cmdUpdate().hasFocus());
     GetParam().reach(cmdUpdate(), cmdCancel());
     QCoreApplication::processEvents();
@@ -81,7 +83,7 @@ TEST_P(frmUpdateCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFocus) {
     EXPECT_TRUE(owner.isEnabled());
 }
 
-TEST_P(frmUpdateCancelTest, TheReminderOpensAgainWithUpdateSekarangFocusedAndStaysOpen) {
+TEST_P(UpdateReminderWindowCancelTest, TheReminderOpensAgainWithUpdateSekarangFocusedAndStaysOpen) {
     GetParam().reach(cmdUpdate(), cmdCancel());
     QCoreApplication::processEvents();
     ASSERT_FALSE(window.isVisible());
@@ -93,7 +95,7 @@ TEST_P(frmUpdateCancelTest, TheReminderOpensAgainWithUpdateSekarangFocusedAndSta
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, frmUpdateCancelTest,
+    Ways, UpdateReminderWindowCancelTest,
     ::testing::Values(
         FocusWay{"Tab",
                  [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Tab); }},
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& named) { return std::string(named.param.name); });
 
-TEST_F(frmUpdateTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereItIs) {
+TEST_F(UpdateReminderWindowTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereItIs) {
     const QPoint placed = window.pos() + QPoint(30, 20);
     window.move(placed);
     openWindow(window);
@@ -123,7 +125,7 @@ TEST_F(frmUpdateTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereItIs) {
     EXPECT_TRUE(cmdUpdate().hasFocus());
 }
 
-TEST_F(frmUpdateTest, LooksAsLaidOut) {
+TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pengingat Update"));
     EXPECT_EQ(window.size(), QSize(367, 162));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));

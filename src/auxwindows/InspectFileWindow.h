@@ -24,12 +24,12 @@ struct InspectedFile;
 // Check1 ticked and enabled: it is never set for a file whose box is disabled, so an empty,
 // unreadable or over-large file is never marked. A new opening starts with empty fields and
 // Check1 disabled and unticked; the mark outlives the window.
-class frmTempDb final : public AuxiliaryWindow {
+class InspectFileWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
 public:
-    frmTempDb(QWidget* owner, platform::FileSystem& files, signatures::SignatureDatabase& database,
-              controls::UserDialogs& dialogs);
+    InspectFileWindow(QWidget* owner, platform::FileSystem& files,
+                      signatures::SignatureDatabase& database, controls::UserDialogs& dialogs);
 
     // Click on cmdBrowse: asks for a file and shows what it is. A cancel changes nothing; a
     // file that cannot be inspected clears the fields and disables Check1.

@@ -1,6 +1,6 @@
 // The controls of the temporary database window, placed as the layout gives them in twips.
 
-#include "auxwindows/frmTempDb.h"
+#include "auxwindows/InspectFileWindow.h"
 #include "controls/CaptionFrame.h"
 #include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
@@ -40,8 +40,8 @@ void paintGreenOnDarkBlue(QWidget* widget) {
 
 } // namespace
 
-QLabel* frmTempDb::addLabel(QWidget* parent, const char* name, int left, int top, int width,
-                            const QString& caption) {
+QLabel* InspectFileWindow::addLabel(QWidget* parent, const char* name, int left, int top, int width,
+                                    const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(twipsRect(left, top, width, 255));
@@ -52,8 +52,9 @@ QLabel* frmTempDb::addLabel(QWidget* parent, const char* name, int left, int top
     return label;
 }
 
-controls::DMSXpButton* frmTempDb::addButton(const char* name, int left, int top, int width,
-                                            const QString& caption, const QString& toolTip) {
+controls::DMSXpButton* InspectFileWindow::addButton(const char* name, int left, int top, int width,
+                                                    const QString& caption,
+                                                    const QString& toolTip) {
     auto* button = new controls::DMSXpButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twipsRect(left, top, width, 375));
@@ -67,8 +68,8 @@ controls::DMSXpButton* frmTempDb::addButton(const char* name, int left, int top,
     return button;
 }
 
-void frmTempDb::buildLayout() {
-    setObjectName(QStringLiteral("frmTempDb"));
+void InspectFileWindow::buildLayout() {
+    setObjectName(QStringLiteral("InspectFileWindow"));
     setWindowTitle(QStringLiteral("Trelin Temporary Database"));
     // A fixed tool window: a thin caption with a close box only, not in the taskbar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

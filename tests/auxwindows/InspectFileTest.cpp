@@ -16,7 +16,7 @@
 namespace trelin::auxwindows {
 namespace {
 
-TEST(TempDbKilobytes, TwoDecimalsHalvesToEvenNoTrailingZeros) {
+TEST(InspectFileKilobytes, TwoDecimalsHalvesToEvenNoTrailingZeros) {
     struct Case {
         std::uint64_t length;
         const char* point;
@@ -47,7 +47,7 @@ TEST(TempDbKilobytes, TwoDecimalsHalvesToEvenNoTrailingZeros) {
     }
 }
 
-TEST(TempDbCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
+TEST(InspectFileCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
     struct Case {
         std::uint64_t length;
         const char* checksum;
@@ -70,13 +70,13 @@ TEST(TempDbCanBeMarked, NeedsAChecksumAndAtMost750Kb) {
     }
 }
 
-class TempDbInspectionTest : public ::testing::Test {
+class InspectFileInspectionTest : public ::testing::Test {
 protected:
     testing::TempDir tmp;
     platform::NativeFileSystem files;
 };
 
-TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {
+TEST_F(InspectFileInspectionTest, ReadableFilesGiveEveryFact) {
     const auto& packer = signatures::packerSignatures().front();
     const auto& compiler = signatures::compilerSignatures().front();
     struct Case {
@@ -110,7 +110,7 @@ TEST_F(TempDbInspectionTest, ReadableFilesGiveEveryFact) {
 
 #ifndef _WIN32
 // Links and FIFOs are made here with POSIX calls; wine can make neither.
-TEST_F(TempDbInspectionTest, LinkIsInspectedAsTheFileItNames) {
+TEST_F(InspectFileInspectionTest, LinkIsInspectedAsTheFileItNames) {
     const std::string target = tmp.write("target.bin", "123456789");
     const std::string link = tmp / "program.exe";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -126,7 +126,7 @@ TEST_F(TempDbInspectionTest, LinkIsInspectedAsTheFileItNames) {
 
 #endif
 
-TEST_F(TempDbInspectionTest, WhatCannotBeReadGivesNothing) {
+TEST_F(InspectFileInspectionTest, WhatCannotBeReadGivesNothing) {
     std::vector<std::string> paths{tmp / "missing.exe", tmp.makeFolder("dir")};
 #ifndef _WIN32
     const std::string fifo = tmp / "pipe.exe";

@@ -1,4 +1,4 @@
-#include "auxwindows/frmSignature.h"
+#include "auxwindows/SignatureListWindow.h"
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/DMSXpButton.h"
@@ -25,10 +25,11 @@ constexpr int CountLabelHeightWithNote = 480;
 
 } // namespace
 
-frmSignature::frmSignature(QWidget* owner, platform::FileSystem& files, std::string databasePath)
+SignatureListWindow::SignatureListWindow(QWidget* owner, platform::FileSystem& files,
+                                         std::string databasePath)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files),
       m_databasePath(std::move(databasePath)) {
-    setObjectName(QStringLiteral("frmSignature"));
+    setObjectName(QStringLiteral("SignatureListWindow"));
     makeToolWindow(*this, QStringLiteral("Virus Signature"), QSize(pixels(4245), pixels(3555)),
                    QColor(0, 0, 128));
 
@@ -56,11 +57,11 @@ frmSignature::frmSignature(QWidget* owner, platform::FileSystem& files, std::str
     connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
 }
 
-QString frmSignature::incompleteNote() {
+QString SignatureListWindow::incompleteNote() {
     return QStringLiteral("(database tidak utuh)");
 }
 
-void frmSignature::showEvent(QShowEvent* event) {
+void SignatureListWindow::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
     if (!event->spontaneous()) {
         fillList();
@@ -68,14 +69,14 @@ void frmSignature::showEvent(QShowEvent* event) {
     }
 }
 
-void frmSignature::hideEvent(QHideEvent* event) {
+void SignatureListWindow::hideEvent(QHideEvent* event) {
     AuxiliaryWindow::hideEvent(event);
     if (!event->spontaneous()) {
         m_List1->clear();
     }
 }
 
-void frmSignature::fillList() {
+void SignatureListWindow::fillList() {
     const signatures::SignatureListing listing =
         signatures::listSignatures(m_files, m_databasePath);
     m_List1->clear();

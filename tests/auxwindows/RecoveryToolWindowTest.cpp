@@ -2,7 +2,7 @@
 // which script it looked for when there is no plain file of that name; the main window is
 // disabled while the window is open.
 
-#include "auxwindows/frmExtTool.h"
+#include "auxwindows/RecoveryToolWindow.h"
 
 #include "WindowTestKit.h"
 #include "controls/Artwork.h"
@@ -84,7 +84,7 @@ public:
     std::set<std::string> hidden;
 };
 
-class frmExtToolTest : public ::testing::Test {
+class RecoveryToolWindowTest : public ::testing::Test {
 protected:
     std::string scriptPath() const {
         return programFolder.path() + platform::PathSeparator + ScriptName;
@@ -96,10 +96,10 @@ protected:
     HidingFileSystem files;
     RecordingDialogs dialogs;
     OwnerWindow owner;
-    frmExtTool window{&owner, scripts, files, programFolder.path(), dialogs};
+    RecoveryToolWindow window{&owner, scripts, files, programFolder.path(), dialogs};
 };
 
-TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
+TEST_F(RecoveryToolWindowTest, TheLinkRunsTheScriptFromTheProgramFolder) {
     programFolder.write(ScriptName, "exit 0\n");
     openWindow(window);
 
@@ -110,7 +110,7 @@ TEST_F(frmExtToolTest, TheLinkRunsTheScriptFromTheProgramFolder) {
     EXPECT_FALSE(owner.isEnabled());
 }
 
-TEST_F(frmExtToolTest, AScriptThatCannotStartIsNotReported) {
+TEST_F(RecoveryToolWindowTest, AScriptThatCannotStartIsNotReported) {
     programFolder.write(ScriptName, "exit 0\n");
     scripts.succeeds = false;
     openWindow(window);
@@ -121,7 +121,7 @@ TEST_F(frmExtToolTest, AScriptThatCannotStartIsNotReported) {
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(frmExtToolTest, OnlyAClickOnTheLinkRunsIt) {
+TEST_F(RecoveryToolWindowTest, OnlyAClickOnTheLinkRunsIt) {
     programFolder.write(ScriptName, "exit 0\n");
     openWindow(window);
 
@@ -143,10 +143,10 @@ void PrintTo(const MissingCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class frmExtToolMissingTest : public frmExtToolTest,
-                              public ::testing::WithParamInterface<MissingCase> {};
+class RecoveryToolWindowMissingTest : public RecoveryToolWindowTest,
+                                      public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(frmExtToolMissingTest, SaysWhichScriptItLookedForAndStaysOpen) {
+TEST_P(RecoveryToolWindowMissingTest, SaysWhichScriptItLookedForAndStaysOpen) {
     GetParam().make(programFolder, files);
     openWindow(window);
 
@@ -194,10 +194,10 @@ const MissingCase MissingCases[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Entries, frmExtToolMissingTest, ::testing::ValuesIn(MissingCases),
+INSTANTIATE_TEST_SUITE_P(Entries, RecoveryToolWindowMissingTest, ::testing::ValuesIn(MissingCases),
                          [](const auto& named) { return std::string(named.param.name); });
 
-TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt) {
+TEST(RecoveryToolWindowShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt) {
     platform::NativeFileSystem files;
     const std::string folder = files.programFolder();
     const std::string script = folder + platform::PathSeparator + ScriptName;
@@ -215,7 +215,7 @@ TEST(frmExtToolShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLinkRunsIt
     RecordingScripts scripts;
     RecordingDialogs dialogs;
     OwnerWindow owner;
-    frmExtTool window(&owner, scripts, files, folder, dialogs);
+    RecoveryToolWindow window(&owner, scripts, files, folder, dialogs);
     openWindow(window);
     click(child<QLabel>(window, "Label1"));
     EXPECT_EQ(scripts.scripts, std::vector<std::string>{script});
@@ -245,7 +245,7 @@ private:
 
 // The link run for real: /bin/sh runs a small script from a program folder whose name a command
 // line would split and expand, and the window shows what the script printed when it ends.
-class frmExtToolOutcomeTest : public ::testing::Test {
+class RecoveryToolWindowOutcomeTest : public ::testing::Test {
 protected:
     std::string script() const { return programFolder + "/FileRecover.sh"; }
 
@@ -268,10 +268,10 @@ protected:
     platform::NativeFileSystem files;
     RecordingDialogs dialogs;
     OwnerWindow owner;
-    frmExtTool window{&owner, runner, files, programFolder, dialogs};
+    RecoveryToolWindow window{&owner, runner, files, programFolder, dialogs};
 };
 
-TEST_F(frmExtToolOutcomeTest, ShowsTheSummaryTheScriptPrintsInsteadOfANotification) {
+TEST_F(RecoveryToolWindowOutcomeTest, ShowsTheSummaryTheScriptPrintsInsteadOfANotification) {
     const struct {
         const char* name;
         std::string body;
@@ -312,7 +312,7 @@ TEST_F(frmExtToolOutcomeTest, ShowsTheSummaryTheScriptPrintsInsteadOfANotificati
     EXPECT_FALSE(owner.isEnabled());
 }
 
-TEST_F(frmExtToolOutcomeTest, ASummaryAfterTheWindowClosedShowsOverTheMainWindow) {
+TEST_F(RecoveryToolWindowOutcomeTest, ASummaryAfterTheWindowClosedShowsOverTheMainWindow) {
     const std::string go = dir / "go";
     dir.write("Program Files; $(touch injected) `touch x` 'q/FileRecover.sh",
               "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.02; done\necho Selesai.\n");
@@ -350,7 +350,7 @@ private:
     QByteArray m_old;
 };
 
-TEST_F(frmExtToolOutcomeTest, TheShippedScriptsSummaryShowsWhereNoNotificationCan) {
+TEST_F(RecoveryToolWindowOutcomeTest, TheShippedScriptsSummaryShowsWhereNoNotificationCan) {
     const std::string shipped =
         trelin::testing::readFileBytes(files.programFolder() + "/FileRecover.sh");
     ASSERT_FALSE(shipped.empty());
@@ -409,10 +409,10 @@ TEST_F(frmExtToolOutcomeTest, TheShippedScriptsSummaryShowsWhereNoNotificationCa
 
 #endif
 
-class frmExtToolOwnerTest : public frmExtToolTest,
-                            public ::testing::WithParamInterface<CloseWay> {};
+class RecoveryToolWindowOwnerTest : public RecoveryToolWindowTest,
+                                    public ::testing::WithParamInterface<CloseWay> {};
 
-TEST_P(frmExtToolOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
+TEST_P(RecoveryToolWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClosed) {
     for (int opening = 1; opening <= 2; ++opening) {
         openWindow(window);
         EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
@@ -427,13 +427,13 @@ TEST_P(frmExtToolOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverClo
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, frmExtToolOwnerTest,
+INSTANTIATE_TEST_SUITE_P(Ways, RecoveryToolWindowOwnerTest,
                          ::testing::Values(CloseWay::Button, CloseWay::CloseBox),
                          [](const auto& named) {
                              return named.param == CloseWay::Button ? "Tutup" : "CloseBox";
                          });
 
-TEST_F(frmExtToolTest, LooksAsLaidOut) {
+TEST_F(RecoveryToolWindowTest, LooksAsLaidOut) {
     openWindow(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Trelin External Tool"));
     EXPECT_EQ(window.size(), QSize(239, 94));
