@@ -11,6 +11,7 @@
 #include "signatures/SignatureDatabase.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,9 +35,8 @@ int main(int argc, char** argv) {
     long failed = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%lX", static_cast<unsigned long>(i) * 2654435761ul);
-        if (!database.LookupDatabase(key)) {
+        const auto checksum = static_cast<std::uint32_t>(i) * 2654435761u;
+        if (!database.lookup(checksum)) {
             ++failed;
         }
         if (i == 0 && deleteAfterFirst && ::unlink(path.c_str()) != 0) {

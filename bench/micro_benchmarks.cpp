@@ -76,8 +76,8 @@ BENCHMARK(Crc32Reference)->Arg(4 << 10)->Arg(64 << 10)->Arg(700 << 10);
 
 struct Database {
     std::string text;
-    std::vector<std::string> hits;
-    std::vector<std::string> misses;
+    std::vector<std::uint32_t> hits;
+    std::vector<std::uint32_t> misses;
 };
 
 const Database& databaseOf(std::size_t entries) {
@@ -89,18 +89,18 @@ const Database& databaseOf(std::size_t entries) {
     }
     std::mt19937 generator(static_cast<std::uint32_t>(Seed + entries));
     std::unordered_set<std::uint32_t> keys;
-    std::vector<std::string> inOrder;
+    std::vector<std::uint32_t> inOrder;
     while (keys.size() < entries) {
         const auto key = static_cast<std::uint32_t>(generator());
         if (key != 0 && keys.insert(key).second) {
-            inOrder.push_back(signatures::ChecksumText(signatures::asSigned(key)));
+            inOrder.push_back(key);
         }
     }
     database.text.reserve(entries * 28);
     char name[48];
     for (std::size_t i = 0; i < inOrder.size(); ++i) {
         std::snprintf(name, sizeof name, ":W32.Bench.%07zu\r\n", i);
-        database.text += inOrder[i];
+        database.text += signatures::ChecksumText(signatures::asSigned(inOrder[i]));
         database.text += name;
     }
     database.text += "Selesai:Selesai\r\n";
@@ -110,7 +110,7 @@ const Database& databaseOf(std::size_t entries) {
         do {
             miss = static_cast<std::uint32_t>(generator());
         } while (miss == 0 || keys.contains(miss));
-        database.misses.push_back(signatures::ChecksumText(signatures::asSigned(miss)));
+        database.misses.push_back(miss);
     }
     return database;
 }
@@ -170,14 +170,14 @@ template <bool Hits> void DatabaseLookup(benchmark::State& state) {
 BENCHMARK(DatabaseLookup<true>)->Name("DatabaseLookupHit")->Arg(100'000)->Arg(1'000'000);
 BENCHMARK(DatabaseLookup<false>)->Name("DatabaseLookupMiss")->Arg(100'000)->Arg(1'000'000);
 
-// Baseline: the standard library's hash map over the same keys.
+// Baseline: the standard library's hash map over the same checksums.
 template <bool Hits> void UnorderedMapLookup(benchmark::State& state) {
     const auto& database = databaseOf(static_cast<std::size_t>(state.range(0)));
     const signatures::DatabaseIndex index(bufferOf(database.text));
-    std::unordered_map<std::string_view, std::string_view> map;
+    std::unordered_map<std::uint32_t, std::string_view> map;
     map.reserve(index.entryCount());
     for (const auto& entry : index.entries()) {
-        map.emplace(entry.key, entry.name);
+        map.emplace(*signatures::checksumFromText(entry.key), entry.name);
     }
     const auto& keys = Hits ? database.hits : database.misses;
     std::size_t next = 0;
@@ -202,10 +202,10 @@ void SignatureDatabaseLookupMiss(benchmark::State& state) {
     ::close(fd);
     std::ofstream(path, std::ios::binary) << database.text;
     signatures::SignatureDatabase lookup(platform::systemFileSystem(), path);
-    benchmark::DoNotOptimize(lookup.LookupDatabase(database.misses[0])); // the first parse
+    benchmark::DoNotOptimize(lookup.lookup(database.misses[0])); // the first parse
     std::size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lookup.LookupDatabase(database.misses[next]));
+        benchmark::DoNotOptimize(lookup.lookup(database.misses[next]));
         next = (next + 1) % database.misses.size();
     }
     ::unlink(path);

@@ -4,6 +4,7 @@
 #include "signatures/SignatureDatabase.h"
 #include "signatures/TextUnits.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -93,26 +94,46 @@ void checkUnits(std::string_view text) {
     }
 }
 
-// The keys worth asking for: every unit's own, the end line's, and some no unit has.
-std::vector<std::string> keysOf(std::string_view text) {
-    std::vector<std::string> keys = {"Selesai", "0", "FFFFFFFF", ""};
+// The number a lenient reading takes a key for: its hexadecimal digits in either case, any
+// other character skipped, wrapping at 32 bits. So the checksum of every key written in its
+// canonical form is asked, and so is the one each other key could be mistaken for ("065E3",
+// "65e3", "-65E3" and "10000065E3" all give 0x65E3).
+std::uint32_t leniently(std::string_view key) {
+    std::uint32_t number = 0;
+    for (const char c : key) {
+        if (c >= '0' && c <= '9') {
+            number = (number << 4) | static_cast<std::uint32_t>(c - '0');
+        } else if (c >= 'A' && c <= 'F') {
+            number = (number << 4) | static_cast<std::uint32_t>(c - 'A' + 10);
+        } else if (c >= 'a' && c <= 'f') {
+            number = (number << 4) | static_cast<std::uint32_t>(c - 'a' + 10);
+        }
+    }
+    return number;
+}
+
+// The checksums worth asking for: the one of every unit's key, and some no unit has.
+std::vector<std::uint32_t> checksumsOf(std::string_view text) {
+    std::vector<std::uint32_t> checksums = {0, 0xFFFFFFFF, 0x80000000, 0x65E3};
     for (const auto& unit : signatures::testing::referenceUnits(text)) {
-        keys.push_back(unit.substr(0, unit.find(':')));
-        if (keys.size() > 64) {
+        checksums.push_back(leniently(std::string_view(unit).substr(0, unit.find(':'))));
+        if (checksums.size() > 64) {
             break;
         }
     }
-    return keys;
+    return checksums;
 }
 
 void checkLookups(signatures::SignatureDatabase& database, std::string_view text,
-                  const std::vector<std::string>& keys, std::string_view marked, const char* when) {
-    for (const auto& key : keys) {
-        const auto got = database.LookupDatabase(key);
-        const auto wanted = signatures::testing::referenceLookupInText(text, key, marked);
+                  const std::vector<std::uint32_t>& checksums, std::optional<std::uint32_t> marked,
+                  const char* when) {
+    for (const auto checksum : checksums) {
+        const auto got = database.lookup(checksum);
+        const auto wanted = signatures::testing::referenceLookupInText(text, checksum, marked);
         if (got != wanted) {
-            throw FuzzFailure(std::string(when) + ": the key \"" + printable(key) + "\" gave " +
-                              answer(got) + ", line by line it is " + answer(wanted));
+            throw FuzzFailure(std::string(when) + ": the checksum " +
+                              signatures::testing::keyTextOf(checksum) + " gave " + answer(got) +
+                              ", line by line it is " + answer(wanted));
         }
     }
 }
@@ -125,19 +146,21 @@ void databaseTarget(Input input) {
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
     checkUnits(text);
 
-    const auto keys = keysOf(text);
-    // A mark on one of the keys for half of the inputs, so the mark meets failures and hits.
-    const std::string marked = input.size() % 2 == 1 ? keys[input.size() % keys.size()] : "";
+    const auto checksums = checksumsOf(text);
+    // A mark on one of the checksums for half of the inputs, so the mark meets failures and hits.
+    const std::optional<std::uint32_t> marked =
+        input.size() % 2 == 1 ? std::optional(checksums[input.size() % checksums.size()])
+                              : std::nullopt;
     file.write(text);
     signatures::SignatureDatabase database(files, file.path());
     database.setMarkedChecksum(marked);
-    checkLookups(database, text, keys, marked, "first reading");
+    checkLookups(database, text, checksums, marked, "first reading");
 
     // The file rewritten shorter: its stamp changes, so the next lookup must read it again.
     if (!text.empty()) {
         const auto shorter = text.substr(0, text.size() / 2);
         file.write(shorter);
-        checkLookups(database, shorter, keys, marked, "after a rewrite");
+        checkLookups(database, shorter, checksums, marked, "after a rewrite");
     }
 }
 

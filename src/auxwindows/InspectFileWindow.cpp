@@ -3,6 +3,7 @@
 #include "auxwindows/FileInspection.h"
 #include "controls/DisplayText.h"
 #include "controls/cCommonDialog.h"
+#include "signatures/ChecksumText.h"
 
 #include <QCheckBox>
 #include <QHideEvent>
@@ -85,7 +86,7 @@ void InspectFileWindow::hideEvent(QHideEvent* event) {
     // A disabled box marks nothing, even when it stayed ticked from an earlier file.
     const std::string checksum = m_lblChecksum->text().toStdString();
     if (m_Check1->isChecked() && m_Check1->isEnabledTo(this) && canBeMarked(0, checksum)) {
-        m_database.setMarkedChecksum(checksum);
+        m_database.setMarkedChecksum(signatures::checksumFromText(checksum));
     }
     clearFields();
 }

@@ -41,8 +41,7 @@ bool Detectors::checkChecksum(std::string_view folder, std::string_view name,
     if (!file.readable || !file.crc) {
         return false;
     }
-    const auto virusName =
-        m_database.LookupDatabase(signatures::ChecksumText(signatures::asSigned(*file.crc)));
+    const auto virusName = m_database.lookup(*file.crc);
     if (!virusName || virusName->empty()) {
         return false;
     }

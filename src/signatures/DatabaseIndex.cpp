@@ -1,11 +1,14 @@
 #include "signatures/DatabaseIndex.h"
 
 #include "platform/MemoryAdvice.h"
+#include "signatures/ChecksumText.h"
 #include "signatures/TextUnits.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace trelin::signatures {
 
@@ -49,95 +52,72 @@ DatabaseIndex::DatabaseIndex(platform::ByteBuffer text) : m_text(std::move(text)
             m_afterStop = reader.position();
             break;
         }
-        const Entry entry{unit.substr(0, colon), unit.substr(colon + 1)};
         if (unit == DatabaseEndLine) {
-            m_endLine = entry;
             m_ending = Ending::EndLine;
             break;
         }
-        m_entries.push_back(entry);
+        m_entries.push_back({unit.substr(0, colon), unit.substr(colon + 1)});
     }
-    buildSlots();
+    buildChecksumTable();
 }
 
-namespace {
-
-std::size_t hashOf(std::string_view key) {
-    return std::hash<std::string_view>{}(key);
-}
-
-// The upper half of a 64-bit hash; where size_t is 32 bits wide every tag is 0 and each probe
-// compares the keys.
-std::uint64_t tagOf(std::size_t hash) {
-    return static_cast<std::uint64_t>(hash) >> 32;
-}
-
-std::uint64_t slotValue(std::size_t hash, std::size_t entry) {
-    return (tagOf(hash) << 32) | static_cast<std::uint64_t>(entry + 1);
-}
-
-bool sameTag(std::uint64_t slot, std::size_t hash) {
-    return (slot >> 32) == tagOf(hash);
-}
-
-std::size_t entryOf(std::uint64_t slot) {
-    return static_cast<std::size_t>(slot & 0xFFFF'FFFFu) - 1;
-}
-
-} // namespace
-
-void DatabaseIndex::buildSlots() {
-    // The positions fit the slot's lower half: 2^32 entries would need 128 GiB for the entries
-    // alone, which no machine this runs on gives.
-    const std::size_t wanted = std::bit_ceil(m_entries.size() * 2 + 2);
-    m_slots.reserve(wanted);
-    platform::adviseLargePages(m_slots.data(), wanted * sizeof(std::uint64_t));
-    m_slots.assign(wanted, 0);
-    const std::size_t mask = wanted - 1;
+void DatabaseIndex::buildChecksumTable() {
+    // A position fits the lower half: 2^32 entries would need 128 GiB for the entries alone,
+    // which no machine this runs on gives; a file that has them anyway is too large.
+    if (m_entries.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("more database entries than a table position holds");
+    }
+    std::vector<std::uint64_t> inFileOrder;
+    inFileOrder.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const auto hash = hashOf(m_entries[i].key);
-        auto slot = hash & mask;
-        for (;;) {
-            const auto held = m_slots[slot];
-            if (held == 0) {
-                m_slots[slot] = slotValue(hash, i);
-                break;
-            }
-            if (sameTag(held, hash) && m_entries[entryOf(held)].key == m_entries[i].key) {
-                break; // a later line with the same key never counts
-            }
-            slot = (slot + 1) & mask;
+        if (const auto checksum = checksumFromText(m_entries[i].key)) {
+            inFileOrder.push_back((std::uint64_t{*checksum} << 32) | i);
         }
     }
+    if (inFileOrder.empty()) {
+        return;
+    }
+    // Two to four values a range on average, by their upper bits: a counting sort puts each in
+    // its range, and sorting the small ranges one by one costs far less than sorting the whole.
+    // The position is the lower half, so one checksum's entries are then in file order.
+    const auto width = static_cast<unsigned>(std::bit_width(inFileOrder.size()));
+    const unsigned rangeBits = width > 2 ? width - 2 : 0;
+    m_rangeShift = 32 - rangeBits;
+    const auto rangeOf = [this](std::uint64_t value) {
+        return static_cast<std::size_t>(value >> 32 >> m_rangeShift);
+    };
+    m_rangeStarts.assign((std::size_t{1} << rangeBits) + 1, 0);
+    for (const auto value : inFileOrder) {
+        ++m_rangeStarts[rangeOf(value) + 1];
+    }
+    for (std::size_t i = 1; i < m_rangeStarts.size(); ++i) {
+        m_rangeStarts[i] += m_rangeStarts[i - 1];
+    }
+    std::vector<std::uint32_t> next(m_rangeStarts.begin(), m_rangeStarts.end() - 1);
+    m_byChecksum.reserve(inFileOrder.size());
+    platform::adviseLargePages(m_byChecksum.data(), inFileOrder.size() * sizeof(std::uint64_t));
+    m_byChecksum.resize(inFileOrder.size());
+    for (const auto value : inFileOrder) {
+        m_byChecksum[next[rangeOf(value)]++] = value;
+    }
+    for (std::size_t i = 0; i + 1 < m_rangeStarts.size(); ++i) {
+        std::sort(m_byChecksum.begin() + m_rangeStarts[i],
+                  m_byChecksum.begin() + m_rangeStarts[i + 1]);
+    }
 }
 
-std::optional<std::uint32_t> DatabaseIndex::findSlotEntry(std::string_view key) const {
-    if (m_slots.empty()) {
+std::optional<std::string_view> DatabaseIndex::firstNameOf(std::uint32_t checksum) const {
+    if (m_rangeStarts.empty()) {
         return std::nullopt;
     }
-    const std::size_t mask = m_slots.size() - 1;
-    const auto hash = hashOf(key);
-    auto slot = hash & mask;
-    for (;;) {
-        const auto held = m_slots[slot];
-        if (held == 0) {
-            return std::nullopt;
-        }
-        if (sameTag(held, hash) && m_entries[entryOf(held)].key == key) {
-            return static_cast<std::uint32_t>(entryOf(held));
-        }
-        slot = (slot + 1) & mask;
+    const auto range = static_cast<std::size_t>(std::uint64_t{checksum} >> m_rangeShift);
+    const auto first = m_byChecksum.begin() + m_rangeStarts[range];
+    const auto last = m_byChecksum.begin() + m_rangeStarts[range + 1];
+    const auto found = std::lower_bound(first, last, std::uint64_t{checksum} << 32);
+    if (found == last || (*found >> 32) != checksum) {
+        return std::nullopt;
     }
-}
-
-std::optional<std::string_view> DatabaseIndex::firstNameOf(std::string_view key) const {
-    if (const auto at = findSlotEntry(key)) {
-        return m_entries[*at].name;
-    }
-    if (m_endLine && m_endLine->key == key) {
-        return m_endLine->name;
-    }
-    return std::nullopt;
+    return m_entries[static_cast<std::size_t>(*found & 0xFFFF'FFFFu)].name;
 }
 
 std::optional<DatabaseDamage> DatabaseIndex::damage() const {

@@ -15,10 +15,14 @@ namespace trelin::signatures {
 // The text of the end line of the signature database.
 inline constexpr std::string_view DatabaseEndLine = "Selesai:Selesai";
 
-// Every answer a line-by-line reading of the database would give, computed from one parse.
-// The reading stops at the first unit that ends it: the end line (an answer), or a unit without
-// a colon, or the end of the text (both a failure for every key not met before it). Units after
-// that are never looked at.
+// Every answer a line-by-line reading of the database would give for a checksum's key, computed
+// from one parse. The reading stops at the first unit that ends it: the end line (an answer), or
+// a unit without a colon, or the end of the text (both a failure for every key not met before
+// it). Units after that are never looked at.
+//
+// A key names a checksum only in the checksum's own text (ChecksumText.h): "65E3" names 0x65E3,
+// while "065E3", "65e3", "Selesai" and a key of nine digits name none, since the reading that
+// compares texts would never match them.
 class DatabaseIndex {
 public:
     enum class Ending : std::uint8_t { EndLine, UnitWithoutColon, EndOfText };
@@ -28,9 +32,9 @@ public:
     // (or std::length_error) when the index does not fit in memory.
     explicit DatabaseIndex(platform::ByteBuffer text);
 
-    // The name of the first entry with this key before the reading stops, the end line itself
-    // included (it is compared as the key "Selesai" before it ends the reading).
-    std::optional<std::string_view> firstNameOf(std::string_view key) const;
+    // The name of the first entry before the reading stops whose key names this checksum.
+    // (The end line's key "Selesai" names none.)
+    std::optional<std::string_view> firstNameOf(std::uint32_t checksum) const;
 
     Ending ending() const { return m_ending; }
     // What stops the reading before the end line, and where; nothing when the end line is met.
@@ -46,20 +50,26 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
 
 private:
-    void buildSlots();
-    std::optional<std::uint32_t> findSlotEntry(std::string_view key) const;
+    // Fills m_byChecksum and m_rangeStarts from the entries.
+    void buildChecksumTable();
 
     // Its bytes stay where they are when the index moves, so the views into them survive.
     platform::ByteBuffer m_text;
     std::vector<Entry> m_entries;
-    std::optional<Entry> m_endLine;
     // The unit without a colon that stops the reading, and where the reading after it goes on.
     std::string_view m_stop;
     std::size_t m_afterStop = 0;
-    // Open-addressing table, first key wins. A slot holds the upper half of its key's hash
-    // beside the 1-based position in m_entries (0 = empty): a probe compares keys only when
-    // the halves agree, so it seldom reaches into the entries and the text.
-    std::vector<std::uint64_t> m_slots;
+    // The entries whose key names a checksum, each as the checksum in the upper half and its
+    // position in m_entries in the lower half, sorted: the entries of one checksum stand
+    // together, the first in the file first. A sorted table answers in logarithmic time however
+    // the file's keys are chosen, where a hash table's probes could be made to collide.
+    std::vector<std::uint64_t> m_byChecksum;
+    // Element i: where the values whose checksum has the upper bits i (checksum >> m_rangeShift)
+    // begin in m_byChecksum; the last element is its size. A lookup searches only its own range,
+    // of two to four values on average, in one or two cache lines. Empty when no key names a
+    // checksum.
+    std::vector<std::uint32_t> m_rangeStarts;
+    unsigned m_rangeShift = 32;
     Ending m_ending = Ending::EndOfText;
 };
 

@@ -55,20 +55,20 @@ std::optional<DatabaseDamage> SignatureDatabase::damage() {
     return index != nullptr ? index->damage() : std::nullopt;
 }
 
-std::optional<std::string> SignatureDatabase::LookupDatabase(std::string_view key) {
+std::optional<std::string> SignatureDatabase::lookup(std::uint32_t checksum) {
     const DatabaseIndex* index = currentIndex();
     if (index == nullptr) {
         ++m_failedLookups;
         return std::nullopt;
     }
     std::string result;
-    if (const auto name = index->firstNameOf(key)) {
+    if (const auto name = index->firstNameOf(checksum)) {
         result = *name;
     } else if (index->ending() != DatabaseIndex::Ending::EndLine) {
         ++m_failedLookups;
         return std::nullopt;
     }
-    if (!m_markedChecksum.empty() && key == m_markedChecksum) {
+    if (m_markedChecksum == checksum) {
         result = MarkedVirusName;
     }
     return result;

@@ -29,11 +29,12 @@ class SignatureDatabase {
 public:
     SignatureDatabase(platform::FileSystem& files, std::string path);
 
-    // The virus name for a checksum text: the first entry with that key, or "" when the file
-    // does not list it; "Permintaan User" when the key is the marked checksum. Nothing when the
-    // lookup fails (the file cannot be opened, or the reading meets the end of the file or a
-    // unit without a colon before the key and the end line); the mark is then not consulted.
-    std::optional<std::string> LookupDatabase(std::string_view key);
+    // The virus name for a checksum: the first entry whose key is the checksum's text
+    // (ChecksumText.h), or "" when the file does not list it; "Permintaan User" when it is the
+    // marked checksum. Nothing when the lookup fails (the file cannot be opened, or the reading
+    // meets the end of the file or a unit without a colon before the key and the end line); the
+    // mark is then not consulted.
+    std::optional<std::string> lookup(std::uint32_t checksum);
 
     // How many lookups since this was made gave no answer. A scan that sees it grow knows its
     // checksum detection did not run completely (the file vanished, was cut short or damaged).
@@ -43,9 +44,10 @@ public:
     // line. Nothing when it is sound, or when it could not be opened or read at all.
     std::optional<DatabaseDamage> damage();
 
-    // Sets the checksum text of the file the user marked; it lives until the program ends.
-    void setMarkedChecksum(std::string checksumText) { m_markedChecksum = std::move(checksumText); }
-    const std::string& MarkedChecksum() const { return m_markedChecksum; }
+    // Sets the checksum of the file the user marked (nothing: none is); it lives until the
+    // program ends.
+    void setMarkedChecksum(std::optional<std::uint32_t> checksum) { m_markedChecksum = checksum; }
+    std::optional<std::uint32_t> markedChecksum() const { return m_markedChecksum; }
 
     const std::string& path() const { return m_path; }
 
@@ -59,7 +61,7 @@ private:
 
     platform::FileSystem& m_files;
     std::string m_path;
-    std::string m_markedChecksum;
+    std::optional<std::uint32_t> m_markedChecksum;
     std::unique_ptr<platform::FileWatch> m_watch;
     // False until the file was first looked at: then what was found stands until the watch says
     // it may have changed.

@@ -138,9 +138,12 @@ public:
     OwnerWindow() { setWindowIcon(controls::programIcon()); }
 };
 
+std::uint32_t checksumOf(std::string_view content) {
+    return signatures::crc32(std::as_bytes(std::span<const char>(content.data(), content.size())));
+}
+
 std::string keyOf(std::string_view content) {
-    const auto bytes = std::as_bytes(std::span<const char>(content.data(), content.size()));
-    return signatures::ChecksumText(signatures::asSigned(signatures::crc32(bytes)));
+    return signatures::ChecksumText(signatures::asSigned(checksumOf(content)));
 }
 
 QString sizeText(const char* whole, const char* fraction = nullptr) {
@@ -393,7 +396,7 @@ TEST_F(InspectFileWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedF
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(owner.isEnabled());
         expectDesignValues();
-        database.setMarkedChecksum("");
+        database.setMarkedChecksum(std::nullopt);
 
         browse(fileA);
         tick();
@@ -401,7 +404,7 @@ TEST_F(InspectFileWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedF
 
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(owner.isEnabled());
-        EXPECT_EQ(database.MarkedChecksum(), "CBF43926");
+        EXPECT_EQ(database.markedChecksum(), 0xCBF43926u);
     }
     // Reopened, it starts from the design values and leaves the mark alone.
     window.showAndRaise();
@@ -409,7 +412,7 @@ TEST_F(InspectFileWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedF
     expectDesignValues();
     closeBy(CloseWay::CloseCall);
     EXPECT_TRUE(owner.isEnabled());
-    EXPECT_EQ(database.MarkedChecksum(), "CBF43926");
+    EXPECT_EQ(database.markedChecksum(), 0xCBF43926u);
 }
 
 TEST_F(InspectFileWindowTest, BrowseShowsTheChosenFile) {
@@ -500,38 +503,38 @@ TEST_F(InspectFileWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
 TEST_F(InspectFileWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
     struct Case {
         const char* name;
-        std::string before;
+        std::optional<std::uint32_t> before;
         std::function<void()> steps;
-        std::string after;
+        std::optional<std::uint32_t> after;
     };
     const Case cases[] = {
-        {"ticked", "", [&] { browseAndTick(fileA); }, keyOf("123456789")},
-        {"never ticked keeps the earlier mark", "ABC", [&] { browse(fileA); }, "ABC"},
-        {"ticked then cleared", "ABC",
+        {"ticked", std::nullopt, [&] { browseAndTick(fileA); }, checksumOf("123456789")},
+        {"never ticked keeps the earlier mark", 0xABC, [&] { browse(fileA); }, 0xABC},
+        {"ticked then cleared", 0xABC,
          [&] {
              browseAndTick(fileA);
              click(check());
          },
-         "ABC"},
-        {"second file browsed with the box ticked", "",
+         0xABC},
+        {"second file browsed with the box ticked", std::nullopt,
          [&] {
              browseAndTick(fileA);
              browse(fileB);
          },
-         keyOf("another suspicious program")},
+         checksumOf("another suspicious program")},
         // The box stays ticked but is disabled for the file shown: nothing is marked.
-        {"over-large second file", "ABC",
+        {"over-large second file", 0xABC,
          [&] {
              browseAndTick(fileA);
              browse(large);
          },
-         "ABC"},
-        {"empty second file", "ABC",
+         0xABC},
+        {"empty second file", 0xABC,
          [&] {
              browseAndTick(fileA);
              browse(empty);
          },
-         "ABC"},
+         0xABC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,7 +542,7 @@ TEST_F(InspectFileWindowTest, MarkIsSetOnlyForATickedEnabledBoxAtClose) {
         database.setMarkedChecksum(c.before);
         c.steps();
         closeBy(CloseWay::TutupButton);
-        EXPECT_EQ(database.MarkedChecksum(), c.after);
+        EXPECT_EQ(database.markedChecksum(), c.after);
     }
 }
 
@@ -551,7 +554,7 @@ TEST_F(InspectFileWindowTest, TwoMarksInARowLeaveTheLastInForce) {
     browse(fileB);
     tick();
     closeBy(CloseWay::TutupButton);
-    EXPECT_EQ(database.MarkedChecksum(), keyOf("another suspicious program"));
+    EXPECT_EQ(database.markedChecksum(), checksumOf("another suspicious program"));
 }
 
 TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMarked) {
@@ -572,7 +575,7 @@ TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMark
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.showAndRaise();
-        database.setMarkedChecksum("ABC");
+        database.setMarkedChecksum(0xABC);
         browse(fileA);
         tick();
         files.failAt(c.path, c.step);
@@ -587,7 +590,7 @@ TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMark
         EXPECT_FALSE(check()->isEnabled());
         EXPECT_TRUE(check()->isChecked()); // the tick is the user's
         closeBy(CloseWay::CloseCall);
-        EXPECT_EQ(database.MarkedChecksum(), "ABC");
+        EXPECT_EQ(database.markedChecksum(), 0xABCu);
         files.failAt("", FailingStep::None);
     }
 }
@@ -599,7 +602,7 @@ TEST_F(InspectFileWindowTest, MarkedFileIsFoundByLookupAndByAScan) {
     tick();
     closeBy(CloseWay::TutupButton);
 
-    EXPECT_EQ(database.LookupDatabase(keyOf("123456789")), "Permintaan User");
+    EXPECT_EQ(database.lookup(checksumOf("123456789")), "Permintaan User");
 
     struct NoStopper final : view::RunningProgramStopper {
         void stopProgramsRunning(const std::string&, const platform::FileStamp&) override {}

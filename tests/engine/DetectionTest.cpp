@@ -56,13 +56,13 @@ TEST_F(EngineDetection, MarkedChecksumIsListedAsTheUsersRequest) {
     write("b.bin", unlisted);
     listInDatabase({{keyOf(listed), "w32.Known"}});
 
-    database.setMarkedChecksum(keyOf(listed));
+    database.setMarkedChecksum(signatures::crc32(bytesOf(listed)));
     scan();
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].path, under("a.bin"));
     EXPECT_EQ(view.rows[0].virusName, "Permintaan User");
 
-    database.setMarkedChecksum(keyOf(unlisted));
+    database.setMarkedChecksum(signatures::crc32(bytesOf(unlisted)));
     scan();
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0].virusName, "w32.Known");

@@ -1,10 +1,13 @@
 #include "signatures/ChecksumText.h"
 
+#include "TestBytes.h"
 #include "platform/NativeServices.h"
+#include "signatures/Crc32.h"
 #include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace trelin::signatures {
 namespace {
@@ -24,6 +27,23 @@ TEST(ChecksumText, UppercaseHexadecimalWithoutLeadingZeros) {
     };
     for (const auto& [checksum, text] : cases) {
         EXPECT_EQ(ChecksumText(checksum), text) << (checksum ? *checksum : 0);
+    }
+}
+
+// The key of a database line is read back into the checksum it is the text of; the other
+// texts, that no checksum is written as, are in DatabaseLookupTest's table of keys.
+TEST(ChecksumText, ReadsBackIntoItsChecksum) {
+    std::vector<std::uint32_t> checksums = {
+        0,      1,          9,          0xA,        0xF,        0x10,       0xFF,
+        0x65E3, 0x0ABCDEF0, 0x7FFFFFFF, 0x80000000, 0xCBF43926, 0xFFFFFFFE, 0xFFFFFFFF};
+    testing::Random random(29);
+    for (int i = 0; i < 1000; ++i) {
+        // Every length of text: the shift leaves one to eight digits.
+        checksums.push_back(static_cast<std::uint32_t>(random.next()) >> (4 * (i % 8)));
+    }
+    for (const auto checksum : checksums) {
+        const auto text = ChecksumText(asSigned(checksum));
+        EXPECT_EQ(checksumFromText(text), checksum) << text;
     }
 }
 

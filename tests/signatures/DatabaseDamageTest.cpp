@@ -102,19 +102,19 @@ TEST_F(DatabaseDamageTest, FollowsTheFileAsItIsRewrittenAndCountsFailedLookups) 
     const auto path = dir.write("Trelin.db", "65E3:w32.A\r\nSelesai:Selesai\r\n");
     SignatureDatabase database(files, path);
     EXPECT_EQ(database.damage(), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("FFFF"), "");
+    EXPECT_EQ(database.lookup(0xFFFF), "");
     EXPECT_EQ(database.failedLookups(), 0u);
 
     dir.write("Trelin.db", "65E3:w32.A\r\nrusak\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.A");
-    EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
+    EXPECT_EQ(database.lookup(0x65E3), "w32.A");
+    EXPECT_EQ(database.lookup(0xFFFF), std::nullopt);
     EXPECT_EQ(database.failedLookups(), 1u);
     EXPECT_EQ(database.damage(),
               (DatabaseDamage{.kind = Kind::UnitWithoutColon, .line = 2, .unit = "rusak"}));
 
     std::filesystem::remove(path);
     EXPECT_EQ(database.damage(), std::nullopt) << "nothing read, nothing to judge";
-    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
+    EXPECT_EQ(database.lookup(0x65E3), std::nullopt);
     EXPECT_EQ(database.failedLookups(), 2u);
 }
 
@@ -128,16 +128,16 @@ TEST_F(DatabaseDamageTest, AFileTooLargeForMemoryIsDamagedAndEveryLookupFails) {
         GTEST_SKIP() << "no sparse terabyte here: " << error.what();
     }
     SignatureDatabase database(files, path);
-    database.setMarkedChecksum("ABCD");
-    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("ABCD"), std::nullopt);
+    database.setMarkedChecksum(0xABCD);
+    EXPECT_EQ(database.lookup(0x65E3), std::nullopt);
+    EXPECT_EQ(database.lookup(0xABCD), std::nullopt);
     EXPECT_EQ(database.failedLookups(), 2u);
     EXPECT_EQ(database.damage(), DatabaseDamage{.kind = Kind::TooLarge});
     EXPECT_EQ(DatabaseLocation::named(path).judge(files, database), DatabaseProblem::Damaged);
 
     // Written over with a real database, it serves again.
     dir.write("Trelin.db", "65E3:w32.A\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.A");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.A");
     EXPECT_EQ(database.damage(), std::nullopt);
 }
 #endif

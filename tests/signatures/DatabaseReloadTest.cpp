@@ -49,46 +49,46 @@ protected:
 
 TEST_P(DatabaseReloadTest, UnchangedFileIsParsedOnce) {
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
-        EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.A");
-        EXPECT_EQ(database.LookupDatabase("FFFF"), "");
+        EXPECT_EQ(database.lookup(0x65E3), "w32.Contoh");
+        EXPECT_EQ(database.lookup(0x1A2B), "w32.A");
+        EXPECT_EQ(database.lookup(0xFFFF), "");
     }
     EXPECT_EQ(files.opens(), 1);
 }
 
 TEST_P(DatabaseReloadTest, RewrittenFileIsReadAgain) {
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     dir.write("Trelin.db", "65E3:w32.Renamed\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
-    EXPECT_EQ(database.LookupDatabase("1A2B"), "");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Renamed");
+    EXPECT_EQ(database.lookup(0x1A2B), "");
     EXPECT_EQ(files.opens(), 2);
 
     // A rewrite that ends the file early makes the lookups of later keys fail.
     dir.write("Trelin.db", "65E3:w32.Renamed\r\n");
-    EXPECT_EQ(database.LookupDatabase("1A2B"), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Renamed");
+    EXPECT_EQ(database.lookup(0x1A2B), std::nullopt);
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Renamed");
 }
 
 TEST_P(DatabaseReloadTest, RewriteOfTheSameLengthIsReadAgainWhenItsTimeDiffers) {
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     const std::string sameLength = "65E3:w32.Cintoh\r\n1A2B:w32.B\r\nSelesai:Selesai\r\n";
     ASSERT_EQ(sameLength.size(), FirstVersion.size());
     dir.write("Trelin.db", sameLength);
     // The rewrite may land within the same clock tick; a modification time set an hour back makes
     // the new version certain to differ from the first in its times.
     fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Cintoh");
-    EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.B");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Cintoh");
+    EXPECT_EQ(database.lookup(0x1A2B), "w32.B");
 }
 
 TEST_P(DatabaseReloadTest, FileReplacedByRenameIsReadAgain) {
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     // Written while the old file still exists, the new one is another file of the same length.
     const auto next =
         dir.write("Trelin.db.new", "65E3:w32.Cintoh\r\n1A2B:w32.B\r\nSelesai:Selesai\r\n");
     fs::rename(next, path);
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Cintoh");
-    EXPECT_EQ(database.LookupDatabase("1A2B"), "w32.B");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Cintoh");
+    EXPECT_EQ(database.lookup(0x1A2B), "w32.B");
     EXPECT_EQ(files.opens(), 2);
 }
 
@@ -102,58 +102,58 @@ TEST_P(DatabaseReloadTest, LinkPointedAtAnotherFileIsReadAgain) {
         GTEST_SKIP() << "symbolic links cannot be made here: " << linkError.message();
     }
     SignatureDatabase linked(files, link);
-    ASSERT_EQ(linked.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(linked.lookup(0x65E3), "w32.Contoh");
     fs::create_symlink(second, dir / "Linked.db.new");
     fs::rename(dir / "Linked.db.new", link);
-    EXPECT_EQ(linked.LookupDatabase("65E3"), "w32.Second");
+    EXPECT_EQ(linked.lookup(0x65E3), "w32.Second");
 }
 
 TEST_P(DatabaseReloadTest, DeletedFileMakesLookupsFailUntilItReturns) {
-    database.setMarkedChecksum("ABCD");
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
-    ASSERT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
+    database.setMarkedChecksum(0xABCD);
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0xABCD), "Permintaan User");
     fs::remove(path);
-    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("ABCD"), std::nullopt);
+    EXPECT_EQ(database.lookup(0x65E3), std::nullopt);
+    EXPECT_EQ(database.lookup(0xFFFF), std::nullopt);
+    EXPECT_EQ(database.lookup(0xABCD), std::nullopt);
     EXPECT_EQ(database.failedLookups(), 3u);
 
     dir.write("Trelin.db", FirstVersion);
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
-    EXPECT_EQ(database.LookupDatabase("ABCD"), "Permintaan User");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Contoh");
+    EXPECT_EQ(database.lookup(0xABCD), "Permintaan User");
     EXPECT_EQ(database.failedLookups(), 3u);
 }
 
 TEST_P(DatabaseReloadTest, FileReplacedByAFolderMakesLookupsFail) {
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     fs::remove(path);
     fs::create_directory(path);
-    EXPECT_EQ(database.LookupDatabase("65E3"), std::nullopt);
-    EXPECT_EQ(database.LookupDatabase("FFFF"), std::nullopt);
+    EXPECT_EQ(database.lookup(0x65E3), std::nullopt);
+    EXPECT_EQ(database.lookup(0xFFFF), std::nullopt);
 }
 
 TEST_P(DatabaseReloadTest, FolderRenamedAwayAndReplacedIsReadAgain) {
     // The database two folders down, so that both its folder and the one above can be swapped.
     const auto nested = dir.write("program/bin/Trelin.db", FirstVersion);
     SignatureDatabase deep(files, nested);
-    ASSERT_EQ(deep.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(deep.lookup(0x65E3), "w32.Contoh");
 
     fs::rename(dir / "program/bin", dir / "program/bin.old");
     dir.write("program/bin/Trelin.db", "65E3:w32.Folder\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(deep.LookupDatabase("65E3"), "w32.Folder");
+    EXPECT_EQ(deep.lookup(0x65E3), "w32.Folder");
 
     fs::rename(dir / "program", dir / "program.old");
     dir.write("program/bin/Trelin.db", "65E3:w32.Above\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(deep.LookupDatabase("65E3"), "w32.Above");
+    EXPECT_EQ(deep.lookup(0x65E3), "w32.Above");
 }
 
 #ifndef _WIN32
 TEST_P(DatabaseReloadTest, ChangeByAnotherProgramIsSeenOnceItHasEnded) {
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     const std::string command =
         "printf '65E3:w32.Other\\r\\nSelesai:Selesai\\r\\n' > '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Other");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Other");
 }
 #endif
 
@@ -181,13 +181,13 @@ TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
     CountingFileSystem files(true);
     SignatureDatabase database(files, path);
     for (int round = 0; round < 100; ++round) {
-        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+        ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     }
     EXPECT_EQ(files.stamps(), 1);
 
     dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
     EXPECT_EQ(files.stamps(), 2);
 }
 
@@ -197,19 +197,19 @@ TEST(DatabaseWatch, ADeletedFileIsLookedForAgainOnlyWhenItsFolderChanges) {
     const std::string path = dir.write("Trelin.db", FirstVersion);
     CountingFileSystem files(true);
     SignatureDatabase database(files, path);
-    ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
 
     fs::remove(path);
     const int stampsBefore = files.stamps();
     for (int round = 0; round < 100; ++round) {
-        ASSERT_EQ(database.LookupDatabase("65E3"), std::nullopt);
+        ASSERT_EQ(database.lookup(0x65E3), std::nullopt);
     }
     // One look after the deletion; a second where the kernel's last report came late.
     EXPECT_LE(files.stamps() - stampsBefore, 2);
     EXPECT_EQ(database.failedLookups(), 100u);
 
     dir.write("Trelin.db", "65E3:w32.Kembali\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Kembali");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Kembali");
 }
 
 // The inotify descriptors this process holds.
@@ -227,17 +227,17 @@ TEST(DatabaseWatch, AWatchThatKeepsFiringGivesWayToTheStamp) {
     const int descriptorsBefore = inotifyDescriptors();
     for (int round = 0; round < 30; ++round) {
         dir.write("scratch" + std::to_string(round), "x");
-        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+        ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     }
     EXPECT_EQ(inotifyDescriptors(), descriptorsBefore);
 
     const int stampsBefore = files.stamps();
     for (int round = 0; round < 10; ++round) {
-        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+        ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     }
     EXPECT_EQ(files.stamps() - stampsBefore, 10);
     dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
-    EXPECT_EQ(database.LookupDatabase("65E3"), "w32.Baru");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
 }
 
 int inotifyDescriptors() {
@@ -284,7 +284,7 @@ TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
             CountingFileSystem files(true);
             SignatureDatabase database(files, path);
             for (int round = 0; round < 20; ++round) {
-                if (database.LookupDatabase("65E3") != "w32.Contoh") {
+                if (database.lookup(0x65E3) != "w32.Contoh") {
                     std::_Exit(12);
                 }
             }
@@ -300,7 +300,7 @@ TEST(DatabaseWatch, AFolderThatCannotBeWatchedFallsBackToTheStamp) {
                 std::fclose(out) != 0 || std::rename(next.c_str(), path.c_str()) != 0) {
                 std::_Exit(15);
             }
-            if (database.LookupDatabase("65E3") != "w32.Baru") {
+            if (database.lookup(0x65E3) != "w32.Baru") {
                 std::_Exit(16);
             }
             std::_Exit(0);
@@ -325,7 +325,7 @@ int stampsWithoutChangeSignals() {
                 SignatureDatabase database(files, path);
                 bool answered = true;
                 for (int round = 0; round < 100 && answered; ++round) {
-                    answered = database.LookupDatabase("65E3") == "w32.Contoh";
+                    answered = database.lookup(0x65E3) == "w32.Contoh";
                 }
                 if (answered) {
                     asked = files.stamps();
@@ -353,7 +353,7 @@ TEST(DatabaseWatch, PathThroughALinkIsAskedForItsStampAtEveryLookup) {
     CountingFileSystem files(true);
     SignatureDatabase database(files, dir / "linked/Trelin.db");
     for (int round = 0; round < 3; ++round) {
-        ASSERT_EQ(database.LookupDatabase("65E3"), "w32.Contoh");
+        ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
     }
     EXPECT_EQ(files.stamps(), 3);
 }

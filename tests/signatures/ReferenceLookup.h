@@ -1,5 +1,9 @@
 #pragma once
 
+#include "signatures/ChecksumText.h"
+#include "signatures/Crc32.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +114,28 @@ inline std::optional<std::string> referenceLookup(const std::string& path, std::
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return referenceLookupInText(text, key, marked);
+}
+
+// The key a checksum was looked up by when the lookup compared texts.
+inline std::string keyTextOf(std::uint32_t checksum) {
+    return ChecksumText(asSigned(checksum));
+}
+
+// The mark as the text lookup took it: the empty text when no file was marked.
+inline std::string markTextOf(std::optional<std::uint32_t> marked) {
+    return marked ? keyTextOf(*marked) : std::string();
+}
+
+// The lookup of a checksum, read line by line by the text of its key.
+inline std::optional<std::string> referenceLookupInText(std::string_view text,
+                                                        std::uint32_t checksum,
+                                                        std::optional<std::uint32_t> marked) {
+    return referenceLookupInText(text, keyTextOf(checksum), markTextOf(marked));
+}
+
+inline std::optional<std::string> referenceLookup(const std::string& path, std::uint32_t checksum,
+                                                  std::optional<std::uint32_t> marked) {
+    return referenceLookup(path, keyTextOf(checksum), markTextOf(marked));
 }
 
 } // namespace trelin::signatures::testing
