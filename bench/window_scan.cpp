@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     for (const auto& row : window.rows().all()) {
         printLine(view::formatRow(row));
     }
-    for (const auto& line :
-         view::summaryLines(scanned.examined, scanned.counted, scanned.found,
-                            window.caption(view::Control::Label1), session::outcomeText(scanned))) {
+    for (const auto& line : view::summaryLines(scanned.examined, scanned.counted, scanned.found,
+                                               window.caption(view::Control::ElapsedTime),
+                                               session::outcomeText(scanned))) {
         printLine(line);
     }
     std::fflush(stdout);

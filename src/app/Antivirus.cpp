@@ -39,8 +39,8 @@ namespace {
 
 bool isButton(view::Control control) {
     using view::Control;
-    return control == Control::cmdScan || control == Control::cmdHapus ||
-           control == Control::cmdKarantina || control == Control::cmdMenu;
+    return control == Control::ScanButton || control == Control::DeleteButton ||
+           control == Control::QuarantineButton || control == Control::MenuButton;
 }
 
 // The other places a missing database was looked for, one line each.
@@ -93,7 +93,7 @@ void Antivirus::setCaption(view::Control control, std::string_view text) {
 }
 
 void Antivirus::showCaptions() {
-    const bool statusChanged = m_stale[view::CaptionStore::indexOf(view::Control::status)];
+    const bool statusChanged = m_stale[view::CaptionStore::indexOf(view::Control::Status)];
     for (std::size_t i = 0; i < m_stale.size(); ++i) {
         if (!m_stale[i]) {
             continue;
@@ -102,7 +102,7 @@ void Antivirus::showCaptions() {
         if (auto* label = qobject_cast<QLabel*>(m_widgets[i])) {
             const auto control = static_cast<view::Control>(i);
             const QString text = displayText(m_captions.get(control));
-            label->setText(control == view::Control::status ? fittedStatus(*label, text) : text);
+            label->setText(control == view::Control::Status ? fittedStatus(*label, text) : text);
         }
     }
     if (m_ProgressBar1->value() != m_progress) {
@@ -136,10 +136,10 @@ QString Antivirus::fittedStatus(const QLabel& status, const QString& text) const
 
 void Antivirus::showStatusTip() {
     m_unreadableShown = m_unreadable.size();
-    auto* status = static_cast<QLabel*>(widgetOf(view::Control::status));
+    auto* status = static_cast<QLabel*>(widgetOf(view::Control::Status));
     QStringList lines;
     // The label shortens a long outcome to its width: the tooltip has it whole.
-    const QString whole = displayText(m_captions.get(view::Control::status));
+    const QString whole = displayText(m_captions.get(view::Control::Status));
     if (status->text() != whole) {
         lines << whole;
     }
@@ -203,7 +203,7 @@ void Antivirus::setProgress(int value) {
 }
 
 void Antivirus::setTimerEnabled(view::Timer timer, bool enabled) {
-    QTimer* which = timer == view::Timer::Timer1 ? m_Timer1 : m_Timer2;
+    QTimer* which = timer == view::Timer::ElapsedClock ? m_Timer1 : m_Timer2;
     if (enabled && !which->isActive()) {
         which->start();
     } else if (!enabled) {
@@ -365,7 +365,7 @@ void Antivirus::runActivationSteps() {
         m_services.endProgram();
         return;
     }
-    setCaption(view::Control::status, StartStatus);
+    setCaption(view::Control::Status, StartStatus);
     processTable().SnapshotProcesses();
     // A message box above took the keyboard, and without a window manager nothing hands it
     // back when the box closes.
@@ -437,7 +437,7 @@ void Antivirus::showUpdateReminder() {
 }
 
 bool Antivirus::exitSteps() {
-    if (caption(view::Control::cmdScan) == view::StopCaption) {
+    if (caption(view::Control::ScanButton) == view::StopCaption) {
         const auto answer = m_services.dialogs.message(
             this, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
             QStringLiteral("Anda yakin akan keluar saat pemeriksaan file sedang berlangsung?"),

@@ -106,23 +106,23 @@ void Antivirus::buildLayout() {
     addLabel("jumlah_file", twipsRect(360, 1800, 1095, 255), QStringLiteral("File Diperiksa "),
              small);
     addLabel("Label2", twipsRect(1680, 1800, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[view::CaptionStore::indexOf(Control::lblFileDiperiksa)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::ExaminedCount)] = addLabel(
         "lblFileDiperiksa", twipsRect(1920, 1800, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[view::CaptionStore::indexOf(Control::status)] =
+    m_widgets[view::CaptionStore::indexOf(Control::Status)] =
         addLabel("status", twipsRect(3360, 1800, 6135, 255), QString(), small);
     addLabel("persen", twipsRect(360, 2040, 975, 255), QStringLiteral("Total File  "), small);
     addLabel("Label4", twipsRect(1680, 2040, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[view::CaptionStore::indexOf(Control::lblTotalFile)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::TotalCount)] = addLabel(
         "lblTotalFile", twipsRect(1920, 2040, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[view::CaptionStore::indexOf(Control::lblPercentComplete)] =
+    m_widgets[view::CaptionStore::indexOf(Control::PercentComplete)] =
         addLabel("lblPercentComplete", twipsRect(7080, 2040, 2535, 255),
                  QStringLiteral("0 % Complete..."), small, right);
     addLabel("Virus_Ditemukan", twipsRect(360, 2280, 1215, 255), QStringLiteral("Virus Ditemukan "),
              small);
     addLabel("Label3", twipsRect(1680, 2280, 135, 255), QStringLiteral(":"), colon);
-    m_widgets[view::CaptionStore::indexOf(Control::lblJumlahVirus)] = addLabel(
+    m_widgets[view::CaptionStore::indexOf(Control::FoundCount)] = addLabel(
         "lblJumlahVirus", twipsRect(1920, 2280, 855, 255), QStringLiteral("0"), small, right);
-    m_widgets[view::CaptionStore::indexOf(Control::Label1)] =
+    m_widgets[view::CaptionStore::indexOf(Control::ElapsedTime)] =
         addLabel("Label1", twipsRect(360, 5340, 1815, 255), QStringLiteral("Elapsed : 00:00:00"),
                  tahoma(9, true));
 
@@ -165,17 +165,17 @@ void Antivirus::buildLayout() {
     m_cmdUpdate = addButton("cmdUpdate", 5160, QStringLiteral("Update"),
                             QStringLiteral("Update Antivirus disini"));
     m_cmdUpdate->setForeHover(QColor(0, 0, 0));
-    m_widgets[view::CaptionStore::indexOf(Control::cmdScan)] = m_cmdScan;
-    m_widgets[view::CaptionStore::indexOf(Control::cmdHapus)] = cmdHapus;
-    m_widgets[view::CaptionStore::indexOf(Control::cmdKarantina)] = cmdKarantina;
-    m_widgets[view::CaptionStore::indexOf(Control::cmdMenu)] = m_cmdMenu;
+    m_widgets[view::CaptionStore::indexOf(Control::ScanButton)] = m_cmdScan;
+    m_widgets[view::CaptionStore::indexOf(Control::DeleteButton)] = cmdHapus;
+    m_widgets[view::CaptionStore::indexOf(Control::QuarantineButton)] = cmdKarantina;
+    m_widgets[view::CaptionStore::indexOf(Control::MenuButton)] = m_cmdMenu;
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
-    m_Timer1->setInterval(view::Timer1IntervalMs);
+    m_Timer1->setInterval(view::ElapsedClockIntervalMs);
     m_Timer2 = new QTimer(this);
     m_Timer2->setObjectName(QStringLiteral("Timer2"));
-    m_Timer2->setInterval(view::Timer2IntervalMs);
+    m_Timer2->setInterval(view::BannerIntervalMs);
 
     m_sinceShown.start();
 

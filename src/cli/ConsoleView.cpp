@@ -51,10 +51,10 @@ void ConsoleView::yield() {
         m_handlers.stopRequest();
     }
     const auto now = std::chrono::steady_clock::now();
-    if (m_timers.takeDue(view::Timer::Timer1, now) && m_handlers.timer1Tick) {
+    if (m_timers.takeDue(view::Timer::ElapsedClock, now) && m_handlers.timer1Tick) {
         m_handlers.timer1Tick();
     }
-    if (m_timers.takeDue(view::Timer::Timer2, now) && m_handlers.timer2Tick) {
+    if (m_timers.takeDue(view::Timer::Banner, now) && m_handlers.timer2Tick) {
         m_handlers.timer2Tick();
     }
     if (m_progressIsTerminal && now - m_lastDrawn >= RedrawInterval) {
@@ -67,13 +67,13 @@ void ConsoleView::drawProgress() {
     // The status shows the file at hand: its name is escaped as in the rows, so that no byte of
     // it can break the line or command the terminal.
     std::string line("\r");
-    line.append(caption(view::Control::lblPercentComplete))
+    line.append(caption(view::Control::PercentComplete))
         .append("  ")
-        .append(caption(view::Control::lblFileDiperiksa))
+        .append(caption(view::Control::ExaminedCount))
         .append("/")
-        .append(caption(view::Control::lblTotalFile))
+        .append(caption(view::Control::TotalCount))
         .append("  ")
-        .append(view::escapedPath(caption(view::Control::status)))
+        .append(view::escapedPath(caption(view::Control::Status)))
         .append("\x1b[K");
     std::fputs(line.c_str(), m_progressOut);
     std::fflush(m_progressOut);

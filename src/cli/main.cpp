@@ -127,7 +127,7 @@ int run(int argc, char** argv) {
     } else if (scan.action) {
         // A signal now stops the action after the file at hand is finished or undone.
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
-        const std::string status = view.caption(view::Control::status);
+        const std::string status = view.caption(view::Control::Status);
         printLine(status);
         if (!acted.refusal.empty()) {
             printError(acted.refusal);

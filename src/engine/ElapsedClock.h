@@ -7,12 +7,12 @@
 
 namespace trelin::engine {
 
-// The caption of Label1 for an elapsed time: "Elapsed : 00:01:00", the hours not limited (after
+// The caption of the elapsed time: "Elapsed : 00:01:00", the hours not limited (after
 // 99 hours they take three digits).
 std::string elapsedCaption(std::chrono::seconds elapsed);
 
 // The activity banner of the counting pass: "Sedang Menganalisa, Harap Tunggu" with zero to four
-// dots, one more each tick of Timer2; every sixth tick leaves the status as it is and restarts.
+// dots, one more each tick of its timer; every sixth tick leaves the status as it is and restarts.
 class ActivityBanner {
 public:
     void reset();

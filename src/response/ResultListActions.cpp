@@ -26,10 +26,10 @@ ResultListActions::ResultListActions(view::AntivirusView& view, platform::FileSy
 ActionReport ResultListActions::apply(Action action, const std::function<bool()>& stopRequested) {
     using view::Control;
     ActionReport report;
-    // The rows listed, as lblJumlahVirus shows them.
+    // The rows listed, as the found count shows them.
     const std::uint64_t total = m_view.rowCount();
     if (total == 0) {
-        m_view.setCaption(Control::status, action == Action::Delete
+        m_view.setCaption(Control::Status, action == Action::Delete
                                                ? "Tak ada virus yang dihapus..."
                                                : "Tak ada virus yang dikarantina...");
         return report;
@@ -40,7 +40,7 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
         if (const auto problem = quarantine->open(); problem != platform::OwnFolderProblem::None) {
             report.failed = m_view.rowCount();
             report.refusal = refusalText(problem, quarantine->problem());
-            m_view.setCaption(Control::status, report.refusal);
+            m_view.setCaption(Control::Status, report.refusal);
             return report;
         }
     }
@@ -63,17 +63,17 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
                 report.failures.push_back({row.path, failureReason(action, outcome)});
             }
         }
-        // lblJumlahVirus still shows the total during the passes.
+        // The found count still shows the total during the passes.
         if (const auto percentage =
                 view::roundedPercentage(static_cast<double>(pass), static_cast<double>(total))) {
             m_view.setProgress(*percentage);
-            m_view.setCaption(Control::lblPercentComplete, view::percentCaption(*percentage));
+            m_view.setCaption(Control::PercentComplete, view::percentCaption(*percentage));
         }
     }
 
-    m_view.setCaption(Control::lblFileDiperiksa, "0");
-    view::setCaptionNumber(m_view, Control::lblJumlahVirus, m_view.rowCount());
-    m_view.setCaption(Control::status, reportText(action, report));
+    m_view.setCaption(Control::ExaminedCount, "0");
+    view::setCaptionNumber(m_view, Control::FoundCount, m_view.rowCount());
+    m_view.setCaption(Control::Status, reportText(action, report));
     return report;
 }
 

@@ -38,7 +38,7 @@ struct ActionReport {
 // stamp, checked on the very entry that is removed or moved. Before a file is touched, the
 // programs running it are stopped. A row leaves the list when its file was handled or was
 // already gone; the status reports how many were handled, how many were already gone and how
-// many failed, and lblJumlahVirus shows how many are still listed. Every action uses the exact
+// many failed, and the found count shows how many are still listed. Every action uses the exact
 // path the walk found. The quarantine folder must be the user's own real folder, or nothing is
 // moved.
 class ResultListActions {

@@ -24,31 +24,31 @@ void ScanPresenter::started() {
     m_foundShown = 0;
     m_percentage = 0;
     m_view.clearRows();
-    m_view.setCaption(Control::lblPercentComplete, view::percentCaption(0));
+    m_view.setCaption(Control::PercentComplete, view::percentCaption(0));
     m_view.setProgress(0);
-    m_view.setCaption(Control::cmdScan, view::StopCaption);
-    m_view.setEnabled(Control::cmdHapus, false);
-    m_view.setEnabled(Control::cmdMenu, false);
-    m_view.setEnabled(Control::cmdKarantina, false);
-    m_view.setCaption(Control::lblFileDiperiksa, "0");
-    m_view.setCaption(Control::lblTotalFile, "0");
-    m_view.setCaption(Control::lblJumlahVirus, "0");
+    m_view.setCaption(Control::ScanButton, view::StopCaption);
+    m_view.setEnabled(Control::DeleteButton, false);
+    m_view.setEnabled(Control::MenuButton, false);
+    m_view.setEnabled(Control::QuarantineButton, false);
+    m_view.setCaption(Control::ExaminedCount, "0");
+    m_view.setCaption(Control::TotalCount, "0");
+    m_view.setCaption(Control::FoundCount, "0");
     m_view.clearUnreadable();
     // The banner runs while the files are counted, the clock through both passes.
-    m_view.setTimerEnabled(Timer::Timer2, true);
+    m_view.setTimerEnabled(Timer::Banner, true);
     m_banner.reset();
     m_started = m_now();
-    m_view.setTimerEnabled(Timer::Timer1, true);
+    m_view.setTimerEnabled(Timer::ElapsedClock, true);
 }
 
 void ScanPresenter::counted(std::uint64_t files) {
-    m_view.setTimerEnabled(Timer::Timer2, false);
-    view::setCaptionNumber(m_view, Control::lblTotalFile, files);
+    m_view.setTimerEnabled(Timer::Banner, false);
+    view::setCaptionNumber(m_view, Control::TotalCount, files);
 }
 
 void ScanPresenter::examining(std::string_view folder, std::size_t folderCharacters,
                               std::string_view name) {
-    m_view.setCaption(Control::status,
+    m_view.setCaption(Control::Status,
                       engine::StatusText(folder, folderCharacters, name, platform::PathSeparator));
 }
 
@@ -57,9 +57,9 @@ void ScanPresenter::examined(std::uint64_t examined, std::uint64_t counted) {
     // one does.
     if (m_foundShown != m_found) {
         m_foundShown = m_found;
-        view::setCaptionNumber(m_view, Control::lblJumlahVirus, m_found);
+        view::setCaptionNumber(m_view, Control::FoundCount, m_found);
     }
-    view::setCaptionNumber(m_view, Control::lblFileDiperiksa, examined);
+    view::setCaptionNumber(m_view, Control::ExaminedCount, examined);
     if (const auto now =
             view::roundedPercentage(static_cast<double>(examined), static_cast<double>(counted))) {
         m_percentage = *now;
@@ -67,7 +67,7 @@ void ScanPresenter::examined(std::uint64_t examined, std::uint64_t counted) {
     // More files than were counted (added between the passes) never show more than 100 %.
     if (m_percentage <= 100) {
         m_view.setProgress(m_percentage);
-        m_view.setCaption(Control::lblPercentComplete, view::percentCaption(m_percentage));
+        m_view.setCaption(Control::PercentComplete, view::percentCaption(m_percentage));
     }
 }
 
@@ -81,14 +81,14 @@ void ScanPresenter::unreadable(const view::UnreadableEntry& entry) {
 }
 
 void ScanPresenter::finished(const engine::ScanSummary& summary) {
-    m_view.setTimerEnabled(Timer::Timer1, false);
-    m_view.setTimerEnabled(Timer::Timer2, false);
-    view::setCaptionNumber(m_view, Control::lblJumlahVirus, summary.found);
-    m_view.setCaption(Control::cmdScan, view::ScanCaption);
-    m_view.setEnabled(Control::cmdMenu, true);
-    m_view.setEnabled(Control::cmdHapus, true);
-    m_view.setEnabled(Control::cmdKarantina, true);
-    m_view.setCaption(Control::status, outcomeText(summary));
+    m_view.setTimerEnabled(Timer::ElapsedClock, false);
+    m_view.setTimerEnabled(Timer::Banner, false);
+    view::setCaptionNumber(m_view, Control::FoundCount, summary.found);
+    m_view.setCaption(Control::ScanButton, view::ScanCaption);
+    m_view.setEnabled(Control::MenuButton, true);
+    m_view.setEnabled(Control::DeleteButton, true);
+    m_view.setEnabled(Control::QuarantineButton, true);
+    m_view.setCaption(Control::Status, outcomeText(summary));
     if (summary.stopped) {
         m_view.setProgress(0);
     } else if (summary.found > 0) {
@@ -97,19 +97,19 @@ void ScanPresenter::finished(const engine::ScanSummary& summary) {
 }
 
 void ScanPresenter::stopRequested() {
-    m_view.setCaption(Control::cmdScan, view::ScanCaption);
+    m_view.setCaption(Control::ScanButton, view::ScanCaption);
 }
 
 void ScanPresenter::timer1Tick() {
     // Rounded: a timer of a second may fall due a little early or late.
     m_view.setCaption(
-        Control::Label1,
+        Control::ElapsedTime,
         engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(m_now() - m_started)));
 }
 
 void ScanPresenter::timer2Tick() {
     if (auto text = m_banner.tick()) {
-        m_view.setCaption(Control::status, *text);
+        m_view.setCaption(Control::Status, *text);
     }
 }
 

@@ -25,12 +25,12 @@ public:
     engine::ScanSummary present(engine::ScanEngine& engine, const std::string& folder,
                                 const engine::StopToken& stop);
 
-    // Stop was asked for: cmdScan reads "Scan" again at once, while the scan unwinds.
+    // Stop was asked for: the Scan button reads "Scan" again at once, while the scan unwinds.
     void stopRequested();
 
-    // Timer1: the elapsed time of the scan, in whole seconds of a steady clock.
+    // The elapsed clock's timer: the elapsed time of the scan, in whole seconds of a steady clock.
     void timer1Tick();
-    // Timer2: the activity banner of the counting pass.
+    // The banner's timer: the activity banner of the counting pass.
     void timer2Tick();
 
     void counted(std::uint64_t files) override;
@@ -50,7 +50,7 @@ private:
     engine::ActivityBanner m_banner;
     std::chrono::steady_clock::time_point m_started{};
     std::uint64_t m_found = 0;      // rows shown
-    std::uint64_t m_foundShown = 0; // in lblJumlahVirus
+    std::uint64_t m_foundShown = 0; // in the found count
     std::int16_t m_percentage = 0;
 };
 

@@ -10,25 +10,26 @@
 
 namespace trelin::view {
 
-// The named controls of the main window that the engine reads and changes.
+// The named controls of the main window that the scan and the actions show themselves in.
 enum class Control : std::uint8_t {
-    cmdScan,
-    cmdHapus,
-    cmdKarantina,
-    cmdMenu,
-    status,
-    lblFileDiperiksa,
-    lblTotalFile,
-    lblJumlahVirus,
-    lblPercentComplete,
-    Label1,
+    ScanButton,       // "Scan", "Stop" while a scan runs
+    DeleteButton,     // "Hapus"
+    QuarantineButton, // "Karantina"
+    MenuButton,       // "Menu"
+    Status,           // the status line
+    ExaminedCount,    // files examined
+    TotalCount,       // files counted
+    FoundCount,       // detections
+    PercentComplete,  // "42 % Complete..."
+    ElapsedTime,      // "Elapsed : 00:00:03"
 };
-inline constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::Label1) + 1;
+inline constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::ElapsedTime) + 1;
 
-enum class Timer : std::uint8_t { Timer1, Timer2 };
-// The periods of the two timers: the elapsed clock's and the activity banner's.
-inline constexpr int Timer1IntervalMs = 1000;
-inline constexpr int Timer2IntervalMs = 500;
+// The elapsed time's clock and the activity banner of the counting pass.
+enum class Timer : std::uint8_t { ElapsedClock, Banner };
+// Their periods.
+inline constexpr int ElapsedClockIntervalMs = 1000;
+inline constexpr int BannerIntervalMs = 500;
 
 // One row of the result list.
 struct DetectionRow {
@@ -62,7 +63,7 @@ public:
     virtual void setCaption(Control control, std::string_view text) = 0;
     virtual void setEnabled(Control control, bool enabled) = 0;
 
-    // ListView1. Positions count from 1; a position that names no row gives nothing, and
+    // The result list. Positions count from 1; a position that names no row gives nothing, and
     // removing it fails without effect.
     virtual void clearRows() = 0;
     virtual void appendRow(DetectionRow row) = 0;
@@ -79,7 +80,7 @@ public:
     virtual void clearUnreadable() = 0;
     virtual void noteUnreadable(UnreadableEntry entry) = 0;
 
-    // ProgressBar1, 0 to 100.
+    // The progress bar, 0 to 100.
     virtual void setProgress(int value) = 0;
 
     virtual void setTimerEnabled(Timer timer, bool enabled) = 0;

@@ -16,23 +16,23 @@ std::string percentCaption(int percentage) {
 
 std::string_view initialCaption(Control control) {
     switch (control) {
-    case Control::cmdScan:
+    case Control::ScanButton:
         return ScanCaption;
-    case Control::cmdHapus:
+    case Control::DeleteButton:
         return "Hapus";
-    case Control::cmdKarantina:
+    case Control::QuarantineButton:
         return "Karantina";
-    case Control::cmdMenu:
+    case Control::MenuButton:
         return "Menu";
-    case Control::status:
+    case Control::Status:
         return "";
-    case Control::lblFileDiperiksa:
-    case Control::lblTotalFile:
-    case Control::lblJumlahVirus:
+    case Control::ExaminedCount:
+    case Control::TotalCount:
+    case Control::FoundCount:
         return "0";
-    case Control::lblPercentComplete:
+    case Control::PercentComplete:
         return "0 % Complete...";
-    case Control::Label1:
+    case Control::ElapsedTime:
         return "Elapsed : 00:00:00";
     }
     return "";

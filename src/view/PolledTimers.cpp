@@ -4,11 +4,12 @@ namespace trelin::view {
 namespace {
 
 std::chrono::milliseconds intervalOf(Timer timer) {
-    return std::chrono::milliseconds(timer == Timer::Timer1 ? Timer1IntervalMs : Timer2IntervalMs);
+    return std::chrono::milliseconds(timer == Timer::ElapsedClock ? ElapsedClockIntervalMs
+                                                                  : BannerIntervalMs);
 }
 
 std::size_t slotOf(Timer timer) {
-    return timer == Timer::Timer1 ? 0 : 1;
+    return timer == Timer::ElapsedClock ? 0 : 1;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace trelin::view {
 
-// Timer1 and Timer2 for a view without an event loop of its own: each yield asks which ticks
+// The two timers for a view without an event loop of its own: each yield asks which ticks
 // have fallen due. A tick that fell due several times before a yield is served once, and the
 // period then starts again from that yield, as the window's timers do.
 class PolledTimers {

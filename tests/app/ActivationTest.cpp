@@ -183,7 +183,7 @@ TEST(AntivirusActivation, RunsAgainOnReturnFromAnOwnWindowButNotFromAMessageBox)
     auto& window = harness.shownWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto afterStart = harness.dialogs.messages.size();
-    window.setCaption(view::Control::status, "something else");
+    window.setCaption(view::Control::Status, "something else");
 
     QWidget about;
     window.adoptAuxiliaryWindow(&about);
@@ -198,7 +198,7 @@ TEST(AntivirusActivation, RunsAgainOnReturnFromAnOwnWindowButNotFromAMessageBox)
     EXPECT_EQ(harness.dialogs.messages.size(), afterStart + 1) << "the notice shows again";
 
     // A window the program does not own (a message box, a dialog) brings no activation.
-    window.setCaption(view::Control::status, "after a message box");
+    window.setCaption(view::Control::Status, "after a message box");
     QWidget messageBox;
     messageBox.show();
     messageBox.activateWindow();

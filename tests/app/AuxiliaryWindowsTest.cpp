@@ -79,7 +79,7 @@ TEST(AntivirusAuxiliaryWindows, ClosingAnOwnWindowRunsTheActivationStepsAgain) {
         auto& window = harness.shownWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         const auto noticesBefore = harness.dialogs.messages.size();
-        window.setCaption(view::Control::status, "before the window");
+        window.setCaption(view::Control::Status, "before the window");
 
         trigger(window, entry);
         QWidget* other = theOtherWindow(window);

@@ -94,8 +94,8 @@ TEST(AntivirusLayout, CaptionsToolTipsAndListHeadersAreTheProgramsOwn) {
 TEST(AntivirusLayout, FixedSizeLabelsHoldTheirLongestTextsWithoutClipping) {
     AppHarness harness;
     auto& window = harness.window();
-    window.setCaption(view::Control::lblPercentComplete, "100 % Complete...");
-    window.setCaption(view::Control::Label1, "Elapsed : 99:59:59");
+    window.setCaption(view::Control::PercentComplete, "100 % Complete...");
+    window.setCaption(view::Control::ElapsedTime, "Elapsed : 99:59:59");
     for (const char* name :
          {"jumlah_file", "persen", "Virus_Ditemukan", "lblPercentComplete", "Label1"}) {
         auto* label = qobject_cast<QLabel*>(harness.child(name));
@@ -156,7 +156,7 @@ TEST(AntivirusLayout, TheSixButtonCaptionsLookBoldAndSitWholeOnOneLineInsideTheB
 TEST(AntivirusLayout, TheElapsedLabelLooksBoldAndHoldsItsLongestText) {
     AppHarness harness;
     auto& window = harness.shownWindow();
-    window.setCaption(view::Control::Label1, "Elapsed : 99:59:59");
+    window.setCaption(view::Control::ElapsedTime, "Elapsed : 99:59:59");
     auto* label = qobject_cast<QLabel*>(harness.child("Label1"));
     ASSERT_NE(label, nullptr);
     const QString text = label->text();

@@ -59,7 +59,7 @@ protected:
         serve();
         noticesAtStart = notices();
         ASSERT_EQ(noticesAtStart, 1) << "the first activation";
-        window.setCaption(view::Control::status, "elsewhere");
+        window.setCaption(view::Control::Status, "elsewhere");
         // Each message box takes the keyboard, and closing it gives it back to nobody, as on
         // an X server without a window manager.
         harness.dialogs.whileMessage = [] {
@@ -161,7 +161,7 @@ TEST_F(ReturnTest, LeavingAnOwnWindowRunsTheStepsOnceAndHandsTheKeyboardBack) {
     for (const auto& own : OwnWindows) {
         for (const Leave how : {Leave::OwnButton, Leave::CloseBox, Leave::Hide}) {
             SCOPED_TRACE(std::string(own.opener) + ", " + nameOf(how));
-            window.setCaption(view::Control::status, "elsewhere");
+            window.setCaption(view::Control::Status, "elsewhere");
             const int before = stepsRun();
             QWidget* other = open(own);
             ASSERT_NE(other, nullptr);
@@ -179,7 +179,7 @@ TEST_F(ReturnTest, LeavingAnOwnWindowRunsTheStepsOnceAndHandsTheKeyboardBack) {
 TEST_F(ReturnTest, AClickOnADisabledMainWindowAMessageBoxOrTheFolderDialogIsNoReturn) {
     for (const auto& own : OwnWindows) {
         SCOPED_TRACE(own.opener);
-        window.setCaption(view::Control::status, "elsewhere");
+        window.setCaption(view::Control::Status, "elsewhere");
         const int before = stepsRun();
         QWidget* other = open(own);
         ASSERT_NE(other, nullptr);
@@ -227,7 +227,7 @@ TEST_F(ReturnTest, AClickOnADisabledMainWindowAMessageBoxOrTheFolderDialogIsNoRe
     };
     for (const auto& visit : visits) {
         SCOPED_TRACE(visit.name);
-        window.setCaption(view::Control::status, "elsewhere");
+        window.setCaption(view::Control::Status, "elsewhere");
         const int before = stepsRun();
         visit.visit();
         serve();

@@ -122,7 +122,7 @@ TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
     harness.click("cmdScan");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
     EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("0"));
-    EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Scan");
+    EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Scan");
 
     // After a scan, a cancelled dialog leaves its result as it was.
     harness.scanFolder.write("eicar.com", eicar());
@@ -155,7 +155,7 @@ TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
         disabledDuringScan = !harness.child("cmdHapus")->isEnabled() &&
                              !harness.child("cmdMenu")->isEnabled() &&
                              !harness.child("cmdKarantina")->isEnabled();
-        EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Stop");
+        EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Stop");
         harness.click("cmdScan");
     });
 
@@ -165,7 +165,7 @@ TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Proses dihentikan, tak ada virus ditemukan."));
     EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 0);
-    EXPECT_EQ(harness.window().caption(view::Control::cmdScan), "Scan");
+    EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Scan");
 }
 
 TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
@@ -267,7 +267,7 @@ TEST(AntivirusWindowScan, TheStatusShowsANameLikeMarkupAsItIs) {
     AppHarness harness;
     harness.shownWindow();
     const std::string text = "/home/<b>tebal</b>/<i>miring</i>.exe";
-    harness.window().setCaption(view::Control::status, text);
+    harness.window().setCaption(view::Control::Status, text);
     auto* status = qobject_cast<QLabel*>(harness.child("status"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text().toStdString(), text);

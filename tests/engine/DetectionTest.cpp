@@ -24,7 +24,7 @@ TEST_F(EngineDetection, CrcHitListsTheDatabaseNameThePathAndTheSize) {
     EXPECT_EQ(view.rows[0].path, under("known.bin"));
     EXPECT_EQ(view.rows[0].size, known.size());
     EXPECT_EQ(view.rows[0].remark, "");
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "1");
+    EXPECT_EQ(caption(Control::FoundCount), "1");
 }
 
 TEST(EngineChecksumKey, FilesAreLookedUpUnderUppercaseHexWithoutLeadingZeros) {
@@ -109,7 +109,7 @@ TEST(EngineStringDetection, NamesTheVirusAndTellsAnInfectedFileFromTheVirusItsel
         harness.scan();
         if (c.virus.empty()) {
             EXPECT_TRUE(harness.view.rows.empty());
-            EXPECT_EQ(harness.caption(Control::lblJumlahVirus), "0");
+            EXPECT_EQ(harness.caption(Control::FoundCount), "0");
             continue;
         }
         ASSERT_EQ(harness.view.rows.size(), 1u);
@@ -118,7 +118,7 @@ TEST(EngineStringDetection, NamesTheVirusAndTellsAnInfectedFileFromTheVirusItsel
         EXPECT_EQ(row.path, harness.under(c.fileName));
         EXPECT_EQ(row.size, c.content.size());
         EXPECT_EQ(row.remark, c.remark);
-        EXPECT_EQ(harness.caption(Control::lblJumlahVirus), "1");
+        EXPECT_EQ(harness.caption(Control::FoundCount), "1");
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(EngineDetection, FileTheStringDetectorListedIsNotGivenToTheCrcDetector) {
     EXPECT_EQ(view.rows[0].virusName, "w32.service.exe");
     EXPECT_EQ(view.rows[1].path, under("y.exe"));
     EXPECT_EQ(view.rows[1].virusName, "w32.YByChecksum");
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
+    EXPECT_EQ(caption(Control::FoundCount), "2");
     EXPECT_EQ(view.appendedPaths.size(), 2u);
 }
 
@@ -172,7 +172,7 @@ TEST_F(EngineDetection, RunningProgramsAreStoppedAfterTheRowAndBeforeTheCount) {
     EXPECT_EQ(stopper.calls[1].rowsThen, 2u);
     EXPECT_EQ(stopper.calls[1].lastRowPathThen, under("b.dat"));
     EXPECT_EQ(stopper.calls[1].counterThen, "1");
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
+    EXPECT_EQ(caption(Control::FoundCount), "2");
 }
 
 } // namespace

@@ -144,7 +144,7 @@ public:
     explicit RecordingStopper(const testing::RecordingView& view) : m_view(view) {}
 
     void stopProgramsRunning(const std::string& path, const platform::FileStamp&) override {
-        calls.push_back({path, m_view.rowCount(), m_view.caption(Control::lblJumlahVirus),
+        calls.push_back({path, m_view.rowCount(), m_view.caption(Control::FoundCount),
                          m_view.rows.empty() ? std::string() : m_view.rows.back().path});
     }
 

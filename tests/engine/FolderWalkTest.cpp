@@ -45,8 +45,8 @@ TEST_F(EngineFolderWalk, VisitsAFoldersOwnFilesFirstThenItsSubfoldersInByteOrder
     // One status line per examined file, then the outcome.
     expectedStatus.push_back("Pemeriksaan selesai, tak ada virus ditemukan.");
     EXPECT_EQ(view.statusCaptions, expectedStatus);
-    EXPECT_EQ(caption(Control::lblTotalFile), "8");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "8");
+    EXPECT_EQ(caption(Control::TotalCount), "8");
+    EXPECT_EQ(caption(Control::ExaminedCount), "8");
 }
 
 TEST_F(EngineFolderWalk, ChosenFolderWithATrailingSeparatorGetsNoSecondOne) {
@@ -76,9 +76,9 @@ TEST_F(EngineFolderWalk, SubfolderThatVanishedBetweenThePassesIsPassedOver) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(files.opened, (std::vector<std::string>{under("a/1.txt"), under("c/3.exe")}));
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("c/3.exe")});
-    EXPECT_EQ(caption(Control::lblTotalFile), "3");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "3");
+    EXPECT_EQ(caption(Control::ExaminedCount), "2");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }
 
 TEST_F(EngineFolderWalk, ShowsTheRoundedPercentageAfterEveryExaminedFile) {
@@ -118,9 +118,9 @@ TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
     scan();
 
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("t.exe"), under("Karantina2/r.exe")}));
-    EXPECT_EQ(caption(Control::lblTotalFile), "4");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 2 virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "4");
+    EXPECT_EQ(caption(Control::ExaminedCount), "4");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 2 virus ditemukan.");
 }
 #else
 TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
@@ -134,9 +134,9 @@ TEST_F(EngineFolderWalk, QuarantineFolderIsCountedAndExaminedButNeverDetected) {
 
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("t.exe"), under("Karantina2/r.exe"),
                                                     under("karantina/s.exe")}));
-    EXPECT_EQ(caption(Control::lblTotalFile), "5");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "5");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 3 virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "5");
+    EXPECT_EQ(caption(Control::ExaminedCount), "5");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 3 virus ditemukan.");
 }
 #endif
 
@@ -173,7 +173,7 @@ TEST(EngineQuarantineIdentity, OnlyTheAcceptedQuarantineIsSkipped) {
             expected.push_back(hidden);
         }
         EXPECT_EQ(harness.rowPaths(), expected);
-        EXPECT_EQ(harness.caption(Control::lblFileDiperiksa), "2");
+        EXPECT_EQ(harness.caption(Control::ExaminedCount), "2");
     }
 }
 #endif
@@ -185,7 +185,7 @@ TEST_F(EngineFolderWalk, QuarantineNamedWithATrailingSeparatorIsSkippedToo) {
     scan();
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("Karantina2/r.exe")});
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
+    EXPECT_EQ(caption(Control::ExaminedCount), "2");
 }
 
 #ifndef _WIN32 // FIFOs and POSIX links; the Windows platform tests cover junctions
@@ -202,9 +202,9 @@ TEST_F(EngineFolderWalk, LinksAndFifosAreCountedAndExaminedButNeverOpenedOrFollo
     EXPECT_EQ(rowPaths(), std::vector<std::string>{real});
     EXPECT_EQ(files.opened, std::vector<std::string>{real});
     EXPECT_EQ(files.listed, (std::vector<std::string>{withSeparator(root), withSeparator(root)}));
-    EXPECT_EQ(caption(Control::lblTotalFile), "4");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "4");
+    EXPECT_EQ(caption(Control::ExaminedCount), "4");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }
 #endif
 
@@ -241,7 +241,7 @@ TEST_F(EngineFolderWalk, SizeLimitsDecideWhichDetectorsSeeAFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scan(tmp / c.name);
-        EXPECT_EQ(caption(Control::lblFileDiperiksa), "1");
+        EXPECT_EQ(caption(Control::ExaminedCount), "1");
         if (c.expectedVirus.empty()) {
             EXPECT_TRUE(view.rows.empty());
             continue;
@@ -265,7 +265,7 @@ TEST_F(EngineFolderWalk, FilesOfFourGibibytesAndTwoBytesAreNotTakenForTwoByteFil
     scan();
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("small.txt")});
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "3");
+    EXPECT_EQ(caption(Control::ExaminedCount), "3");
 }
 
 } // namespace

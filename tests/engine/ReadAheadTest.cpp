@@ -374,8 +374,8 @@ protected:
             outcome.stopped.push_back(call.path);
         }
         for (const Control control :
-             {Control::lblJumlahVirus, Control::lblFileDiperiksa, Control::lblTotalFile,
-              Control::lblPercentComplete, Control::status}) {
+             {Control::FoundCount, Control::ExaminedCount, Control::TotalCount,
+              Control::PercentComplete, Control::Status}) {
             outcome.captions.push_back(caption(control));
         }
         return outcome;
@@ -446,7 +446,7 @@ TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScan
         SCOPED_TRACE(stopAt);
         const std::string at = std::to_string(stopAt);
         view.onYield = [&] {
-            if (caption(Control::lblFileDiperiksa) == at && caption(Control::cmdScan) == "Stop") {
+            if (caption(Control::ExaminedCount) == at && caption(Control::ScanButton) == "Stop") {
                 requestStop();
             }
         };
@@ -454,12 +454,12 @@ TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScan
         ASSERT_EQ(view.rows.size(), static_cast<std::size_t>(stopAt));
         EXPECT_EQ(view.rows.back().path,
                   under((stopAt <= 100 ? "a/f" : "b/f") + std::to_string(999 + stopAt) + ".exe"));
-        EXPECT_EQ(caption(Control::status), "Proses dihentikan, " + at + " virus ditemukan.");
+        EXPECT_EQ(caption(Control::Status), "Proses dihentikan, " + at + " virus ditemukan.");
 
         view.onYield = nullptr;
         scan();
         EXPECT_EQ(view.rows.size(), 200u);
-        EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 200 virus ditemukan.");
+        EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 200 virus ditemukan.");
     }
 }
 
@@ -476,7 +476,7 @@ TEST_F(EngineReadAhead, FilesRemovedWhileTheyAreReadAheadAreNeverCalledUnreadabl
     }
     files.traceFileOpens = false;
     view.onYield = [&] {
-        if (caption(Control::lblFileDiperiksa) == "30") {
+        if (caption(Control::ExaminedCount) == "30") {
             for (const auto& path : removed) {
                 std::filesystem::remove(testing::nativePath(path));
             }
@@ -495,7 +495,7 @@ TEST_F(EngineReadAhead, FilesRemovedWhileTheyAreReadAheadAreNeverCalledUnreadabl
                     std::find(removed.begin(), removed.end(), path) != removed.end())
             << path;
     }
-    EXPECT_EQ(caption(Control::status),
+    EXPECT_EQ(caption(Control::Status),
               "Pemeriksaan selesai, " + std::to_string(rows.size()) + " virus ditemukan.");
 }
 

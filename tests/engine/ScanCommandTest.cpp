@@ -35,26 +35,26 @@ protected:
     }
 
     bool buttonsEnabled() const {
-        return view.enabled(Control::cmdHapus) && view.enabled(Control::cmdMenu) &&
-               view.enabled(Control::cmdKarantina);
+        return view.enabled(Control::DeleteButton) && view.enabled(Control::MenuButton) &&
+               view.enabled(Control::QuarantineButton);
     }
 };
 
 TEST_F(EngineScanCommand, EmptyFolderCompletesWithNothingFound) {
     view.setProgress(40);
-    view.setCaption(Control::lblPercentComplete, "40 % Complete...");
+    view.setCaption(Control::PercentComplete, "40 % Complete...");
 
     scan();
 
     EXPECT_EQ(summary.folder, root);
-    EXPECT_EQ(caption(Control::lblTotalFile), "0");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "0");
+    EXPECT_EQ(caption(Control::ExaminedCount), "0");
+    EXPECT_EQ(caption(Control::FoundCount), "0");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, tak ada virus ditemukan.");
     EXPECT_EQ(view.progress, 0);
-    EXPECT_EQ(caption(Control::lblPercentComplete), "0 % Complete...");
+    EXPECT_EQ(caption(Control::PercentComplete), "0 % Complete...");
     EXPECT_EQ(view.beeps, 0);
-    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_EQ(caption(Control::ScanButton), "Scan");
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(engine().scanRunning());
 }
@@ -70,9 +70,9 @@ TEST_F(EngineScanCommand, CompleteScanWithDetectionsReportsTheRowsAndBeeps) {
     std::vector<std::string> scanCaptions;
     int yieldsWithButtonsEnabled = 0;
     view.onYield = [&] {
-        scanCaptions.push_back(caption(Control::cmdScan));
-        if (view.enabled(Control::cmdHapus) || view.enabled(Control::cmdMenu) ||
-            view.enabled(Control::cmdKarantina)) {
+        scanCaptions.push_back(caption(Control::ScanButton));
+        if (view.enabled(Control::DeleteButton) || view.enabled(Control::MenuButton) ||
+            view.enabled(Control::QuarantineButton)) {
             ++yieldsWithButtonsEnabled;
         }
         EXPECT_TRUE(engine().scanRunning());
@@ -84,13 +84,13 @@ TEST_F(EngineScanCommand, CompleteScanWithDetectionsReportsTheRowsAndBeeps) {
     EXPECT_EQ(yieldsWithButtonsEnabled, 0);
     EXPECT_EQ(rowPaths(),
               (std::vector<std::string>{under("a.exe"), under("b.exe"), under("c.dat")}));
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "3");
-    EXPECT_EQ(caption(Control::lblTotalFile), "4");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 3 virus ditemukan.");
+    EXPECT_EQ(caption(Control::FoundCount), "3");
+    EXPECT_EQ(caption(Control::TotalCount), "4");
+    EXPECT_EQ(caption(Control::ExaminedCount), "4");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 3 virus ditemukan.");
     EXPECT_EQ(view.beeps, 1);
     EXPECT_EQ(view.progress, 100);
-    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_EQ(caption(Control::ScanButton), "Scan");
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(engine().scanRunning());
 }
@@ -101,7 +101,7 @@ TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
     const std::string second = tmp.makeFolder("second");
     tmp.write("second/clean.txt", "nothing here");
     scan();
-    ASSERT_EQ(caption(Control::lblJumlahVirus), "2");
+    ASSERT_EQ(caption(Control::FoundCount), "2");
 
     bool firstYieldSeen = false;
     view.onYield = [&] {
@@ -110,10 +110,10 @@ TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
         }
         firstYieldSeen = true;
         EXPECT_EQ(view.rowCount(), 0u);
-        EXPECT_EQ(caption(Control::lblTotalFile), "0");
-        EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
-        EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
-        EXPECT_EQ(caption(Control::lblPercentComplete), "0 % Complete...");
+        EXPECT_EQ(caption(Control::TotalCount), "0");
+        EXPECT_EQ(caption(Control::ExaminedCount), "0");
+        EXPECT_EQ(caption(Control::FoundCount), "0");
+        EXPECT_EQ(caption(Control::PercentComplete), "0 % Complete...");
         EXPECT_EQ(view.progress, 0);
     };
     scan(second);
@@ -121,10 +121,10 @@ TEST_F(EngineScanCommand, SecondScanStartsFromAResetWindow) {
     EXPECT_TRUE(firstYieldSeen);
     EXPECT_EQ(summary.folder, second);
     EXPECT_TRUE(view.rows.empty());
-    EXPECT_EQ(caption(Control::lblTotalFile), "1");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "1");
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "0");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "1");
+    EXPECT_EQ(caption(Control::ExaminedCount), "1");
+    EXPECT_EQ(caption(Control::FoundCount), "0");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, tak ada virus ditemukan.");
     EXPECT_EQ(view.beeps, 1); // only the first scan's
 }
 
@@ -139,14 +139,14 @@ TEST_F(EngineScanCommand, StopDuringCountingKeepsTheCountSoFarAndExaminesNothing
     };
     scan();
 
-    EXPECT_EQ(caption(Control::lblTotalFile), "4");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "0");
+    EXPECT_EQ(caption(Control::TotalCount), "4");
+    EXPECT_EQ(caption(Control::ExaminedCount), "0");
     EXPECT_TRUE(view.appendedPaths.empty());
     EXPECT_TRUE(files.opened.empty());
-    EXPECT_EQ(caption(Control::status), "Proses dihentikan, tak ada virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Proses dihentikan, tak ada virus ditemukan.");
     EXPECT_EQ(view.progress, 0);
     EXPECT_EQ(view.beeps, 0);
-    EXPECT_EQ(caption(Control::cmdScan), "Scan");
+    EXPECT_EQ(caption(Control::ScanButton), "Scan");
     EXPECT_TRUE(buttonsEnabled());
     EXPECT_FALSE(engine().scanRunning());
 }
@@ -156,7 +156,7 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
         write(name, infected());
     }
     view.onYield = [&] {
-        if (caption(Control::lblFileDiperiksa) == "2" && caption(Control::cmdScan) == "Stop") {
+        if (caption(Control::ExaminedCount) == "2" && caption(Control::ScanButton) == "Stop") {
             requestStop();
         }
     };
@@ -164,12 +164,12 @@ TEST_F(EngineScanCommand, StopDuringScanningKeepsTheRowsFound) {
 
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{under("a.exe"), under("b.exe")}));
     EXPECT_EQ(files.opened, rowPaths());
-    EXPECT_EQ(caption(Control::lblJumlahVirus), "2");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
-    EXPECT_EQ(caption(Control::lblTotalFile), "4");
-    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 2 virus ditemukan.");
+    EXPECT_EQ(caption(Control::FoundCount), "2");
+    EXPECT_EQ(caption(Control::ExaminedCount), "2");
+    EXPECT_EQ(caption(Control::TotalCount), "4");
+    EXPECT_EQ(caption(Control::Status), "Proses dihentikan, 2 virus ditemukan.");
     EXPECT_EQ(view.progress, 0);
-    EXPECT_EQ(caption(Control::lblPercentComplete), "50 % Complete...");
+    EXPECT_EQ(caption(Control::PercentComplete), "50 % Complete...");
     EXPECT_EQ(view.beeps, 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
     int presses = 0;
     bool runningAtSecondPress = false;
     view.onYield = [&] {
-        if (presses == 0 && caption(Control::lblFileDiperiksa) == "1") {
+        if (presses == 0 && caption(Control::ExaminedCount) == "1") {
             ++presses;
             requestStop();
         } else if (presses == 1) {
@@ -193,7 +193,7 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
             runningAtSecondPress = engine().scanRunning();
             requestStop();
             scan(other); // while the walk still unwinds its folders
-            EXPECT_EQ(caption(Control::cmdScan), "Scan");
+            EXPECT_EQ(caption(Control::ScanButton), "Scan");
         }
     };
     scan();
@@ -202,7 +202,7 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
     EXPECT_TRUE(runningAtSecondPress);
     EXPECT_EQ(summary.folder, root);
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d1/d2/x1.exe")});
-    EXPECT_EQ(caption(Control::status), "Proses dihentikan, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Proses dihentikan, 1 virus ditemukan.");
     EXPECT_FALSE(engine().scanRunning());
 
     // Once unwound, a scan starts again, and a stop asked for between scans stops nothing.
@@ -210,7 +210,7 @@ TEST_F(EngineScanCommand, NothingStartsWhileAStoppedScanUnwinds) {
     requestStop();
     scan(other);
     EXPECT_EQ(summary.folder, other);
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 1 virus ditemukan.");
 }
 
 TEST_F(EngineScanCommand, FileDeletedBetweenThePassesStillEndsAsComplete) {
@@ -226,9 +226,9 @@ TEST_F(EngineScanCommand, FileDeletedBetweenThePassesStillEndsAsComplete) {
     scan();
 
     ASSERT_EQ(rootListings, 2);
-    EXPECT_EQ(caption(Control::lblTotalFile), "3");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "2");
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::TotalCount), "3");
+    EXPECT_EQ(caption(Control::ExaminedCount), "2");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 1 virus ditemukan.");
     EXPECT_EQ(view.beeps, 1);
     EXPECT_EQ(view.progress, 67);
 }
@@ -245,13 +245,13 @@ TEST_F(EngineScanCommand, FileAddedBetweenThePassesIsExaminedAndTheScanIsComplet
     };
     scan();
 
-    EXPECT_EQ(caption(Control::lblTotalFile), "3");
-    EXPECT_EQ(caption(Control::lblFileDiperiksa), "4");
+    EXPECT_EQ(caption(Control::TotalCount), "3");
+    EXPECT_EQ(caption(Control::ExaminedCount), "4");
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("d.exe")});
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 1 virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 1 virus ditemukan.");
     // 133 % is never shown.
     EXPECT_EQ(view.progress, 100);
-    EXPECT_EQ(caption(Control::lblPercentComplete), "100 % Complete...");
+    EXPECT_EQ(caption(Control::PercentComplete), "100 % Complete...");
     for (const int value : view.progressValues) {
         EXPECT_LE(value, 100);
     }

@@ -17,10 +17,10 @@ protected:
     // What the window's timers would do if both fell due at every yield: each enabled timer
     // ticks once.
     void serveDueTicks() {
-        if (view.timerEnabled(Timer::Timer2)) {
+        if (view.timerEnabled(Timer::Banner)) {
             presenter.timer2Tick();
         }
-        if (view.timerEnabled(Timer::Timer1)) {
+        if (view.timerEnabled(Timer::ElapsedClock)) {
             clockTick();
             ++clockTicks;
         }
@@ -32,17 +32,17 @@ protected:
 TEST_F(EngineScanTimers, TicksWriteTheClockLabelAndTheStatus) {
     clockTick();
     clockTick();
-    EXPECT_EQ(caption(Control::Label1), "Elapsed : 00:00:02");
+    EXPECT_EQ(caption(Control::ElapsedTime), "Elapsed : 00:00:02");
 
     for (int tick = 0; tick < 5; ++tick) {
         presenter.timer2Tick();
     }
-    EXPECT_EQ(caption(Control::status), Banner + "....");
+    EXPECT_EQ(caption(Control::Status), Banner + "....");
     const auto writes = view.statusCaptions.size();
     presenter.timer2Tick(); // the resting tick
     EXPECT_EQ(view.statusCaptions.size(), writes);
     presenter.timer2Tick();
-    EXPECT_EQ(caption(Control::status), Banner);
+    EXPECT_EQ(caption(Control::Status), Banner);
 }
 
 TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses) {
@@ -56,12 +56,12 @@ TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses
     };
     std::vector<AtYield> seen;
     view.onYield = [&] {
-        seen.push_back({caption(Control::lblTotalFile) == "0", view.timerEnabled(Timer::Timer1),
-                        view.timerEnabled(Timer::Timer2)});
+        seen.push_back({caption(Control::TotalCount) == "0", view.timerEnabled(Timer::ElapsedClock),
+                        view.timerEnabled(Timer::Banner)});
         serveDueTicks();
     };
-    ASSERT_FALSE(view.timerEnabled(Timer::Timer1));
-    ASSERT_FALSE(view.timerEnabled(Timer::Timer2));
+    ASSERT_FALSE(view.timerEnabled(Timer::ElapsedClock));
+    ASSERT_FALSE(view.timerEnabled(Timer::Banner));
     scan();
 
     int countingYields = 0;
@@ -73,9 +73,10 @@ TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses
     }
     EXPECT_GT(countingYields, 0);
     EXPECT_GT(scanningYields, 0);
-    EXPECT_FALSE(view.timerEnabled(Timer::Timer1));
-    EXPECT_FALSE(view.timerEnabled(Timer::Timer2));
-    EXPECT_EQ(caption(Control::Label1), engine::elapsedCaption(std::chrono::seconds(clockTicks)));
+    EXPECT_FALSE(view.timerEnabled(Timer::ElapsedClock));
+    EXPECT_FALSE(view.timerEnabled(Timer::Banner));
+    EXPECT_EQ(caption(Control::ElapsedTime),
+              engine::elapsedCaption(std::chrono::seconds(clockTicks)));
 
     // The banner's texts come first, one per counting yield; none once files are examined.
     ASSERT_GE(view.statusCaptions.size(), static_cast<std::size_t>(countingYields));
@@ -84,7 +85,7 @@ TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses
         EXPECT_EQ(banner, i < static_cast<std::size_t>(countingYields)) << view.statusCaptions[i];
     }
     EXPECT_EQ(view.statusCaptions.front(), Banner);
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, tak ada virus ditemukan.");
 }
 
 TEST_F(EngineScanTimers, NewScanRestartsTheClockAndTheBannerButKeepsTheLabelUntilItsFirstTick) {
@@ -92,7 +93,7 @@ TEST_F(EngineScanTimers, NewScanRestartsTheClockAndTheBannerButKeepsTheLabelUnti
     write("b.txt", "2");
     view.onYield = [&] { serveDueTicks(); };
     scan();
-    const std::string firstScanTime = caption(Control::Label1);
+    const std::string firstScanTime = caption(Control::ElapsedTime);
     ASSERT_NE(firstScanTime, "Elapsed : 00:00:00");
     ASSERT_EQ(view.statusCaptions.front(), Banner);
     ASSERT_NE(view.statusCaptions[1], Banner);
@@ -102,10 +103,10 @@ TEST_F(EngineScanTimers, NewScanRestartsTheClockAndTheBannerButKeepsTheLabelUnti
     view.onYield = [&] {
         if (firstYield) {
             firstYield = false;
-            EXPECT_EQ(caption(Control::Label1), firstScanTime);
+            EXPECT_EQ(caption(Control::ElapsedTime), firstScanTime);
             serveDueTicks();
-            EXPECT_EQ(caption(Control::Label1), "Elapsed : 00:00:01");
-            EXPECT_EQ(caption(Control::status), Banner);
+            EXPECT_EQ(caption(Control::ElapsedTime), "Elapsed : 00:00:01");
+            EXPECT_EQ(caption(Control::Status), Banner);
             return;
         }
         serveDueTicks();
@@ -137,7 +138,7 @@ TEST_F(EngineScanTimers, TheClockShowsTheTimeThatPassedNotHowManyTicksCame) {
         for (const auto& tick : ticks) {
             now += tick.later;
             presenter.timer1Tick();
-            EXPECT_EQ(caption(Control::Label1), tick.caption);
+            EXPECT_EQ(caption(Control::ElapsedTime), tick.caption);
         }
     };
     scan();

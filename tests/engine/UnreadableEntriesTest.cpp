@@ -37,7 +37,7 @@ TEST_F(EngineUnreadable, NeitherEmptyNorUnreadableFilesAreLookedUp) {
     for (const auto& entry : view.unreadable) {
         EXPECT_EQ(entry.reason, "akses ditolak");
     }
-    EXPECT_EQ(caption(Control::status),
+    EXPECT_EQ(caption(Control::Status),
               "Pemeriksaan selesai, tak ada virus ditemukan. 2 tidak dapat dibaca.");
     EXPECT_EQ(summary.unreadable.size(), 2u);
 }
@@ -58,7 +58,7 @@ TEST_F(EngineUnreadable, AFileGoneBeforeItIsOpenedIsNoGapAndANewScanStartsAfresh
     };
     scan();
     EXPECT_TRUE(view.unreadable.empty());
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, tak ada virus ditemukan.");
 }
 
 TEST_F(EngineUnreadable, AStoppedScanStillCountsWhatItCouldNotRead) {
@@ -66,12 +66,12 @@ TEST_F(EngineUnreadable, AStoppedScanStillCountsWhatItCouldNotRead) {
     write("b.exe", "clean");
     files.denied = {refused};
     view.onYield = [&] {
-        if (!view.unreadable.empty() && caption(Control::cmdScan) == view::StopCaption) {
+        if (!view.unreadable.empty() && caption(Control::ScanButton) == view::StopCaption) {
             requestStop();
         }
     };
     scan();
-    EXPECT_EQ(caption(Control::status),
+    EXPECT_EQ(caption(Control::Status),
               "Proses dihentikan, tak ada virus ditemukan. 1 tidak dapat dibaca.");
 }
 
@@ -93,7 +93,7 @@ TEST_F(EngineUnreadable, ADatabaseLostMidScanLeavesTheChecksumDetectionIncomplet
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{under("a.dat")});
     EXPECT_EQ(summary.failedLookups, 2u);
-    EXPECT_EQ(caption(Control::status),
+    EXPECT_EQ(caption(Control::Status),
               "Pemeriksaan selesai, 1 virus ditemukan. Deteksi CRC tidak berjalan lengkap.");
 
     // Back in place: the next scan is whole again.
@@ -101,7 +101,7 @@ TEST_F(EngineUnreadable, ADatabaseLostMidScanLeavesTheChecksumDetectionIncomplet
     listInDatabase({{keyOf(infected), "w32.Known"}});
     scan();
     EXPECT_EQ(summary.failedLookups, 0u);
-    EXPECT_EQ(caption(Control::status), "Pemeriksaan selesai, 2 virus ditemukan.");
+    EXPECT_EQ(caption(Control::Status), "Pemeriksaan selesai, 2 virus ditemukan.");
 }
 
 } // namespace

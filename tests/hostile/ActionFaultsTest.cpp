@@ -134,7 +134,7 @@ protected:
         for (const auto& path : paths) {
             view.appendRow(testing::scannedRow(std::string(VirusName), path, VirusContent.size()));
         }
-        view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        view::setCaptionNumber(view, Control::FoundCount, view.rows.size());
     }
 
     std::vector<std::string> listedPaths() const {
@@ -188,9 +188,9 @@ TEST_F(ActionFaults, AQuarantineThatCannotBeWrittenLosesNothing) {
         EXPECT_EQ(readFileBytes(a), VirusContent);
         EXPECT_EQ(readFileBytes(b), VirusContent);
         EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
-        EXPECT_EQ(view.caption(Control::lblJumlahVirus), "2");
+        EXPECT_EQ(view.caption(Control::FoundCount), "2");
         // A quarantine it cannot make private is refused before any file is tried.
-        EXPECT_EQ(view.caption(Control::status),
+        EXPECT_EQ(view.caption(Control::Status),
                   "Folder karantina '" + quarantine +
                       "/' tidak dapat dibuat atau dibuka; tidak ada file yang dipindahkan.");
         EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
@@ -221,8 +221,8 @@ TEST_F(ActionFaults, AQuarantineThatFillsUpTakesWhatFitsAndKeepsNoPartialCopy) {
     EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{"small.exe_vir"})
         << "no partial copy of the large file is left";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{big});
-    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "1");
-    EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 1, 1));
+    EXPECT_EQ(view.caption(Control::FoundCount), "1");
+    EXPECT_EQ(view.caption(Control::Status), movedText(quarantine, 1, 1));
 }
 
 TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
@@ -243,7 +243,7 @@ TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
         EXPECT_EQ(report.failed, 1u);
         EXPECT_EQ(readFileBytes(infected), VirusContent);
         EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
-        EXPECT_EQ(view.caption(Control::status),
+        EXPECT_EQ(view.caption(Control::Status),
                   action == Action::Delete ? deletedText(0, 1) : movedText(quarantine, 0, 1));
         // The copy was whole in the quarantine before the source would not go: it is taken back.
         EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{});
@@ -328,7 +328,7 @@ TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplace
 
     testing::RecordingView view;
     view.appendRow(row);
-    view::setCaptionNumber(view, Control::lblJumlahVirus, 1);
+    view::setCaptionNumber(view, Control::FoundCount, 1);
     response::ProcessTable processes(platform::systemProcesses());
     response::ResultListActions actions(view, scan.files, processes, quarantine);
     const auto report = actions.apply(c.action);
@@ -338,7 +338,7 @@ TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplace
     EXPECT_EQ(report.failed, c.handled ? 0u : 1u);
     EXPECT_EQ(view.rows.size(), c.handled ? 0u : 1u);
     const std::size_t failed = c.handled ? 0 : 1;
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               c.action == Action::Delete ? deletedText(0, failed, failed, 1 - failed)
                                          : movedText(quarantine, 0, failed, failed, 1 - failed));
     // What took the file's place is still there.
@@ -463,7 +463,7 @@ TEST_F(ActionFaults, AFileSwappedForAFifoWhileItIsCopiedNeverHangsTheQuarantine)
     EXPECT_FALSE(swap.blocked) << "the copy opened the FIFO and waited for a writer";
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
-    EXPECT_EQ(view.caption(Control::status), movedText(quarantine, 0, 1, 1));
+    EXPECT_EQ(view.caption(Control::Status), movedText(quarantine, 0, 1, 1));
     EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{})
         << "no partial copy remains";
     EXPECT_EQ(readFileBytes(aside), VirusContent);

@@ -232,7 +232,7 @@ TEST_P(DeepPathsActions, AVirusDeeperThanPathMaxIsFoundAndHandled) {
     for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
         view.appendRow(testing::scannedRow(outcome.rowNames[i], outcome.rows[i], 1));
     }
-    view::setCaptionNumber(view, view::Control::lblJumlahVirus, view.rows.size());
+    view::setCaptionNumber(view, view::Control::FoundCount, view.rows.size());
     response::ProcessTable processes(platform::systemProcesses());
     const std::string quarantine = scan.tmp / "Karantina";
     response::ResultListActions actions(view, scan.files, processes, quarantine);
@@ -327,9 +327,9 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].path, bottom + "/virus.txt");
     EXPECT_EQ(view.rows[0].virusName, VirusName);
-    EXPECT_EQ(view.caption(Control::status), completeStatus(1));
-    EXPECT_EQ(view.caption(Control::lblTotalFile), std::to_string(Depth + 1));
-    EXPECT_EQ(view.caption(Control::lblFileDiperiksa), std::to_string(Depth + 1));
+    EXPECT_EQ(view.caption(Control::Status), completeStatus(1));
+    EXPECT_EQ(view.caption(Control::TotalCount), std::to_string(Depth + 1));
+    EXPECT_EQ(view.caption(Control::ExaminedCount), std::to_string(Depth + 1));
     // The folders held open, the one being walked, a file and the read-ahead's.
     EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8);
     removeTreeUnlessFailed(root);

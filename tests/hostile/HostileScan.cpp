@@ -189,10 +189,10 @@ ScanOutcome HostileScan::scan() {
     presenter.present(engine, root, engine::StopToken());
 
     using view::Control;
-    ScanOutcome outcome{view.caption(Control::lblFileDiperiksa),
-                        view.caption(Control::lblTotalFile),
-                        view.caption(Control::lblJumlahVirus),
-                        view.caption(Control::status),
+    ScanOutcome outcome{view.caption(Control::ExaminedCount),
+                        view.caption(Control::TotalCount),
+                        view.caption(Control::FoundCount),
+                        view.caption(Control::Status),
                         {},
                         {},
                         files.opened,

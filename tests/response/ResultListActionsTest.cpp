@@ -40,8 +40,8 @@ protected:
         for (const auto& path : paths) {
             view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", path, 68));
         }
-        trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
-        view.setCaption(Control::lblFileDiperiksa, "25");
+        trelin::view::setCaptionNumber(view, Control::FoundCount, view.rows.size());
+        view.setCaption(Control::ExaminedCount, "25");
     }
 
     std::vector<std::string> listedPaths() const {
@@ -68,11 +68,11 @@ TEST_F(ResultListActionsTest, NothingListedOnlySaysSo) {
     } cases[] = {{Action::Delete, "Tak ada virus yang dihapus..."},
                  {Action::Quarantine, "Tak ada virus yang dikarantina..."}};
     for (const auto& c : cases) {
-        view.setCaption(Control::lblFileDiperiksa, "7");
+        view.setCaption(Control::ExaminedCount, "7");
         const auto report = actions.apply(c.action);
-        EXPECT_EQ(view.caption(Control::status), c.status);
+        EXPECT_EQ(view.caption(Control::Status), c.status);
         EXPECT_EQ(report.handled + report.failed, 0u);
-        EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "7");
+        EXPECT_EQ(view.caption(Control::ExaminedCount), "7");
         EXPECT_TRUE(view.progressValues.empty());
         EXPECT_EQ(files.ownFolderOpenings, 0);
     }
@@ -97,11 +97,11 @@ TEST_F(ResultListActionsTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     EXPECT_FALSE(pathExists(readOnly));
     EXPECT_TRUE(pathExists(keep));
     EXPECT_TRUE(view.rows.empty());
-    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "0");
-    EXPECT_EQ(view.caption(Control::lblFileDiperiksa), "0");
-    EXPECT_EQ(view.caption(Control::status), "3 virus telah dihapus...");
+    EXPECT_EQ(view.caption(Control::FoundCount), "0");
+    EXPECT_EQ(view.caption(Control::ExaminedCount), "0");
+    EXPECT_EQ(view.caption(Control::Status), "3 virus telah dihapus...");
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
-    EXPECT_EQ(view.caption(Control::lblPercentComplete), "100 % Complete...");
+    EXPECT_EQ(view.caption(Control::PercentComplete), "100 % Complete...");
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
     EXPECT_EQ(files.ownFolderOpenings, 0);
 }
@@ -131,8 +131,8 @@ TEST_F(ResultListActionsTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsF
     EXPECT_FALSE(pathExists(first));
     EXPECT_FALSE(pathExists(last));
     EXPECT_EQ(listedPaths(), std::vector<std::string>{stuck});
-    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "1");
-    EXPECT_EQ(view.caption(Control::status), "2 virus telah dihapus... 1 gagal.");
+    EXPECT_EQ(view.caption(Control::FoundCount), "1");
+    EXPECT_EQ(view.caption(Control::Status), "2 virus telah dihapus... 1 gagal.");
 }
 
 TEST_F(ResultListActionsTest, AFileAlreadyGoneLeavesTheList) {
@@ -146,7 +146,7 @@ TEST_F(ResultListActionsTest, AFileAlreadyGoneLeavesTheList) {
     EXPECT_EQ(report.gone, 1u);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(pathExists(there));
-    EXPECT_EQ(view.caption(Control::status), "1 virus telah dihapus... 1 sudah tidak ada.");
+    EXPECT_EQ(view.caption(Control::Status), "1 virus telah dihapus... 1 sudah tidak ada.");
 }
 
 TEST_F(ResultListActionsTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReason) {
@@ -169,7 +169,7 @@ TEST_F(ResultListActionsTest, AFileChangedSinceTheScanStaysListedAndUntouchedWit
         EXPECT_EQ(report.failures[0].reason, "berubah sejak diperiksa");
         EXPECT_EQ(readFileBytes(saved), "a clean document");
         EXPECT_EQ(listedPaths(), std::vector<std::string>{saved});
-        EXPECT_EQ(view.caption(Control::status),
+        EXPECT_EQ(view.caption(Control::Status),
                   (action == Action::Delete
                        ? std::string("1 virus telah dihapus...")
                        : "1 virus telah dipindahkan ke folder '" + quarantine + "/' ...") +
@@ -196,7 +196,7 @@ TEST_F(ResultListActionsTest, AStopRequestLeavesTheRestAsTheyAre) {
     EXPECT_TRUE(pathExists(a));
     EXPECT_TRUE(pathExists(b));
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "1 virus telah dihapus... Dihentikan; 2 belum ditangani.");
 }
 
@@ -234,7 +234,7 @@ TEST_F(ResultListActionsTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) 
     for (const auto& path : {a, b, hidden, readOnly}) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "4 virus telah dipindahkan ke folder '" + quarantine + "/' ...");
 }
 
@@ -261,8 +261,8 @@ TEST_F(ResultListActionsTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAnd
     EXPECT_EQ(readFileBytes(a), "a");
     EXPECT_EQ(readFileBytes(b), "b");
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(view.caption(Control::lblJumlahVirus), "2");
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::FoundCount), "2");
+    EXPECT_EQ(view.caption(Control::Status),
               "'" + quarantine + "/' bukan folder; tidak ada file yang dipindahkan.");
 }
 
@@ -277,7 +277,7 @@ TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothin
     auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.failed, 1u);
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "Folder karantina '" + quarantine +
                   "/' adalah link, bukan folder; tidak ada file yang dipindahkan.");
     EXPECT_EQ(namesIn(rootOnly), std::vector<std::string>{});
@@ -292,7 +292,7 @@ TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothin
     ASSERT_EQ(::chown(quarantine.c_str(), 65534, 65534), 0);
     report = actions.apply(Action::Quarantine);
     EXPECT_EQ(report.failed, 1u);
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "Folder karantina '" + quarantine +
                   "/' milik pengguna lain; tidak ada file yang dipindahkan.");
     EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
@@ -414,7 +414,7 @@ TEST_F(ResultListActionsAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLea
                                         "small.exe_vir"}))
         << "no partial copy may remain";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{large});
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "1 virus telah dipindahkan ke folder '" + quarantine + "/' ... 1 gagal.");
 }
 

@@ -17,9 +17,9 @@ std::string RecordingView::caption(view::Control control) const {
 
 void RecordingView::setCaption(view::Control control, std::string_view text) {
     m_captions.set(control, text);
-    if (control == view::Control::status) {
+    if (control == view::Control::Status) {
         statusCaptions.emplace_back(text);
-    } else if (control == view::Control::lblPercentComplete) {
+    } else if (control == view::Control::PercentComplete) {
         percentCaptions.emplace_back(text);
     }
 }
@@ -58,11 +58,11 @@ void RecordingView::setProgress(int value) {
 }
 
 void RecordingView::setTimerEnabled(view::Timer timer, bool enabled) {
-    m_timers[timer == view::Timer::Timer1 ? 0 : 1] = enabled;
+    m_timers[timer == view::Timer::ElapsedClock ? 0 : 1] = enabled;
 }
 
 bool RecordingView::timerEnabled(view::Timer timer) const {
-    return m_timers[timer == view::Timer::Timer1 ? 0 : 1];
+    return m_timers[timer == view::Timer::ElapsedClock ? 0 : 1];
 }
 
 void RecordingView::yield() {

@@ -47,7 +47,7 @@ protected:
         for (const auto& path : paths) {
             view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", path, 68));
         }
-        trelin::view::setCaptionNumber(view, Control::lblJumlahVirus, view.rows.size());
+        trelin::view::setCaptionNumber(view, Control::FoundCount, view.rows.size());
     }
 
     TempDir tree;
@@ -95,7 +95,7 @@ TEST_F(ResultListActionsWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplace
     for (const auto& path : {a, b, readOnly, hidden, named}) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
-    EXPECT_EQ(view.caption(Control::status),
+    EXPECT_EQ(view.caption(Control::Status),
               "5 virus telah dipindahkan ke folder '" + quarantine + "\\' ...");
 }
 
@@ -116,7 +116,7 @@ TEST_F(ResultListActionsWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
     EXPECT_TRUE(pathExists(keep));
-    EXPECT_EQ(view.caption(Control::status), "3 virus telah dihapus...");
+    EXPECT_EQ(view.caption(Control::Status), "3 virus telah dihapus...");
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
 }
@@ -148,8 +148,8 @@ TEST_F(ResultListActionsWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirF
         EXPECT_FALSE(secondAgain.running());
         EXPECT_FALSE(pathExists(first));
         EXPECT_FALSE(pathExists(second));
-        EXPECT_TRUE(view.caption(Control::status).starts_with(c.status))
-            << view.caption(Control::status);
+        EXPECT_TRUE(view.caption(Control::Status).starts_with(c.status))
+            << view.caption(Control::Status);
     }
     EXPECT_EQ(namesIn(quarantine),
               (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",
