@@ -6,9 +6,9 @@
 #include "auxwindows/RecoveryToolWindow.h"
 #include "auxwindows/SignatureListWindow.h"
 #include "auxwindows/UpdateReminderWindow.h"
-#include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/FittedText.h"
+#include "controls/PushButton.h"
 #include "platform/Paths.h"
 #include "view/Captions.h"
 #include "view/ReportLines.h"
@@ -83,7 +83,7 @@ void Antivirus::setCaption(view::Control control, std::string_view text) {
         return;
     }
     if (isButton(control)) {
-        static_cast<controls::DMSXpButton*>(widgetOf(control))->setCaption(displayText(text));
+        static_cast<controls::PushButton*>(widgetOf(control))->setCaption(displayText(text));
         return;
     }
     m_stale[view::CaptionStore::indexOf(control)] = true;

@@ -28,7 +28,7 @@ class QTimer;
 class QTreeWidget;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -151,8 +151,8 @@ private:
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
-    controls::DMSXpButton* addButton(const char* name, int top, const QString& caption,
-                                     const QString& toolTip);
+    controls::PushButton* addButton(const char* name, int top, const QString& caption,
+                                    const QString& toolTip);
     QWidget* widgetOf(view::Control control) const;
     // Whether the database serves a scan; a damaged one does, after a message that says what is
     // wrong with it.
@@ -182,10 +182,10 @@ private:
 
     QTreeWidget* m_ListView1 = nullptr;
     QProgressBar* m_ProgressBar1 = nullptr;
-    controls::DMSXpButton* m_cmdScan = nullptr;
-    controls::DMSXpButton* m_cmdKeluar = nullptr;
-    controls::DMSXpButton* m_cmdMenu = nullptr;
-    controls::DMSXpButton* m_cmdUpdate = nullptr;
+    controls::PushButton* m_cmdScan = nullptr;
+    controls::PushButton* m_cmdKeluar = nullptr;
+    controls::PushButton* m_cmdMenu = nullptr;
+    controls::PushButton* m_cmdUpdate = nullptr;
     QTimer* m_Timer1 = nullptr;
     QTimer* m_Timer2 = nullptr;
     QMenu* m_mnu = nullptr;

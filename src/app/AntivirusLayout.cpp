@@ -2,9 +2,9 @@
 
 #include "app/Antivirus.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
 #include "controls/LayoutLine.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 
 #include <QGuiApplication>
@@ -67,16 +67,16 @@ QLabel* Antivirus::addLabel(const char* name, const QRect& place, const QString&
     return label;
 }
 
-controls::DMSXpButton* Antivirus::addButton(const char* name, int top, const QString& caption,
-                                            const QString& toolTip) {
-    auto* button = new controls::DMSXpButton(this);
+controls::PushButton* Antivirus::addButton(const char* name, int top, const QString& caption,
+                                           const QString& toolTip) {
+    auto* button = new controls::PushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twipsRect(9480, top, 1335, 375));
     button->setFont(tahoma(9, true));
     button->setCaption(caption);
     button->setToolTip(toolTip);
-    button->setForeColor(QColor(0, 0, 0));
-    button->setForeHover(QColor(192, 0, 0));
+    button->setTextColor(QColor(0, 0, 0));
+    button->setHoverTextColor(QColor(192, 0, 0));
     return button;
 }
 
@@ -164,7 +164,7 @@ void Antivirus::buildLayout() {
                             QStringLiteral("Klik disini untuk Keluar."));
     m_cmdUpdate = addButton("cmdUpdate", 5160, QStringLiteral("Update"),
                             QStringLiteral("Update Antivirus disini"));
-    m_cmdUpdate->setForeHover(QColor(0, 0, 0));
+    m_cmdUpdate->setHoverTextColor(QColor(0, 0, 0));
     m_widgets[view::CaptionStore::indexOf(Control::ScanButton)] = m_cmdScan;
     m_widgets[view::CaptionStore::indexOf(Control::DeleteButton)] = cmdHapus;
     m_widgets[view::CaptionStore::indexOf(Control::QuarantineButton)] = cmdKarantina;
@@ -197,21 +197,21 @@ void Antivirus::buildLayout() {
         action->setObjectName(QString::fromLatin1(entry.name));
         connect(action, &QAction::triggered, this, entry.show);
     }
-    connect(m_cmdUpdate, &controls::DMSXpButton::Click, this, &Antivirus::showUpdateReminder);
+    connect(m_cmdUpdate, &controls::PushButton::clicked, this, &Antivirus::showUpdateReminder);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Antivirus::onFocusWindowChanged);
 
-    connect(m_cmdScan, &controls::DMSXpButton::Click, this, [this] {
+    connect(m_cmdScan, &controls::PushButton::clicked, this, [this] {
         m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
         scanPressed();
         showCaptions(); // the outcome, written as the scan ended
     });
-    connect(cmdHapus, &controls::DMSXpButton::Click, this,
+    connect(cmdHapus, &controls::PushButton::clicked, this,
             [this] { m_session.act(response::Action::Delete); });
-    connect(cmdKarantina, &controls::DMSXpButton::Click, this,
+    connect(cmdKarantina, &controls::PushButton::clicked, this,
             [this] { m_session.act(response::Action::Quarantine); });
-    connect(m_cmdMenu, &controls::DMSXpButton::Click, this,
+    connect(m_cmdMenu, &controls::PushButton::clicked, this,
             [this] { m_mnu->popup(QCursor::pos()); });
-    connect(m_cmdKeluar, &controls::DMSXpButton::Click, this, [this] { exitSteps(); });
+    connect(m_cmdKeluar, &controls::PushButton::clicked, this, [this] { exitSteps(); });
     connect(m_Timer1, &QTimer::timeout, this, [this] { m_session.timer1Tick(); });
     connect(m_Timer2, &QTimer::timeout, this, [this] { m_session.timer2Tick(); });
 }

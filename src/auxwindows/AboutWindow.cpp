@@ -2,8 +2,8 @@
 
 #include "auxwindows/AboutCredits.h"
 #include "auxwindows/ToolWindowLook.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "view/WebAddresses.h"
 
@@ -74,9 +74,9 @@ AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
 
     connect(m_Timer1, &QTimer::timeout, this, &AboutWindow::Timer1Tick);
-    connect(cmdVisitMe, &controls::DMSXpButton::Click, this,
+    connect(cmdVisitMe, &controls::PushButton::clicked, this,
             [this] { m_shell.openAddress(view::DownloadPageAddress); });
-    connect(cmd_tutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+    connect(cmd_tutup, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 void AboutWindow::Timer1Tick() {

@@ -7,7 +7,7 @@ class QTextEdit;
 class QTimer;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {

@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -42,8 +42,8 @@ private:
     void buildLayout();
     QLabel* addLabel(QWidget* parent, const char* name, int left, int top, int width,
                      const QString& caption);
-    controls::DMSXpButton* addButton(const char* name, int left, int top, int width,
-                                     const QString& caption, const QString& toolTip);
+    controls::PushButton* addButton(const char* name, int left, int top, int width,
+                                    const QString& caption, const QString& toolTip);
     void showInspection(const QString& path, const InspectedFile& facts);
     // The design values: empty fields, Check1 disabled and unticked.
     void clearFields();

@@ -2,8 +2,8 @@
 
 #include "auxwindows/InspectFileWindow.h"
 #include "controls/CaptionFrame.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 
 #include <QApplication>
@@ -52,10 +52,9 @@ QLabel* InspectFileWindow::addLabel(QWidget* parent, const char* name, int left,
     return label;
 }
 
-controls::DMSXpButton* InspectFileWindow::addButton(const char* name, int left, int top, int width,
-                                                    const QString& caption,
-                                                    const QString& toolTip) {
-    auto* button = new controls::DMSXpButton(this);
+controls::PushButton* InspectFileWindow::addButton(const char* name, int left, int top, int width,
+                                                   const QString& caption, const QString& toolTip) {
+    auto* button = new controls::PushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twipsRect(left, top, width, 375));
     button->setFont(msSansSerif());
@@ -63,8 +62,8 @@ controls::DMSXpButton* InspectFileWindow::addButton(const char* name, int left, 
     button->setToolTip(toolTip);
     // The desktop's button-text colour, kept under the pointer too.
     const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
-    button->setForeColor(buttonText);
-    button->setForeHover(buttonText);
+    button->setTextColor(buttonText);
+    button->setHoverTextColor(buttonText);
     return button;
 }
 
@@ -129,8 +128,8 @@ void InspectFileWindow::buildLayout() {
     auto* cmdTutup = addButton("cmdTutup", 3240, 3000, 1455, QStringLiteral("Tutup"),
                                QStringLiteral("Jika sudah selesai klik tutup."));
 
-    connect(cmdBrowse, &controls::DMSXpButton::Click, this, [this] { cmdBrowseClick(); });
-    connect(cmdTutup, &controls::DMSXpButton::Click, this, [this] { close(); });
+    connect(cmdBrowse, &controls::PushButton::clicked, this, [this] { cmdBrowseClick(); });
+    connect(cmdTutup, &controls::PushButton::clicked, this, [this] { close(); });
 }
 
 } // namespace trelin::auxwindows

@@ -17,7 +17,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
     if (click) {
-        emit Click();
+        emit clicked();
     }
 }
 

@@ -12,7 +12,7 @@ public:
     LinkLabel(const QString& text, QWidget* parent);
 
 signals:
-    void Click();
+    void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

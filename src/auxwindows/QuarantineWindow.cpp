@@ -2,9 +2,9 @@
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "view/ReportLines.h"
 
@@ -146,10 +146,10 @@ void QuarantineWindow::buildLayout() {
 
     connect(m_lvKarantina, &QTreeWidget::itemSelectionChanged, this,
             &QuarantineWindow::selectionChanged);
-    connect(m_cmdPulihkan, &controls::DMSXpButton::Click, this,
+    connect(m_cmdPulihkan, &controls::PushButton::clicked, this,
             &QuarantineWindow::cmdPulihkanClick);
-    connect(m_cmdHapus, &controls::DMSXpButton::Click, this, &QuarantineWindow::cmdHapusClick);
-    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+    connect(m_cmdHapus, &controls::PushButton::clicked, this, &QuarantineWindow::cmdHapusClick);
+    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
     selectionChanged();
 }
 

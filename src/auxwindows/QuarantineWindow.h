@@ -14,7 +14,7 @@ class QLabel;
 class QTreeWidget;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -67,9 +67,9 @@ private:
 
     QTreeWidget* m_lvKarantina = nullptr;
     QLabel* m_lblStatus = nullptr;
-    controls::DMSXpButton* m_cmdPulihkan = nullptr;
-    controls::DMSXpButton* m_cmdHapus = nullptr;
-    controls::DMSXpButton* m_cmdTutup = nullptr;
+    controls::PushButton* m_cmdPulihkan = nullptr;
+    controls::PushButton* m_cmdHapus = nullptr;
+    controls::PushButton* m_cmdTutup = nullptr;
 };
 
 } // namespace trelin::auxwindows

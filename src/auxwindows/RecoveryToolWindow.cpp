@@ -3,9 +3,9 @@
 #include "auxwindows/LinkLabel.h"
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "platform/Paths.h"
 #include "view/WebAddresses.h"
@@ -45,8 +45,8 @@ RecoveryToolWindow::RecoveryToolWindow(QWidget* owner, ScriptRunner& scripts,
     m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2280, 840, 1095, 375),
                                  QStringLiteral("Tutup"));
 
-    connect(m_Label1, &LinkLabel::Click, this, &RecoveryToolWindow::Label1Click);
-    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+    connect(m_Label1, &LinkLabel::clicked, this, &RecoveryToolWindow::Label1Click);
+    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 std::string RecoveryToolWindow::scriptPath() const {

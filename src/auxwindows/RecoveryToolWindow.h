@@ -8,7 +8,7 @@
 #include <string>
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -46,7 +46,7 @@ private:
     std::string m_programFolder;
     controls::UserDialogs& m_dialogs;
     LinkLabel* m_Label1 = nullptr;
-    controls::DMSXpButton* m_cmdTutup = nullptr;
+    controls::PushButton* m_cmdTutup = nullptr;
 };
 
 } // namespace trelin::auxwindows

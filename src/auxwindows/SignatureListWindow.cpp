@@ -1,9 +1,9 @@
 #include "auxwindows/SignatureListWindow.h"
 
 #include "auxwindows/ToolWindowLook.h"
-#include "controls/DMSXpButton.h"
 #include "controls/DisplayText.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "signatures/SignatureListing.h"
 
@@ -54,7 +54,7 @@ SignatureListWindow::SignatureListWindow(QWidget* owner, platform::FileSystem& f
 
     m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2520, 3000, 1455, 375),
                                  QStringLiteral("Tutup"));
-    connect(m_cmdTutup, &controls::DMSXpButton::Click, this, &QWidget::close);
+    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 QString SignatureListWindow::incompleteNote() {

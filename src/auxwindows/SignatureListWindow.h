@@ -10,7 +10,7 @@ class QLabel;
 class QListWidget;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -39,7 +39,7 @@ private:
     std::string m_databasePath;
     QLabel* m_lblJumlahVirus = nullptr;
     QListWidget* m_List1 = nullptr;
-    controls::DMSXpButton* m_cmdTutup = nullptr;
+    controls::PushButton* m_cmdTutup = nullptr;
 };
 
 } // namespace trelin::auxwindows

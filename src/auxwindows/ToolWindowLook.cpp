@@ -1,6 +1,6 @@
 #include "auxwindows/ToolWindowLook.h"
 
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,15 +47,15 @@ QLabel* addLayoutLabel(QWidget& parent, const char* name, const QRect& place, co
     return label;
 }
 
-controls::DMSXpButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
-                                       const QString& caption) {
-    auto* button = new controls::DMSXpButton(&parent);
+controls::PushButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
+                                      const QString& caption) {
+    auto* button = new controls::PushButton(&parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setFont(msSansSerif(8.25));
     button->setCaption(caption);
-    button->setForeColor(buttonTextColour());
-    button->setForeHover(buttonTextColour());
+    button->setTextColor(buttonTextColour());
+    button->setHoverTextColor(buttonTextColour());
     return button;
 }
 

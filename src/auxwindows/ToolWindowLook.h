@@ -9,7 +9,7 @@ class QLabel;
 class QWidget;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -34,7 +34,7 @@ QLabel* addLayoutLabel(QWidget& parent, const char* name, const QRect& place, co
 
 // A push button of a layout in MS Sans Serif 8.25 with the button-text colour, which stays
 // under the pointer (the layouts give no hover colour).
-controls::DMSXpButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
-                                       const QString& caption);
+controls::PushButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
+                                      const QString& caption);
 
 } // namespace trelin::auxwindows

@@ -2,8 +2,8 @@
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
 #include "controls/LayoutLine.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "view/WebAddresses.h"
 
@@ -62,9 +62,9 @@ UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shel
     m_cmdCancel = addLayoutButton(*this, "cmdCancel", twipsRect(3600, 1920, 1815, 375),
                                   QStringLiteral("Tidak"));
 
-    connect(m_cmdUpdate, &controls::DMSXpButton::Click, this,
+    connect(m_cmdUpdate, &controls::PushButton::clicked, this,
             &UpdateReminderWindow::cmdUpdateClick);
-    connect(m_cmdCancel, &controls::DMSXpButton::FocusIn, this, &QWidget::close);
+    connect(m_cmdCancel, &controls::PushButton::focusGained, this, &QWidget::close);
 }
 
 QLabel* UpdateReminderWindow::lblvalue(int index) const {

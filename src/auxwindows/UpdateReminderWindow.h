@@ -8,7 +8,7 @@
 class QLabel;
 
 namespace trelin::controls {
-class DMSXpButton;
+class PushButton;
 }
 
 namespace trelin::auxwindows {
@@ -34,8 +34,8 @@ private:
 
     platform::Shell& m_shell;
     std::array<QLabel*, 4> m_lblvalue{};
-    controls::DMSXpButton* m_cmdUpdate = nullptr;
-    controls::DMSXpButton* m_cmdCancel = nullptr;
+    controls::PushButton* m_cmdUpdate = nullptr;
+    controls::PushButton* m_cmdCancel = nullptr;
 };
 
 } // namespace trelin::auxwindows

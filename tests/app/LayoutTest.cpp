@@ -1,7 +1,7 @@
 #include "AppHarness.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "support/Ink.h"
 
 #include <QFontDatabase>
@@ -136,9 +136,9 @@ TEST(AntivirusLayout, TheSixButtonCaptionsLookBoldAndSitWholeOnOneLineInsideTheB
     harness.shownWindow();
     for (const char* name :
          {"cmdScan", "cmdHapus", "cmdKarantina", "cmdMenu", "cmdKeluar", "cmdUpdate"}) {
-        auto* button = qobject_cast<controls::DMSXpButton*>(harness.child(name));
+        auto* button = qobject_cast<controls::PushButton*>(harness.child(name));
         ASSERT_NE(button, nullptr) << name;
-        const QString caption = button->Caption();
+        const QString caption = button->caption();
         const auto measured =
             measureBold(*button, controls::tahomaPixels(button->font().pixelSize()),
                         [&](bool shown) { button->setCaption(shown ? caption : QString()); });

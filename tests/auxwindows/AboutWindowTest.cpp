@@ -5,8 +5,8 @@
 
 #include "WindowTestKit.h"
 #include "auxwindows/AboutCredits.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "support/Ink.h"
 #include "view/WebAddresses.h"
 
@@ -180,8 +180,7 @@ TEST_F(AboutWindowTest, LooksAsLaidOut) {
     for (const QString& line : aboutCredits().split(QStringLiteral("\r\n"))) {
         EXPECT_LT(metrics.horizontalAdvance(line), text.width() - 4) << line.toStdString();
     }
-    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmdVisitMe").Caption(),
-              QStringLiteral("Visit"));
+    EXPECT_EQ(child<controls::PushButton>(window, "cmdVisitMe").caption(), QStringLiteral("Visit"));
     // The tab order of the layout: the viewport, the credits, Visit, Tutup.
     QWidget* focused = &child<QWidget>(window, "Picture1");
     EXPECT_TRUE(focused->hasFocus());
@@ -190,7 +189,7 @@ TEST_F(AboutWindowTest, LooksAsLaidOut) {
         focused = &child<QWidget>(window, next);
         EXPECT_TRUE(focused->hasFocus()) << next;
     }
-    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmd_tutup").Caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "cmd_tutup").caption(), QStringLiteral("Tutup"));
 }
 
 // Bold has to show next to the layout's regular Tahoma: the credits carry at least 1.2 times the

@@ -4,7 +4,7 @@
 #include "auxwindows/InspectFileWindow.h"
 
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "engine/ScanEngine.h"
 #include "platform/NativeServices.h"
@@ -35,7 +35,7 @@
 namespace trelin::auxwindows {
 namespace {
 
-using controls::DMSXpButton;
+using controls::PushButton;
 
 // The open-file dialog answered from a queue (empty: cancelled); any other dialog is a fault,
 // since this window shows none.
@@ -176,7 +176,7 @@ protected:
     }
     void browse(const std::string& path) {
         dialogs.answers.push_back(QString::fromStdString(path));
-        click(find<DMSXpButton>("cmdBrowse"));
+        click(find<PushButton>("cmdBrowse"));
     }
     void tick() {
         ASSERT_TRUE(check()->isEnabled());
@@ -198,7 +198,7 @@ protected:
             window.hide();
             break;
         case CloseWay::TutupButton:
-            click(find<DMSXpButton>("cmdTutup"));
+            click(find<PushButton>("cmdTutup"));
             break;
         case CloseWay::CloseBox:
             // What the window manager's close box sends.
@@ -254,10 +254,10 @@ TEST_F(InspectFileWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePoin
     QApplication::setPalette(before);
     for (const char* name : {"cmdBrowse", "cmdTutup"}) {
         SCOPED_TRACE(name);
-        const auto* button = another.findChild<DMSXpButton*>(QString::fromLatin1(name));
+        const auto* button = another.findChild<PushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->ForeColor(), QColor(10, 20, 30));
-        EXPECT_EQ(button->ForeHover(), QColor(10, 20, 30));
+        EXPECT_EQ(button->textColor(), QColor(10, 20, 30));
+        EXPECT_EQ(button->hoverTextColor(), QColor(10, 20, 30));
     }
 }
 
@@ -314,8 +314,8 @@ TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
             shown = edit->text();
             EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(192, 192, 192));
-        } else if (const auto* button = qobject_cast<const DMSXpButton*>(widget)) {
-            shown = button->Caption();
+        } else if (const auto* button = qobject_cast<const PushButton*>(widget)) {
+            shown = button->caption();
             EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
         } else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
             shown = box->title();
@@ -444,7 +444,7 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
         dialog.close();
     };
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* cmdBrowse = find<DMSXpButton>("cmdBrowse");
+    auto* cmdBrowse = find<PushButton>("cmdBrowse");
     const std::optional<std::string> answers[] = {fileA, std::nullopt, empty};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or("(cancelled)"));
@@ -464,7 +464,7 @@ TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
     tick();
     const QString checksum = text("lblChecksum");
 
-    click(find<DMSXpButton>("cmdBrowse")); // no answer queued: cancelled
+    click(find<PushButton>("cmdBrowse")); // no answer queued: cancelled
 
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString::fromStdString(fileA));

@@ -5,7 +5,7 @@
 #include "auxwindows/QuarantineWindow.h"
 
 #include "WindowTestKit.h"
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 #include "response/QuarantineRecords.h"
 #include "response/QuarantineStore.h"
 #include "support/FaultyFileSystem.h"
@@ -152,7 +152,7 @@ protected:
         ASSERT_EQ(list().selectedItems().size(), paths.size());
     }
 
-    void clickButton(const char* name) { click(child<controls::DMSXpButton>(window, name)); }
+    void clickButton(const char* name) { click(child<controls::PushButton>(window, name)); }
 
     TempDir home;
     TempDir tree;
@@ -196,11 +196,11 @@ TEST_F(QuarantineWindowTest, ListsEachFileWithItsVirusPathSizeAndDate) {
     EXPECT_FALSE(owner.isEnabled()) << "the main window is disabled while the list is open";
 
     // Nothing to act on until something is selected.
-    EXPECT_FALSE(child<controls::DMSXpButton>(window, "cmdPulihkan").isEnabled());
-    EXPECT_FALSE(child<controls::DMSXpButton>(window, "cmdHapus").isEnabled());
+    EXPECT_FALSE(child<controls::PushButton>(window, "cmdPulihkan").isEnabled());
+    EXPECT_FALSE(child<controls::PushButton>(window, "cmdHapus").isEnabled());
     select({shown(tree / "a/one.exe")});
-    EXPECT_TRUE(child<controls::DMSXpButton>(window, "cmdPulihkan").isEnabled());
-    EXPECT_TRUE(child<controls::DMSXpButton>(window, "cmdHapus").isEnabled());
+    EXPECT_TRUE(child<controls::PushButton>(window, "cmdPulihkan").isEnabled());
+    EXPECT_TRUE(child<controls::PushButton>(window, "cmdHapus").isEnabled());
 
     closeBy(window, CloseWay::Button, "cmdTutup");
     EXPECT_FALSE(window.isVisible());

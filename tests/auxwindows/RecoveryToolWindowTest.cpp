@@ -6,7 +6,7 @@
 
 #include "WindowTestKit.h"
 #include "controls/Artwork.h"
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 #include "platform/NativeServices.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
@@ -452,7 +452,7 @@ TEST_F(RecoveryToolWindowTest, LooksAsLaidOut) {
               controls::pointingHandCursor().pixmap().toImage());
     // The whole caption fits its box.
     EXPECT_LE(link().fontMetrics().horizontalAdvance(link().text()), link().width());
-    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmdTutup").Caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "cmdTutup").caption(), QStringLiteral("Tutup"));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "auxwindows/SignatureListWindow.h"
 
 #include "WindowTestKit.h"
-#include "controls/DMSXpButton.h"
 #include "controls/Fonts.h"
+#include "controls/PushButton.h"
 #include "controls/Twips.h"
 #include "platform/NativeServices.h"
 #include "signatures/BuiltinTables.h"
@@ -293,7 +293,7 @@ TEST_F(SignatureListWindowTest, LooksAsLaidOut) {
     EXPECT_TRUE(list.font().bold());
     EXPECT_EQ(child<QLabel>(window, "lblJumlahVirus").palette().color(QPalette::WindowText),
               QColor(0, 255, 0));
-    EXPECT_EQ(child<controls::DMSXpButton>(window, "cmdTutup").Caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "cmdTutup").caption(), QStringLiteral("Tutup"));
     // The list comes first in the tab order and holds the focus when the window opens.
     EXPECT_TRUE(list.hasFocus());
     QTest::keyClick(&list, Qt::Key_Tab);

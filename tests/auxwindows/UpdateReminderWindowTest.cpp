@@ -4,7 +4,7 @@
 #include "auxwindows/UpdateReminderWindow.h"
 
 #include "WindowTestKit.h"
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 #include "view/WebAddresses.h"
 
 #include <QLabel>
@@ -15,14 +15,14 @@ namespace trelin::auxwindows {
 namespace {
 
 using namespace testing;
-using controls::DMSXpButton;
+using controls::PushButton;
 
 class UpdateReminderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { openWindow(window); }
 
-    DMSXpButton& cmdUpdate() { return child<DMSXpButton>(window, "cmdUpdate"); }
-    DMSXpButton& cmdCancel() { return child<DMSXpButton>(window, "cmdCancel"); }
+    PushButton& cmdUpdate() { return child<PushButton>(window, "cmdUpdate"); }
+    PushButton& cmdCancel() { return child<PushButton>(window, "cmdCancel"); }
 
     RecordingShell shell;
     OwnerWindow owner;
@@ -64,7 +64,7 @@ TEST_F(UpdateReminderWindowTest, UpdateSekarangHoldsTheFocusWhenTheReminderOpens
 // How the focus reaches "Tidak": each of these closes the reminder at once, without a click.
 struct FocusWay {
     const char* name;
-    void (*reach)(DMSXpButton& cmdUpdate, DMSXpButton& cmdCancel);
+    void (*reach)(PushButton& cmdUpdate, PushButton& cmdCancel);
 };
 
 void PrintTo(const FocusWay& way, std::ostream* out) {
@@ -97,21 +97,20 @@ TEST_P(UpdateReminderWindowCancelTest, TheReminderOpensAgainWithUpdateSekarangFo
 INSTANTIATE_TEST_SUITE_P(
     Ways, UpdateReminderWindowCancelTest,
     ::testing::Values(
-        FocusWay{"Tab",
-                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Tab); }},
+        FocusWay{"Tab", [](PushButton& from, PushButton&) { QTest::keyClick(&from, Qt::Key_Tab); }},
         FocusWay{"ShiftTab",
-                 [](DMSXpButton& from, DMSXpButton&) {
+                 [](PushButton& from, PushButton&) {
                      QTest::keyClick(&from, Qt::Key_Backtab, Qt::ShiftModifier);
                  }},
         FocusWay{"Right",
-                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Right); }},
+                 [](PushButton& from, PushButton&) { QTest::keyClick(&from, Qt::Key_Right); }},
         FocusWay{"Left",
-                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Left); }},
-        FocusWay{"Up", [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Up); }},
+                 [](PushButton& from, PushButton&) { QTest::keyClick(&from, Qt::Key_Left); }},
+        FocusWay{"Up", [](PushButton& from, PushButton&) { QTest::keyClick(&from, Qt::Key_Up); }},
         FocusWay{"Down",
-                 [](DMSXpButton& from, DMSXpButton&) { QTest::keyClick(&from, Qt::Key_Down); }},
+                 [](PushButton& from, PushButton&) { QTest::keyClick(&from, Qt::Key_Down); }},
         FocusWay{"MousePress",
-                 [](DMSXpButton&, DMSXpButton& to) {
+                 [](PushButton&, PushButton& to) {
                      QTest::mousePress(&to, Qt::LeftButton, Qt::NoModifier, to.rect().center());
                  }}),
     [](const auto& named) { return std::string(named.param.name); });
@@ -158,11 +157,11 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
         const QPoint blank = window.lblvalue(index)->geometry().bottomLeft() - QPoint(0, 1);
         EXPECT_EQ(shown.pixelColor(blank).name().toStdString(), "#0000c0") << index;
     }
-    EXPECT_EQ(cmdUpdate().Caption(), QStringLiteral("Update Sekarang"));
-    EXPECT_EQ(cmdCancel().Caption(), QStringLiteral("Tidak"));
-    for (DMSXpButton* button : {&cmdUpdate(), &cmdCancel()}) {
+    EXPECT_EQ(cmdUpdate().caption(), QStringLiteral("Update Sekarang"));
+    EXPECT_EQ(cmdCancel().caption(), QStringLiteral("Tidak"));
+    for (PushButton* button : {&cmdUpdate(), &cmdCancel()}) {
         EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
-        EXPECT_EQ(button->ForeHover(), button->ForeColor());
+        EXPECT_EQ(button->hoverTextColor(), button->textColor());
     }
 }
 

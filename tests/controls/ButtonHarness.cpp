@@ -34,7 +34,7 @@ ButtonWindow::ButtonWindow(int count, QSize buttonSize) : m_window(std::make_uni
     // Away from the screen's corner, where the pointer rests.
     m_window->setGeometry(200, 200, 300, 60 + 40 * count);
     for (int i = 0; i < count; ++i) {
-        auto* button = new DMSXpButton(m_window.get());
+        auto* button = new PushButton(m_window.get());
         button->setGeometry(QRect(QPoint(20, 20 + 40 * i), buttonSize));
         m_buttons.push_back(button);
     }
@@ -65,7 +65,7 @@ const char* nameOf(Look look) {
     return "?";
 }
 
-void enterLook(DMSXpButton& button, Look look) {
+void enterLook(PushButton& button, Look look) {
     switch (look) {
     case Look::Normal:
         break;
@@ -85,9 +85,9 @@ void enterLook(DMSXpButton& button, Look look) {
     }
 }
 
-QImage faceOf(Look look, const QString& caption, const std::function<void(DMSXpButton&)>& setup) {
+QImage faceOf(Look look, const QString& caption, const std::function<void(PushButton&)>& setup) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
+    PushButton& button = window.button();
     button.setCaption(caption);
     if (setup) {
         setup(button);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 
 #include <QImage>
 #include <QPoint>
@@ -43,11 +43,11 @@ public:
     ~ButtonWindow();
 
     QWidget& window() { return *m_window; }
-    DMSXpButton& button(int index = 0) { return *m_buttons.at(static_cast<std::size_t>(index)); }
+    PushButton& button(int index = 0) { return *m_buttons.at(static_cast<std::size_t>(index)); }
 
 private:
     std::unique_ptr<QWidget> m_window;
-    std::vector<DMSXpButton*> m_buttons;
+    std::vector<PushButton*> m_buttons;
 };
 
 enum class Look { Normal, Pressed, Disabled, Focus, Hover };
@@ -55,12 +55,12 @@ const char* nameOf(Look look);
 
 // Puts the button in the look: a left press held, setEnabled(false), the keyboard focus, or
 // the pointer entering it.
-void enterLook(DMSXpButton& button, Look look);
+void enterLook(PushButton& button, Look look);
 
 // The surface of a fresh 89 x 25 button with this caption, prepared by `setup` and then
 // shown in the look.
 QImage faceOf(Look look, const QString& caption = {},
-              const std::function<void(DMSXpButton&)>& setup = {});
+              const std::function<void(PushButton&)>& setup = {});
 
 // The pointer entering and leaving, as the window system reports them.
 void sendEnter(QWidget& widget, QPoint at = Centre);

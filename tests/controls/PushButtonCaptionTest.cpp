@@ -14,7 +14,7 @@ struct RowsCase {
     int bottom;
 };
 
-TEST(DMSXpButtonCaption, RowsRoundHalvesToTheEvenInteger) {
+TEST(PushButtonCaption, RowsRoundHalvesToTheEvenInteger) {
     const RowsCase cases[] = {
         {25, 13, 6, 19},  // 6 and 19 exactly
         {25, 14, 6, 20},  // 5.5 up to 6, 19.5 up to 20
@@ -32,11 +32,11 @@ TEST(DMSXpButtonCaption, RowsRoundHalvesToTheEvenInteger) {
 
 struct ColourCase {
     Look look;
-    bool ownColours; // ForeColor (0, 0, 160) and ForeHover (170, 0, 0) instead of the defaults
+    bool ownColours; // textColor (0, 0, 160) and hoverTextColor (170, 0, 0) instead of the defaults
     Rgb expected;
 };
 
-TEST(DMSXpButtonCaption, ColourFollowsTheLook) {
+TEST(PushButtonCaption, ColourFollowsTheLook) {
     const ColourCase cases[] = {
         {Look::Normal, false, {0, 0, 0}},        {Look::Hover, false, {0, 0, 0}},
         {Look::Normal, true, {0, 0, 160}},       {Look::Focus, true, {0, 0, 160}},
@@ -44,10 +44,10 @@ TEST(DMSXpButtonCaption, ColourFollowsTheLook) {
         {Look::Disabled, true, {161, 161, 146}},
     };
     for (const ColourCase& c : cases) {
-        const auto setup = [&c](DMSXpButton& button) {
+        const auto setup = [&c](PushButton& button) {
             if (c.ownColours) {
-                button.setForeColor(QColor(0, 0, 160));
-                button.setForeHover(QColor(170, 0, 0));
+                button.setTextColor(QColor(0, 0, 160));
+                button.setHoverTextColor(QColor(170, 0, 0));
             }
         };
         const QImage with = faceOf(c.look, QStringLiteral("HHH"), setup);
@@ -63,7 +63,7 @@ TEST(DMSXpButtonCaption, ColourFollowsTheLook) {
     }
 }
 
-TEST(DMSXpButtonCaption, SingleAmpersandUnderlinesInsteadOfShowing) {
+TEST(PushButtonCaption, SingleAmpersandUnderlinesInsteadOfShowing) {
     const QImage empty = faceOf(Look::Normal);
     const QImage plain = faceOf(Look::Normal, QStringLiteral("Scan"));
     const QImage marked = faceOf(Look::Normal, QStringLiteral("&Scan"));
@@ -82,7 +82,7 @@ TEST(DMSXpButtonCaption, SingleAmpersandUnderlinesInsteadOfShowing) {
     }
 }
 
-TEST(DMSXpButtonCaption, CaptionSitsInTheMiddleOfTheButton) {
+TEST(PushButtonCaption, CaptionSitsInTheMiddleOfTheButton) {
     const auto ink =
         differingPixels(faceOf(Look::Normal, QStringLiteral("HHH")), faceOf(Look::Normal));
     ASSERT_FALSE(ink.empty());

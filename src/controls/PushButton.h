@@ -20,27 +20,27 @@ namespace trelin::controls {
 // disabled behind another one does not turn all its buttons grey.
 //
 // Accessibility tools see a push button named by its caption, with a press action.
-class DMSXpButton : public QWidget {
+class PushButton : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
-    Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)
-    Q_PROPERTY(QColor ForeHover READ ForeHover WRITE setForeHover)
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
+    Q_PROPERTY(QColor hoverTextColor READ hoverTextColor WRITE setHoverTextColor)
 
 public:
-    explicit DMSXpButton(QWidget* parent = nullptr);
-    explicit DMSXpButton(const QString& caption, QWidget* parent = nullptr);
+    explicit PushButton(QWidget* parent = nullptr);
+    explicit PushButton(const QString& caption, QWidget* parent = nullptr);
 
-    QString Caption() const { return m_Caption; }
+    QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
 
     // The caption colour; black, the desktop's window-frame colour, at first.
-    QColor ForeColor() const { return m_ForeColor; }
-    void setForeColor(const QColor& colour);
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& colour);
 
     // The caption colour under the pointer. Setting it does not redraw: the new colour shows
     // from the next change of look.
-    QColor ForeHover() const { return m_ForeHover; }
-    void setForeHover(const QColor& colour);
+    QColor hoverTextColor() const { return m_hoverTextColor; }
+    void setHoverTextColor(const QColor& colour);
 
     // The caption's access key in lower case (null when it has none); Alt with it clicks.
     QChar accessKey() const { return m_accessKey; }
@@ -55,11 +55,11 @@ public:
     const QImage& surface() const { return m_surface; }
 
 signals:
-    void Click();
-    void MouseOver();
-    void MouseOut();
+    void clicked();
+    void pointerEntered();
+    void pointerLeft();
     // Every time the button gains the keyboard focus, whatever the reason.
-    void FocusIn();
+    void focusGained();
 
 protected:
     bool event(QEvent* event) override;
@@ -85,9 +85,9 @@ private:
 
     // Redraws the look the state calls for. With pressRequest 1 the pressed face shows, but
     // only when the last press was a left one (or a keyboard click).
-    void DrawButton(int pressRequest);
-    void ApplyWindowShape();
-    void UpdateAccessKey();
+    void drawButton(int pressRequest);
+    void applyWindowShape();
+    void updateAccessKey();
 
     void press(int button);
     void clickSteps();
@@ -97,18 +97,18 @@ private:
     void endHover();
 
     QImage m_surface;
-    QString m_Caption;
-    QColor m_ForeColor{0, 0, 0};
-    QColor m_ForeHover{0, 0, 0};
+    QString m_caption;
+    QColor m_textColor{0, 0, 0};
+    QColor m_hoverTextColor{0, 0, 0};
     QChar m_accessKey;
     int m_shortcutId = 0;
 
-    bool m_HoverOn = false;
+    bool m_hoverOn = false;
     // 1 while the pointer is known to be over the button, so one crossing changes the look
     // once. It drops to 0 whenever the pointer goes off and at every release, so a press
     // dragged off and back can never leave hover stuck off.
     int m_MoveLatch = 0;
-    bool m_HasFocus = false;
+    bool m_hasFocus = false;
     // The button of the last mouse press; keyboard and access-key clicks set it to 1.
     int m_LastPress = NoPress;
     int m_LastKeyCode = 0;

@@ -1,4 +1,4 @@
-#include "controls/DMSXpButton.h"
+#include "controls/PushButton.h"
 
 #include "controls/AccessKey.h"
 #include "controls/ButtonCaption.h"
@@ -34,7 +34,7 @@ const QColor DisabledCaption(161, 161, 146);
 // What screen readers and accessibility tools see of the button.
 class AccessibleButton final : public QAccessibleWidget {
 public:
-    explicit AccessibleButton(DMSXpButton* button)
+    explicit AccessibleButton(PushButton* button)
         : QAccessibleWidget(button, QAccessible::Button) {}
 
     QString text(QAccessible::Text which) const override {
@@ -69,29 +69,29 @@ public:
     }
 
 private:
-    DMSXpButton* button() const { return static_cast<DMSXpButton*>(widget()); }
+    PushButton* button() const { return static_cast<PushButton*>(widget()); }
 };
 
 QAccessibleInterface* accessibleButton(const QString& className, QObject* object) {
-    if (className == QLatin1String(DMSXpButton::staticMetaObject.className()) &&
-        object != nullptr && object->isWidgetType()) {
-        return new AccessibleButton(static_cast<DMSXpButton*>(object));
+    if (className == QLatin1String(PushButton::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType()) {
+        return new AccessibleButton(static_cast<PushButton*>(object));
     }
     return nullptr;
 }
 
 } // namespace
 
-DMSXpButton::DMSXpButton(QWidget* parent) : DMSXpButton(QString(), parent) {}
+PushButton::PushButton(QWidget* parent) : PushButton(QString(), parent) {}
 
-DMSXpButton::DMSXpButton(const QString& caption, QWidget* parent)
-    : QWidget(parent), m_Caption(caption) {
+PushButton::PushButton(const QString& caption, QWidget* parent)
+    : QWidget(parent), m_caption(caption) {
     setFocusPolicy(Qt::StrongFocus);
     // Moves with no button held let hover start again when the button is enabled, or a press
     // released, under a pointer that has not left it.
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    UpdateAccessKey();
+    updateAccessKey();
     static const bool accessible = [] {
         QAccessible::installFactory(accessibleButton);
         return true;
@@ -99,43 +99,43 @@ DMSXpButton::DMSXpButton(const QString& caption, QWidget* parent)
     Q_UNUSED(accessible);
 }
 
-void DMSXpButton::setCaption(const QString& caption) {
-    m_Caption = caption;
-    DrawButton(0);
-    UpdateAccessKey();
+void PushButton::setCaption(const QString& caption) {
+    m_caption = caption;
+    drawButton(0);
+    updateAccessKey();
     QAccessibleEvent renamed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
 }
 
-QString DMSXpButton::plainCaption() const {
+QString PushButton::plainCaption() const {
     QString plain;
-    plain.reserve(m_Caption.size());
-    for (qsizetype i = 0; i < m_Caption.size(); ++i) {
-        if (m_Caption[i] == QLatin1Char('&') && i + 1 < m_Caption.size()) {
+    plain.reserve(m_caption.size());
+    for (qsizetype i = 0; i < m_caption.size(); ++i) {
+        if (m_caption[i] == QLatin1Char('&') && i + 1 < m_caption.size()) {
             ++i;
         }
-        plain.append(m_Caption[i]);
+        plain.append(m_caption[i]);
     }
     return plain;
 }
 
-void DMSXpButton::click() {
+void PushButton::click() {
     if (isEnabled()) {
         m_LastPress = LeftPress;
         clickSteps();
     }
 }
 
-void DMSXpButton::setForeColor(const QColor& colour) {
-    m_ForeColor = colour;
-    DrawButton(0);
+void PushButton::setTextColor(const QColor& colour) {
+    m_textColor = colour;
+    drawButton(0);
 }
 
-void DMSXpButton::setForeHover(const QColor& colour) {
-    m_ForeHover = colour;
+void PushButton::setHoverTextColor(const QColor& colour) {
+    m_hoverTextColor = colour;
 }
 
-void DMSXpButton::DrawButton(int pressRequest) {
+void PushButton::drawButton(int pressRequest) {
     // Nothing is drawn before the first show; showEvent draws at the final size.
     if (!isVisible() || width() <= 0 || height() <= 0) {
         return;
@@ -153,19 +153,19 @@ void DMSXpButton::DrawButton(int pressRequest) {
         DrawFrame(m_surface);
     } else {
         DrawNormalFace(m_surface, background);
-        if (m_HoverOn) {
+        if (m_hoverOn) {
             DrawHoverHighlight(m_surface);
-        } else if (m_HasFocus) {
+        } else if (m_hasFocus) {
             DrawFocusHighlight(m_surface);
         }
         DrawFrame(m_surface);
     }
-    const QColor& text = !ownEnabled ? DisabledCaption : m_HoverOn ? m_ForeHover : m_ForeColor;
-    DrawCaption(m_surface, m_Caption, font(), text);
-    ApplyWindowShape();
+    const QColor& text = !ownEnabled ? DisabledCaption : m_hoverOn ? m_hoverTextColor : m_textColor;
+    DrawCaption(m_surface, m_caption, font(), text);
+    applyWindowShape();
 }
 
-void DMSXpButton::ApplyWindowShape() {
+void PushButton::applyWindowShape() {
     const int w = width();
     const int h = height();
     QRegion shape(0, 0, w, h);
@@ -179,19 +179,19 @@ void DMSXpButton::ApplyWindowShape() {
     update();
 }
 
-void DMSXpButton::UpdateAccessKey() {
+void PushButton::updateAccessKey() {
     if (m_shortcutId != 0) {
         releaseShortcut(m_shortcutId);
         m_shortcutId = 0;
     }
-    m_accessKey = accessKeyOf(m_Caption);
+    m_accessKey = accessKeyOf(m_caption);
     if (!m_accessKey.isNull()) {
         const auto key = static_cast<Qt::Key>(m_accessKey.toUpper().unicode());
         m_shortcutId = grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)));
     }
 }
 
-bool DMSXpButton::event(QEvent* event) {
+bool PushButton::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut &&
         static_cast<QShortcutEvent*>(event)->shortcutId() == m_shortcutId && m_shortcutId != 0) {
         click();
@@ -200,7 +200,7 @@ bool DMSXpButton::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void DMSXpButton::paintEvent(QPaintEvent*) {
+void PushButton::paintEvent(QPaintEvent*) {
     if (m_surface.isNull()) {
         return;
     }
@@ -208,20 +208,20 @@ void DMSXpButton::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), m_surface);
 }
 
-void DMSXpButton::resizeEvent(QResizeEvent*) {
-    DrawButton(0);
+void PushButton::resizeEvent(QResizeEvent*) {
+    drawButton(0);
 }
 
-void DMSXpButton::showEvent(QShowEvent*) {
+void PushButton::showEvent(QShowEvent*) {
     // The pointer may have left while the window was away, and no leave comes for that.
-    if (m_HoverOn && !underMouse()) {
+    if (m_hoverOn && !underMouse()) {
         endHover();
         return;
     }
-    DrawButton(0);
+    drawButton(0);
 }
 
-void DMSXpButton::hideEvent(QHideEvent* event) {
+void PushButton::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A window that hides under the pointer brings its buttons no leave: whatever the pointer
     // does meanwhile, the button comes back without the hover glow and with no press pending.
@@ -229,29 +229,29 @@ void DMSXpButton::hideEvent(QHideEvent* event) {
     pointerOff();
 }
 
-void DMSXpButton::changeEvent(QEvent* event) {
+void PushButton::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     switch (event->type()) {
     case QEvent::EnabledChange:
         m_clickArmed = false;
         m_MoveLatch = 0;
         // A button that stops taking input is no longer under the pointer as far as hover goes.
-        if (!isEnabled() && m_HoverOn) {
+        if (!isEnabled() && m_hoverOn) {
             endHover();
         } else {
-            DrawButton(0);
+            drawButton(0);
         }
         break;
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        DrawButton(0);
+        drawButton(0);
         break;
     default:
         break;
     }
 }
 
-void DMSXpButton::enterEvent(QEnterEvent* event) {
+void PushButton::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     // A press held while entering belongs to another widget; its release brings a new enter.
     if (isEnabled() && QGuiApplication::mouseButtons() == Qt::NoButton) {
@@ -259,67 +259,67 @@ void DMSXpButton::enterEvent(QEnterEvent* event) {
     }
 }
 
-void DMSXpButton::leaveEvent(QEvent* event) {
+void PushButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     pointerOff();
 }
 
-bool DMSXpButton::isPointOver(QPoint point) const {
+bool PushButton::isPointOver(QPoint point) const {
     return rect().contains(point) && (mask().isEmpty() || mask().contains(point));
 }
 
-void DMSXpButton::pointerOver(Qt::MouseButtons buttons) {
+void PushButton::pointerOver(Qt::MouseButtons buttons) {
     if (m_MoveLatch == 1) {
         return;
     }
     m_MoveLatch = 1;
     if (buttons == Qt::NoButton) {
-        if (!m_HoverOn) {
-            m_HoverOn = true;
-            DrawButton(0);
-            emit MouseOver();
+        if (!m_hoverOn) {
+            m_hoverOn = true;
+            drawButton(0);
+            emit pointerEntered();
         }
         return;
     }
     // A left press dragged back over the button shows the pressed face again.
-    const bool hover = m_HoverOn;
-    m_HoverOn = true;
-    DrawButton(1);
-    m_HoverOn = hover;
+    const bool hover = m_hoverOn;
+    m_hoverOn = true;
+    drawButton(1);
+    m_hoverOn = hover;
 }
 
-void DMSXpButton::pointerOff() {
+void PushButton::pointerOff() {
     const bool wasOver = m_MoveLatch == 1;
     m_MoveLatch = 0;
-    if (m_HoverOn) {
+    if (m_hoverOn) {
         endHover();
     } else if (wasOver) {
-        DrawButton(0);
+        drawButton(0);
     }
 }
 
-void DMSXpButton::endHover() {
-    m_HoverOn = false;
+void PushButton::endHover() {
+    m_hoverOn = false;
     m_MoveLatch = 0;
-    DrawButton(0);
-    emit MouseOut();
+    drawButton(0);
+    emit pointerLeft();
 }
 
-void DMSXpButton::press(int button) {
+void PushButton::press(int button) {
     m_LastPress = button;
     update();
     if (button != RightPress) {
-        DrawButton(1);
+        drawButton(1);
     }
 }
 
-void DMSXpButton::clickSteps() {
-    DrawButton(0);
+void PushButton::clickSteps() {
+    drawButton(0);
     update();
-    emit Click();
+    emit clicked();
 }
 
-void DMSXpButton::mousePressEvent(QMouseEvent* event) {
+void PushButton::mousePressEvent(QMouseEvent* event) {
     switch (event->button()) {
     case Qt::LeftButton:
         m_clickArmed = true;
@@ -337,7 +337,7 @@ void DMSXpButton::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void DMSXpButton::mouseDoubleClickEvent(QMouseEvent* event) {
+void PushButton::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         mousePressEvent(event);
         return;
@@ -348,13 +348,13 @@ void DMSXpButton::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
-void DMSXpButton::mouseReleaseEvent(QMouseEvent* event) {
+void PushButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
     const bool click = left && m_clickArmed && isPointOver(event->position().toPoint());
     if (left) {
         m_clickArmed = false;
     }
-    DrawButton(0);
+    drawButton(0);
     update();
     m_MoveLatch = 0;
     if (click && m_LastPress == LeftPress) {
@@ -362,7 +362,7 @@ void DMSXpButton::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void DMSXpButton::mouseMoveEvent(QMouseEvent* event) {
+void PushButton::mouseMoveEvent(QMouseEvent* event) {
     const Qt::MouseButtons buttons = event->buttons();
     if (buttons != Qt::NoButton && buttons != Qt::LeftButton) {
         return;
@@ -374,13 +374,13 @@ void DMSXpButton::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
-void DMSXpButton::keyPressEvent(QKeyEvent* event) {
+void PushButton::keyPressEvent(QKeyEvent* event) {
     m_LastKeyCode = keyCodeOf(event->key());
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        DrawButton(1);
+        drawButton(1);
         break;
     // The arrows walk the window's tab order, which lets a row of buttons be used like a menu.
     case Qt::Key_Left:
@@ -397,7 +397,7 @@ void DMSXpButton::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void DMSXpButton::keyReleaseEvent(QKeyEvent* event) {
+void PushButton::keyReleaseEvent(QKeyEvent* event) {
     // A held key repeats its press but clicks once, when it really comes up.
     if (event->isAutoRepeat()) {
         return;
@@ -411,17 +411,17 @@ void DMSXpButton::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-void DMSXpButton::focusInEvent(QFocusEvent* event) {
+void PushButton::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    m_HasFocus = true;
-    DrawButton(1);
-    emit FocusIn();
+    m_hasFocus = true;
+    drawButton(1);
+    emit focusGained();
 }
 
-void DMSXpButton::focusOutEvent(QFocusEvent* event) {
+void PushButton::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    m_HasFocus = false;
-    DrawButton(0);
+    m_hasFocus = false;
+    drawButton(0);
 }
 
 } // namespace trelin::controls

@@ -9,7 +9,7 @@
 namespace trelin::controls::testing {
 namespace {
 
-QAccessibleInterface& accessibleOf(DMSXpButton& button) {
+QAccessibleInterface& accessibleOf(PushButton& button) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
     if (accessible == nullptr) {
         ADD_FAILURE() << "the button has no accessible interface";
@@ -18,7 +18,7 @@ QAccessibleInterface& accessibleOf(DMSXpButton& button) {
     return *accessible;
 }
 
-TEST(DMSXpButtonAccessible, IsAFocusablePushButtonNamedByItsCaptionWithoutTheAccessKeyMarker) {
+TEST(PushButtonAccessible, IsAFocusablePushButtonNamedByItsCaptionWithoutTheAccessKeyMarker) {
     const struct {
         const char* caption;
         const char* name;
@@ -32,7 +32,7 @@ TEST(DMSXpButtonAccessible, IsAFocusablePushButtonNamedByItsCaptionWithoutTheAcc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         ButtonWindow window;
-        DMSXpButton& button = window.button();
+        PushButton& button = window.button();
         button.setCaption(QString::fromUtf8(c.caption));
         QAccessibleInterface& accessible = accessibleOf(button);
         EXPECT_EQ(accessible.role(), QAccessible::Button);
@@ -50,11 +50,11 @@ TEST(DMSXpButtonAccessible, IsAFocusablePushButtonNamedByItsCaptionWithoutTheAcc
     }
 }
 
-TEST(DMSXpButtonAccessible, ThePressActionClicksOnlyAnEnabledButton) {
+TEST(PushButtonAccessible, ThePressActionClicksOnlyAnEnabledButton) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
+    PushButton& button = window.button();
     button.setCaption(QStringLiteral("&Hapus"));
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    QSignalSpy clicks(&button, &PushButton::clicked);
     QAccessibleActionInterface* actions = accessibleOf(button).actionInterface();
     ASSERT_NE(actions, nullptr);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));

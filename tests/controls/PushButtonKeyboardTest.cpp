@@ -12,7 +12,7 @@ namespace {
 
 constexpr Rgb PressedRow3{239, 238, 231};
 
-Rgb row3(const DMSXpButton& button) {
+Rgb row3(const PushButton& button) {
     return pixelAt(button.surface(), 44, 3);
 }
 
@@ -22,7 +22,7 @@ struct KeyStep {
     bool autoRepeat = false;
 };
 
-void send(DMSXpButton& button, const KeyStep& step) {
+void send(PushButton& button, const KeyStep& step) {
     QKeyEvent event(step.type, step.key, Qt::NoModifier, QString(), step.autoRepeat);
     QApplication::sendEvent(&button, &event);
 }
@@ -36,7 +36,7 @@ struct KeyCase {
     int clicks;
 };
 
-TEST(DMSXpButtonKeyboard, SpaceOrEnterClicksOnReleaseOfTheSameKey) {
+TEST(PushButtonKeyboard, SpaceOrEnterClicksOnReleaseOfTheSameKey) {
     const KeyCase cases[] = {
         {"Space", {{Down, Qt::Key_Space}, {Up, Qt::Key_Space}}, 1},
         {"Return", {{Down, Qt::Key_Return}, {Up, Qt::Key_Return}}, 1},
@@ -60,9 +60,9 @@ TEST(DMSXpButtonKeyboard, SpaceOrEnterClicksOnReleaseOfTheSameKey) {
     };
     for (const KeyCase& c : cases) {
         ButtonWindow window;
-        DMSXpButton& button = window.button();
+        PushButton& button = window.button();
         button.setFocus();
-        QSignalSpy clicks(&button, &DMSXpButton::Click);
+        QSignalSpy clicks(&button, &PushButton::clicked);
         for (const KeyStep& step : c.steps) {
             send(button, step);
         }
@@ -70,10 +70,10 @@ TEST(DMSXpButtonKeyboard, SpaceOrEnterClicksOnReleaseOfTheSameKey) {
     }
 }
 
-TEST(DMSXpButtonKeyboard, PressedLookOnKeyDownOnlyAfterALeftOrKeyboardClick) {
+TEST(PushButtonKeyboard, PressedLookOnKeyDownOnlyAfterALeftOrKeyboardClick) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy clicks(&button, &PushButton::clicked);
 
     // A right press takes the focus and leaves the last press at "right".
     QTest::mouseClick(&button, Qt::RightButton, {}, Centre);
@@ -97,7 +97,7 @@ struct ArrowCase {
     int to;
 };
 
-TEST(DMSXpButtonKeyboard, ArrowsMoveTheFocusLikeTabAndShiftTab) {
+TEST(PushButtonKeyboard, ArrowsMoveTheFocusLikeTabAndShiftTab) {
     const ArrowCase cases[] = {
         {0, Qt::Key_Right, 1}, {0, Qt::Key_Left, 1}, {1, Qt::Key_Right, 2}, {2, Qt::Key_Left, 0},
         {1, Qt::Key_Up, 0},    {2, Qt::Key_Down, 1}, {0, Qt::Key_Up, 2},    {0, Qt::Key_Down, 2},
@@ -112,11 +112,11 @@ TEST(DMSXpButtonKeyboard, ArrowsMoveTheFocusLikeTabAndShiftTab) {
     }
 }
 
-TEST(DMSXpButtonKeyboard, FocusGainRaisesFocusInAndShowsTheLastPress) {
+TEST(PushButtonKeyboard, FocusGainRaisesFocusInAndShowsTheLastPress) {
     ButtonWindow window(2);
-    DMSXpButton& clicked = window.button(0);
-    DMSXpButton& fresh = window.button(1);
-    QSignalSpy gained(&clicked, &DMSXpButton::FocusIn);
+    PushButton& clicked = window.button(0);
+    PushButton& fresh = window.button(1);
+    QSignalSpy gained(&clicked, &PushButton::focusGained);
 
     QTest::mouseClick(&clicked, Qt::LeftButton, {}, Centre);
     EXPECT_EQ(gained.count(), 1) << "a click gives the focus";
@@ -130,11 +130,11 @@ TEST(DMSXpButtonKeyboard, FocusGainRaisesFocusInAndShowsTheLastPress) {
     EXPECT_EQ(row3(clicked), PressedRow3) << "a clicked button shows its press on focus";
 }
 
-TEST(DMSXpButtonKeyboard, DisabledButtonIgnoresKeys) {
+TEST(PushButtonKeyboard, DisabledButtonIgnoresKeys) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
+    PushButton& button = window.button();
     button.setFocus();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    QSignalSpy clicks(&button, &PushButton::clicked);
     button.setEnabled(false);
     send(button, {Down, Qt::Key_Space});
     send(button, {Up, Qt::Key_Space});

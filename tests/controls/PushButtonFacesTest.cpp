@@ -158,7 +158,7 @@ const FacePixel FacePixels[] = {
     {Look::Hover, 1, 23, FrameInner, "inner corner"},
 };
 
-TEST(DMSXpButtonFaces, EveryLookPaintsItsColoursPixelForPixel) {
+TEST(PushButtonFaces, EveryLookPaintsItsColoursPixelForPixel) {
     std::map<Look, QImage> faces;
     for (const FacePixel& row : FacePixels) {
         if (!faces.contains(row.look)) {
@@ -171,7 +171,7 @@ TEST(DMSXpButtonFaces, EveryLookPaintsItsColoursPixelForPixel) {
     }
 }
 
-TEST(DMSXpButtonFaces, ShapeCutsAwayExactlyTheFourCornerPixels) {
+TEST(PushButtonFaces, ShapeCutsAwayExactlyTheFourCornerPixels) {
     ButtonWindow window;
     const QRegion shape = window.button().mask();
     for (const QPoint corner : {QPoint(0, 0), QPoint(88, 0), QPoint(0, 24), QPoint(88, 24)}) {
@@ -185,10 +185,10 @@ TEST(DMSXpButtonFaces, ShapeCutsAwayExactlyTheFourCornerPixels) {
     EXPECT_EQ(shape.boundingRect(), QRect(0, 0, ButtonWidth, ButtonHeight));
 }
 
-TEST(DMSXpButtonFaces, ClickOnACutAwayCornerMissesTheButton) {
+TEST(PushButtonFaces, ClickOnACutAwayCornerMissesTheButton) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy clicks(&button, &PushButton::clicked);
     const QPoint origin = button.mapTo(&window.window(), QPoint(0, 0));
     QWindow* handle = window.window().windowHandle();
 
@@ -200,11 +200,11 @@ TEST(DMSXpButtonFaces, ClickOnACutAwayCornerMissesTheButton) {
     EXPECT_EQ(clicks.count(), 1) << "the frame pixel beside the corner is the button's";
 }
 
-TEST(DMSXpButtonFaces, TinyButtonsDrawEveryLookInsideTheirSurface) {
+TEST(PushButtonFaces, TinyButtonsDrawEveryLookInsideTheirSurface) {
     for (const int width : {1, 2, 3, 4, 6}) {
         for (const int height : {1, 2, 3, 4, 6}) {
             ButtonWindow window(1, QSize(width, height));
-            DMSXpButton& button = window.button();
+            PushButton& button = window.button();
             for (const Look look : {Look::Hover, Look::Focus, Look::Pressed, Look::Disabled}) {
                 enterLook(button, look);
                 EXPECT_EQ(button.surface().size(), QSize(width, height))

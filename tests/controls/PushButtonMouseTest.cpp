@@ -13,10 +13,10 @@ constexpr Rgb NormalRow3{255, 255, 253};
 constexpr Rgb HoverInnerSide{243, 174, 49}; // (2, 12) of the hover glow
 constexpr Rgb NormalRow12{246, 246, 244};   // (2, 12) of the plain face
 
-Rgb row3(const DMSXpButton& button) {
+Rgb row3(const PushButton& button) {
     return pixelAt(button.surface(), 44, 3);
 }
-Rgb leftGlow(const DMSXpButton& button) {
+Rgb leftGlow(const PushButton& button) {
     return pixelAt(button.surface(), 2, 12);
 }
 
@@ -28,7 +28,7 @@ struct ClickCase {
     int clicks;
 };
 
-TEST(DMSXpButtonMouse, ClicksOnlyOnALeftPressReleasedOverTheButton) {
+TEST(PushButtonMouse, ClicksOnlyOnALeftPressReleasedOverTheButton) {
     const ClickCase cases[] = {
         {"left click", Qt::LeftButton, Centre, true, 1},
         {"right click", Qt::RightButton, Centre, false, 0},
@@ -38,8 +38,8 @@ TEST(DMSXpButtonMouse, ClicksOnlyOnALeftPressReleasedOverTheButton) {
     };
     for (const ClickCase& c : cases) {
         ButtonWindow window;
-        DMSXpButton& button = window.button();
-        QSignalSpy clicks(&button, &DMSXpButton::Click);
+        PushButton& button = window.button();
+        QSignalSpy clicks(&button, &PushButton::clicked);
         QTest::mousePress(&button, c.button, {}, Centre);
         EXPECT_EQ(row3(button) == PressedRow3, c.pressedLookWhileDown) << c.name;
         QTest::mouseRelease(&button, c.button, {}, c.releaseAt);
@@ -48,10 +48,10 @@ TEST(DMSXpButtonMouse, ClicksOnlyOnALeftPressReleasedOverTheButton) {
     }
 }
 
-TEST(DMSXpButtonMouse, QuickDoubleClickClicksOnceAndLooksPressedOnTheSecondPress) {
+TEST(PushButtonMouse, QuickDoubleClickClicksOnceAndLooksPressedOnTheSecondPress) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy clicks(&button, &PushButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton, {}, Centre);
     QTest::mouseDClick(&button, Qt::LeftButton, {}, Centre);
     EXPECT_EQ(row3(button), PressedRow3);
@@ -60,11 +60,11 @@ TEST(DMSXpButtonMouse, QuickDoubleClickClicksOnceAndLooksPressedOnTheSecondPress
     EXPECT_NE(row3(button), PressedRow3);
 }
 
-TEST(DMSXpButtonMouse, HoverBeginsAndEndsOnceWithTheGlow) {
+TEST(PushButtonMouse, HoverBeginsAndEndsOnceWithTheGlow) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy overs(&button, &DMSXpButton::MouseOver);
-    QSignalSpy outs(&button, &DMSXpButton::MouseOut);
+    PushButton& button = window.button();
+    QSignalSpy overs(&button, &PushButton::pointerEntered);
+    QSignalSpy outs(&button, &PushButton::pointerLeft);
 
     sendEnter(button);
     sendHoverMove(button, Centre + QPoint(3, 0));
@@ -78,13 +78,13 @@ TEST(DMSXpButtonMouse, HoverBeginsAndEndsOnceWithTheGlow) {
     EXPECT_EQ(leftGlow(button), NormalRow12);
 }
 
-TEST(DMSXpButtonMouse, NewForeHoverShowsOnlyFromTheNextRedraw) {
+TEST(PushButtonMouse, NewForeHoverShowsOnlyFromTheNextRedraw) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
+    PushButton& button = window.button();
     button.setCaption(QStringLiteral("HHH"));
     sendEnter(button);
     const QImage before = button.surface().copy();
-    button.setForeHover(QColor(170, 0, 0));
+    button.setHoverTextColor(QColor(170, 0, 0));
     EXPECT_EQ(button.surface(), before);
 
     sendLeave(button);
@@ -99,12 +99,12 @@ TEST(DMSXpButtonMouse, NewForeHoverShowsOnlyFromTheNextRedraw) {
 
 // A press dragged off the button and back, twice, and released over it: the pressed face
 // follows the pointer each time, and hover comes back afterwards.
-TEST(DMSXpButtonMouse, PressDraggedOffAndBackNeverLeavesHoverStuck) {
+TEST(PushButtonMouse, PressDraggedOffAndBackNeverLeavesHoverStuck) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy overs(&button, &DMSXpButton::MouseOver);
-    QSignalSpy outs(&button, &DMSXpButton::MouseOut);
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy overs(&button, &PushButton::pointerEntered);
+    QSignalSpy outs(&button, &PushButton::pointerLeft);
+    QSignalSpy clicks(&button, &PushButton::clicked);
 
     sendEnter(button);
     QTest::mousePress(&button, Qt::LeftButton, {}, Centre);
@@ -123,12 +123,12 @@ TEST(DMSXpButtonMouse, PressDraggedOffAndBackNeverLeavesHoverStuck) {
     EXPECT_EQ(leftGlow(button), HoverInnerSide);
 }
 
-TEST(DMSXpButtonMouse, DisabledButtonTakesNoPointerInputAndHoverEndsOnDisabling) {
+TEST(PushButtonMouse, DisabledButtonTakesNoPointerInputAndHoverEndsOnDisabling) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy overs(&button, &DMSXpButton::MouseOver);
-    QSignalSpy outs(&button, &DMSXpButton::MouseOut);
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy overs(&button, &PushButton::pointerEntered);
+    QSignalSpy outs(&button, &PushButton::pointerLeft);
+    QSignalSpy clicks(&button, &PushButton::clicked);
 
     sendEnter(button);
     button.setEnabled(false);
@@ -152,7 +152,7 @@ TEST(DMSXpButtonMouse, DisabledButtonTakesNoPointerInputAndHoverEndsOnDisabling)
 
 // A window closed under the pointer (Tutup clicked) gets no leave for its buttons; shown again
 // with the pointer elsewhere, none of them may glow.
-TEST(DMSXpButtonMouse, AWindowHiddenUnderThePointerComesBackWithoutTheHoverGlow) {
+TEST(PushButtonMouse, AWindowHiddenUnderThePointerComesBackWithoutTheHoverGlow) {
     const struct {
         const char* name;
         std::function<void(QWidget&)> away;
@@ -162,9 +162,9 @@ TEST(DMSXpButtonMouse, AWindowHiddenUnderThePointerComesBackWithoutTheHoverGlow)
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         ButtonWindow window;
-        DMSXpButton& button = window.button();
-        QSignalSpy overs(&button, &DMSXpButton::MouseOver);
-        QSignalSpy outs(&button, &DMSXpButton::MouseOut);
+        PushButton& button = window.button();
+        QSignalSpy overs(&button, &PushButton::pointerEntered);
+        QSignalSpy outs(&button, &PushButton::pointerLeft);
 
         sendEnter(button);
         ASSERT_EQ(leftGlow(button), HoverInnerSide);
@@ -183,10 +183,10 @@ TEST(DMSXpButtonMouse, AWindowHiddenUnderThePointerComesBackWithoutTheHoverGlow)
     }
 }
 
-TEST(DMSXpButtonMouse, ButtonInADisabledWindowKeepsItsFaceButTakesNoInput) {
+TEST(PushButtonMouse, ButtonInADisabledWindowKeepsItsFaceButTakesNoInput) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy clicks(&button, &PushButton::clicked);
     window.window().setEnabled(false);
     EXPECT_EQ(row3(button), NormalRow3);
     QTest::mouseClick(&button, Qt::LeftButton, {}, Centre);

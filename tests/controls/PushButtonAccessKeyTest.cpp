@@ -15,7 +15,7 @@ struct AccessKeyCase {
     char16_t key; // 0: none
 };
 
-TEST(DMSXpButtonAccessKey, CaptionRulesGiveTheKeyInLowerCase) {
+TEST(PushButtonAccessKey, CaptionRulesGiveTheKeyInLowerCase) {
     const AccessKeyCase cases[] = {
         {"&Scan", u's'},
         {"Kel&uar", u'u'},
@@ -40,10 +40,10 @@ TEST(DMSXpButtonAccessKey, CaptionRulesGiveTheKeyInLowerCase) {
     }
 }
 
-TEST(DMSXpButtonAccessKey, AltWithTheKeyClicksAndFollowsCaptionChanges) {
+TEST(PushButtonAccessKey, AltWithTheKeyClicksAndFollowsCaptionChanges) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
-    QSignalSpy clicks(&button, &DMSXpButton::Click);
+    PushButton& button = window.button();
+    QSignalSpy clicks(&button, &PushButton::clicked);
 
     button.setCaption(QStringLiteral("&Scan"));
     QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
@@ -70,9 +70,9 @@ TEST(DMSXpButtonAccessKey, AltWithTheKeyClicksAndFollowsCaptionChanges) {
     EXPECT_EQ(clicks.count(), 2) << "a disabled button";
 }
 
-TEST(DMSXpButtonAccessKey, AccessKeyClickCountsAsALeftPress) {
+TEST(PushButtonAccessKey, AccessKeyClickCountsAsALeftPress) {
     ButtonWindow window;
-    DMSXpButton& button = window.button();
+    PushButton& button = window.button();
     button.setCaption(QStringLiteral("&Scan"));
     QTest::mouseClick(&button, Qt::RightButton, {}, Centre);
     QTest::keyClick(&window.window(), Qt::Key_S, Qt::AltModifier);
