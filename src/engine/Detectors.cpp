@@ -1,7 +1,6 @@
 #include "engine/Detectors.h"
 
 #include "signatures/BuiltinTables.h"
-#include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 
 namespace trelin::engine {
