@@ -105,8 +105,8 @@ void Antivirus::showCaptions() {
             label->setText(control == view::Control::Status ? fittedStatus(*label, text) : text);
         }
     }
-    if (m_ProgressBar1->value() != m_progress) {
-        m_ProgressBar1->setValue(m_progress);
+    if (m_progressBar->value() != m_progress) {
+        m_progressBar->setValue(m_progress);
     }
     if (statusChanged || m_unreadableShown != m_unreadable.size()) {
         showStatusTip();
@@ -169,16 +169,16 @@ QWidget* Antivirus::widgetOf(view::Control control) const {
 
 void Antivirus::clearRows() {
     m_rows.clear();
-    m_ListView1->clear();
+    m_resultList->clear();
 }
 
 void Antivirus::appendRow(view::DetectionRow row) {
-    auto* item = new QTreeWidgetItem(m_ListView1);
+    auto* item = new QTreeWidgetItem(m_resultList);
     item->setText(0, displayText(row.virusName));
     const QString path = displayText(row.path);
     item->setText(1, path);
     const QString pathTip = controls::literalToolTip(path);
-    for (int column = 0; column < m_ListView1->columnCount(); ++column) {
+    for (int column = 0; column < m_resultList->columnCount(); ++column) {
         item->setToolTip(column, pathTip);
     }
     item->setText(2, QString::number(row.size));
@@ -191,7 +191,7 @@ bool Antivirus::removeRow(std::size_t position) {
     if (!m_rows.removeAt(position)) {
         return false;
     }
-    delete m_ListView1->takeTopLevelItem(static_cast<int>(position - 1));
+    delete m_resultList->takeTopLevelItem(static_cast<int>(position - 1));
     return true;
 }
 
@@ -203,7 +203,7 @@ void Antivirus::setProgress(int value) {
 }
 
 void Antivirus::setTimerEnabled(view::Timer timer, bool enabled) {
-    QTimer* which = timer == view::Timer::ElapsedClock ? m_Timer1 : m_Timer2;
+    QTimer* which = timer == view::Timer::ElapsedClock ? m_elapsedClockTimer : m_bannerTimer;
     if (enabled && !which->isActive()) {
         which->start();
     } else if (!enabled) {
@@ -311,7 +311,7 @@ void Antivirus::returnHere() {
     }
     QWidget* control = m_focusBeforeAway;
     if (control == nullptr || !control->isVisible() || !control->isEnabled()) {
-        control = m_cmdScan;
+        control = m_scanButton;
     }
     activateWindow();
     control->setFocus(Qt::ActiveWindowFocusReason);

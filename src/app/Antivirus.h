@@ -138,7 +138,7 @@ protected:
 private:
     // The folder dialog: the chosen folder, without links; nothing when it is cancelled.
     std::optional<std::string> chooseFolder();
-    // The press of cmdScan: Stop while a scan runs, else a folder from the dialog to scan.
+    // The press of the Scan button: Stop while a scan runs, else a folder from the dialog to scan.
     void scanPressed();
     void onFocusWindowChanged(QWindow* focused);
     // Whether the window belongs to an adopted window that is still open.
@@ -180,15 +180,15 @@ private:
     QElapsedTimer m_sinceShown;
     QElapsedTimer m_sinceEvents;
 
-    QTreeWidget* m_ListView1 = nullptr;
-    QProgressBar* m_ProgressBar1 = nullptr;
-    controls::PushButton* m_cmdScan = nullptr;
-    controls::PushButton* m_cmdKeluar = nullptr;
-    controls::PushButton* m_cmdMenu = nullptr;
-    controls::PushButton* m_cmdUpdate = nullptr;
-    QTimer* m_Timer1 = nullptr;
-    QTimer* m_Timer2 = nullptr;
-    QMenu* m_mnu = nullptr;
+    QTreeWidget* m_resultList = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    controls::PushButton* m_scanButton = nullptr;
+    controls::PushButton* m_exitButton = nullptr;
+    controls::PushButton* m_menuButton = nullptr;
+    controls::PushButton* m_updateButton = nullptr;
+    QTimer* m_elapsedClockTimer = nullptr;
+    QTimer* m_bannerTimer = nullptr;
+    QMenu* m_menu = nullptr;
 
     std::unique_ptr<auxwindows::InspectFileWindow> m_inspectFileWindow;
     std::unique_ptr<auxwindows::RecoveryToolWindow> m_recoveryToolWindow;

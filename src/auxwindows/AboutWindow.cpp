@@ -33,59 +33,59 @@ AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
                    QColor(0, 0, 128));
 
     // The viewport takes the focus first, as the picture box of the layout does.
-    m_Picture1 = new QWidget(this);
-    m_Picture1->setObjectName(QStringLiteral("Picture1"));
-    m_Picture1->setGeometry(twipsRect(240, 240, 4215, 2175));
-    m_Picture1->setAutoFillBackground(true);
-    m_Picture1->setFocusPolicy(Qt::StrongFocus);
-    QPalette white = m_Picture1->palette();
+    m_creditsArea = new QWidget(this);
+    m_creditsArea->setObjectName(QStringLiteral("creditsArea"));
+    m_creditsArea->setGeometry(twipsRect(240, 240, 4215, 2175));
+    m_creditsArea->setAutoFillBackground(true);
+    m_creditsArea->setFocusPolicy(Qt::StrongFocus);
+    QPalette white = m_creditsArea->palette();
     white.setColor(QPalette::Window, QColor(255, 255, 255));
-    m_Picture1->setPalette(white);
+    m_creditsArea->setPalette(white);
 
-    m_Text1 = new QTextEdit(m_Picture1);
-    m_Text1->setObjectName(QStringLiteral("Text1"));
-    m_Text1->setFrameShape(QFrame::NoFrame);
-    m_Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Text1->setAcceptRichText(false);
-    m_Text1->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_credits = new QTextEdit(m_creditsArea);
+    m_credits->setObjectName(QStringLiteral("credits"));
+    m_credits->setFrameShape(QFrame::NoFrame);
+    m_credits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_credits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_credits->setAcceptRichText(false);
+    m_credits->setLineWrapMode(QTextEdit::WidgetWidth);
     // Tab leaves the credits for the next control, as it leaves any text box of the layouts.
-    m_Text1->setTabChangesFocus(true);
-    m_Text1->setFont(controls::tahoma(9, true));
-    QPalette red = m_Text1->palette();
+    m_credits->setTabChangesFocus(true);
+    m_credits->setFont(controls::tahoma(9, true));
+    QPalette red = m_credits->palette();
     red.setColor(QPalette::Base, QColor(255, 255, 255));
     red.setColor(QPalette::Text, QColor(255, 0, 0));
-    m_Text1->setPalette(red);
-    m_Text1->document()->setDocumentMargin(2);
-    QTextOption centred = m_Text1->document()->defaultTextOption();
+    m_credits->setPalette(red);
+    m_credits->document()->setDocumentMargin(2);
+    QTextOption centred = m_credits->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
-    m_Text1->document()->setDefaultTextOption(centred);
+    m_credits->document()->setDefaultTextOption(centred);
     // The credits keep the Windows line breaks; the text box shows each as one break.
-    m_Text1->setPlainText(aboutCredits().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    m_Text1->resize(pixels(4215), pixels(6500));
+    m_credits->setPlainText(aboutCredits().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_credits->resize(pixels(4215), pixels(6500));
     setText1Top(1320);
 
-    auto* cmdVisitMe = addLayoutButton(*this, "cmdVisitMe", twipsRect(1680, 2640, 1335, 375),
+    auto* cmdVisitMe = addLayoutButton(*this, "visitButton", twipsRect(1680, 2640, 1335, 375),
                                        QStringLiteral("Visit"));
-    auto* cmd_tutup = addLayoutButton(*this, "cmd_tutup", twipsRect(3120, 2640, 1335, 375),
+    auto* cmd_tutup = addLayoutButton(*this, "closeButton", twipsRect(3120, 2640, 1335, 375),
                                       QStringLiteral("Tutup"));
 
-    m_Timer1 = new QTimer(this);
-    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setObjectName(QStringLiteral("scrollTimer"));
 
-    connect(m_Timer1, &QTimer::timeout, this, &AboutWindow::Timer1Tick);
+    connect(m_scrollTimer, &QTimer::timeout, this, &AboutWindow::Timer1Tick);
     connect(cmdVisitMe, &controls::PushButton::clicked, this,
             [this] { m_shell.openAddress(view::DownloadPageAddress); });
     connect(cmd_tutup, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 void AboutWindow::Timer1Tick() {
-    setText1Top(nextCreditsTop(m_Text1Top));
+    setText1Top(nextCreditsTop(m_creditsTop));
 }
 
 void AboutWindow::setText1Top(int twips) {
-    m_Text1Top = twips;
-    m_Text1->move(0, pixelsDown(twips));
+    m_creditsTop = twips;
+    m_credits->move(0, pixelsDown(twips));
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {
@@ -95,15 +95,15 @@ void AboutWindow::showEvent(QShowEvent* event) {
             setWindowIcon(owner()->windowIcon());
         }
         setText1Top(CreditsFirstTop);
-        m_Timer1->start(CreditsTickMs);
-        m_Picture1->setFocus(Qt::OtherFocusReason);
+        m_scrollTimer->start(CreditsTickMs);
+        m_creditsArea->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void AboutWindow::hideEvent(QHideEvent* event) {
     AuxiliaryWindow::hideEvent(event);
     if (!event->spontaneous()) {
-        m_Timer1->stop();
+        m_scrollTimer->stop();
     }
 }
 

@@ -22,7 +22,7 @@ public:
     AboutWindow(QWidget* owner, platform::Shell& shell);
 
     // The credits' top inside the viewport, in twips.
-    int Text1Top() const { return m_Text1Top; }
+    int Text1Top() const { return m_creditsTop; }
 
     // One step of the scroll; the timer calls it every 50 ms while the window is open.
     void Timer1Tick();
@@ -35,10 +35,10 @@ private:
     void setText1Top(int twips);
 
     platform::Shell& m_shell;
-    QWidget* m_Picture1 = nullptr;
-    QTextEdit* m_Text1 = nullptr;
-    QTimer* m_Timer1 = nullptr;
-    int m_Text1Top = 0;
+    QWidget* m_creditsArea = nullptr;
+    QTextEdit* m_credits = nullptr;
+    QTimer* m_scrollTimer = nullptr;
+    int m_creditsTop = 0;
 };
 
 } // namespace trelin::auxwindows

@@ -48,34 +48,34 @@ void InspectFileWindow::cmdBrowseClick() {
     const auto facts = inspectFile(m_files, controls::pathFromText(filename));
     if (!facts) {
         // Nothing of an earlier file may stay beside a box that could still mark it.
-        const bool ticked = m_Check1->isChecked();
+        const bool ticked = m_markAsVirus->isChecked();
         clearFields();
-        m_Check1->setChecked(ticked);
+        m_markAsVirus->setChecked(ticked);
         return;
     }
     showInspection(filename, *facts);
 }
 
 void InspectFileWindow::showInspection(const QString& path, const InspectedFile& facts) {
-    m_txtFileName->setText(path);
-    m_lblChecksum->setText(QString::fromStdString(facts.checksumText));
-    m_lblPacker->setText(QString::fromStdString(facts.packer));
-    m_lblCompiler->setText(QString::fromStdString(facts.compiler));
+    m_fileName->setText(path);
+    m_checksum->setText(QString::fromStdString(facts.checksumText));
+    m_packer->setText(QString::fromStdString(facts.packer));
+    m_compiler->setText(QString::fromStdString(facts.compiler));
     const std::string decimalPoint = QLocale::system().decimalPoint().toStdString();
-    m_lblUkuran->setText(QString::fromStdString(kilobytes(facts.length, decimalPoint)) +
-                         QStringLiteral(" Kb."));
-    m_lblType->setText(
+    m_size->setText(QString::fromStdString(kilobytes(facts.length, decimalPoint)) +
+                    QStringLiteral(" Kb."));
+    m_type->setText(
         QString::fromUtf8(facts.type.data(), static_cast<qsizetype>(facts.type.size())));
-    m_Check1->setEnabled(canBeMarked(facts.length, facts.checksumText));
+    m_markAsVirus->setEnabled(canBeMarked(facts.length, facts.checksumText));
 }
 
 void InspectFileWindow::clearFields() {
-    m_txtFileName->clear();
-    for (QLabel* field : {m_lblUkuran, m_lblChecksum, m_lblType, m_lblCompiler, m_lblPacker}) {
+    m_fileName->clear();
+    for (QLabel* field : {m_size, m_checksum, m_type, m_compiler, m_packer}) {
         field->clear();
     }
-    m_Check1->setChecked(false);
-    m_Check1->setEnabled(false);
+    m_markAsVirus->setChecked(false);
+    m_markAsVirus->setEnabled(false);
 }
 
 void InspectFileWindow::hideEvent(QHideEvent* event) {
@@ -84,8 +84,9 @@ void InspectFileWindow::hideEvent(QHideEvent* event) {
         return;
     }
     // A disabled box marks nothing, even when it stayed ticked from an earlier file.
-    const std::string checksum = m_lblChecksum->text().toStdString();
-    if (m_Check1->isChecked() && m_Check1->isEnabledTo(this) && canBeMarked(0, checksum)) {
+    const std::string checksum = m_checksum->text().toStdString();
+    if (m_markAsVirus->isChecked() && m_markAsVirus->isEnabledTo(this) &&
+        canBeMarked(0, checksum)) {
         m_database.setMarkedChecksum(signatures::checksumFromText(checksum));
     }
     clearFields();

@@ -52,13 +52,13 @@ private:
     signatures::SignatureDatabase& m_database;
     controls::UserDialogs& m_dialogs;
 
-    QLineEdit* m_txtFileName = nullptr;
-    QLabel* m_lblUkuran = nullptr;
-    QLabel* m_lblChecksum = nullptr;
-    QLabel* m_lblType = nullptr;
-    QLabel* m_lblCompiler = nullptr;
-    QLabel* m_lblPacker = nullptr;
-    QCheckBox* m_Check1 = nullptr;
+    QLineEdit* m_fileName = nullptr;
+    QLabel* m_size = nullptr;
+    QLabel* m_checksum = nullptr;
+    QLabel* m_type = nullptr;
+    QLabel* m_compiler = nullptr;
+    QLabel* m_packer = nullptr;
+    QCheckBox* m_markAsVirus = nullptr;
 };
 
 } // namespace trelin::auxwindows

@@ -79,22 +79,22 @@ void InspectFileWindow::buildLayout() {
     background.setColor(QPalette::Window, DarkBlue);
     setPalette(background);
 
-    addLabel(this, "Label4", 240, 360, 4455,
+    addLabel(this, "hint", 240, 360, 4455,
              QStringLiteral("Browse aplikasi yang anda curigai, Jangan buat kesalahan !"));
 
-    m_txtFileName = new QLineEdit(this);
-    m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
-    m_txtFileName->setGeometry(twipsRect(240, 720, 3855, 375));
-    m_txtFileName->setFont(tahoma(8.25));
-    QPalette grey = m_txtFileName->palette();
+    m_fileName = new QLineEdit(this);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_fileName->setGeometry(twipsRect(240, 720, 3855, 375));
+    m_fileName->setFont(tahoma(8.25));
+    QPalette grey = m_fileName->palette();
     grey.setColor(QPalette::Base, LightGrey);
-    m_txtFileName->setPalette(grey);
+    m_fileName->setPalette(grey);
 
-    auto* cmdBrowse = addButton("cmdBrowse", 4080, 720, 735, QStringLiteral("Browse"),
+    auto* cmdBrowse = addButton("browseButton", 4080, 720, 735, QStringLiteral("Browse"),
                                 QStringLiteral("Klik disini untuk Browsing file."));
 
     auto* frame = new controls::CaptionFrame(QStringLiteral("Informasi File"), this);
-    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setObjectName(QStringLiteral("factsFrame"));
     frame->setGeometry(twipsRect(240, 1200, 4455, 1695));
     frame->setFont(tahoma(8.25));
     paintGreenOnDarkBlue(frame);
@@ -107,25 +107,25 @@ void InspectFileWindow::buildLayout() {
                  QStringLiteral(":"));
         return addLabel(frame, value, 1200, top, valueWidth, QString());
     };
-    m_lblUkuran = addField("Label1", "lblUkuran", 240, QStringLiteral("Ukuran"), 3015);
-    m_lblChecksum = addField("Label2", "lblChecksum", 480, QStringLiteral("Checksum"), 975);
-    m_lblType = addField("Label3", "lblType", 720, QStringLiteral("Type"), 1815);
-    m_lblCompiler = addField("Label6", "lblCompiler", 960, QStringLiteral("Compiler"), 2415);
-    m_lblPacker = addField("Label5", "lblPacker", 1200, QStringLiteral("Packer"), 2535);
+    m_size = addField("sizeLabel", "size", 240, QStringLiteral("Ukuran"), 3015);
+    m_checksum = addField("checksumLabel", "checksum", 480, QStringLiteral("Checksum"), 975);
+    m_type = addField("typeLabel", "type", 720, QStringLiteral("Type"), 1815);
+    m_compiler = addField("compilerLabel", "compiler", 960, QStringLiteral("Compiler"), 2415);
+    m_packer = addField("packerLabel", "packer", 1200, QStringLiteral("Packer"), 2535);
 
-    m_Check1 = new QCheckBox(QStringLiteral("Tandai Sebagai Virus"), this);
-    m_Check1->setObjectName(QStringLiteral("Check1"));
-    m_Check1->setGeometry(twipsRect(240, 3000, 1935, 255));
-    m_Check1->setFont(tahoma(8.25));
-    m_Check1->setToolTip(QStringLiteral("Klik checkbox ini untuk menandai virus."));
-    paintGreenOnDarkBlue(m_Check1);
+    m_markAsVirus = new QCheckBox(QStringLiteral("Tandai Sebagai Virus"), this);
+    m_markAsVirus->setObjectName(QStringLiteral("markAsVirus"));
+    m_markAsVirus->setGeometry(twipsRect(240, 3000, 1935, 255));
+    m_markAsVirus->setFont(tahoma(8.25));
+    m_markAsVirus->setToolTip(QStringLiteral("Klik checkbox ini untuk menandai virus."));
+    paintGreenOnDarkBlue(m_markAsVirus);
     // Disabled, its caption turns grey as the desktop's disabled texts do.
-    QPalette checkPalette = m_Check1->palette();
+    QPalette checkPalette = m_markAsVirus->palette();
     checkPalette.setColor(QPalette::Disabled, QPalette::WindowText,
                           QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
-    m_Check1->setPalette(checkPalette);
+    m_markAsVirus->setPalette(checkPalette);
 
-    auto* cmdTutup = addButton("cmdTutup", 3240, 3000, 1455, QStringLiteral("Tutup"),
+    auto* cmdTutup = addButton("closeButton", 3240, 3000, 1455, QStringLiteral("Tutup"),
                                QStringLiteral("Jika sudah selesai klik tutup."));
 
     connect(cmdBrowse, &controls::PushButton::clicked, this, [this] { cmdBrowseClick(); });

@@ -108,48 +108,48 @@ void QuarantineWindow::buildLayout() {
     setObjectName(QStringLiteral("QuarantineWindow"));
     makeToolWindow(*this, QStringLiteral("Karantina"), QSize(pixels(8985), pixels(4815)), Navy);
 
-    addLayoutLabel(*this, "lblJudul", twipsRect(240, 240, 4455, 255),
+    addLayoutLabel(*this, "title", twipsRect(240, 240, 4455, 255),
                    QStringLiteral("Daftar File di Karantina :"), tahoma(8.25, true), TitleGreen);
 
-    m_lvKarantina = new QTreeWidget(this);
-    m_lvKarantina->setObjectName(QStringLiteral("lvKarantina"));
-    m_lvKarantina->setGeometry(twipsRect(240, 600, 8505, 2895));
-    m_lvKarantina->setFont(tahoma(8.25));
-    m_lvKarantina->setRootIsDecorated(false);
-    m_lvKarantina->setUniformRowHeights(true);
-    m_lvKarantina->setAllColumnsShowFocus(true);
-    m_lvKarantina->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_quarantineList = new QTreeWidget(this);
+    m_quarantineList->setObjectName(QStringLiteral("quarantineList"));
+    m_quarantineList->setGeometry(twipsRect(240, 600, 8505, 2895));
+    m_quarantineList->setFont(tahoma(8.25));
+    m_quarantineList->setRootIsDecorated(false);
+    m_quarantineList->setUniformRowHeights(true);
+    m_quarantineList->setAllColumnsShowFocus(true);
+    m_quarantineList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A long path keeps its file name in sight.
-    m_lvKarantina->setTextElideMode(Qt::ElideMiddle);
-    m_lvKarantina->setHeaderLabels({QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
-                                    QStringLiteral("Ukuran (byte)"),
-                                    QStringLiteral("Tanggal Karantina")});
-    m_lvKarantina->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_quarantineList->setTextElideMode(Qt::ElideMiddle);
+    m_quarantineList->setHeaderLabels({QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
+                                       QStringLiteral("Ukuran (byte)"),
+                                       QStringLiteral("Tanggal Karantina")});
+    m_quarantineList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     const int widths[ColumnCount] = {1800, 3600, 1200, 1650};
     for (int column = 0; column < ColumnCount; ++column) {
-        m_lvKarantina->setColumnWidth(column, pixels(widths[column]));
+        m_quarantineList->setColumnWidth(column, pixels(widths[column]));
     }
 
-    m_lblStatus = addLayoutLabel(*this, "lblStatus", twipsRect(240, 3600, 8505, 480), QString(),
-                                 tahoma(8.25), TextGreen);
+    m_status = addLayoutLabel(*this, "status", twipsRect(240, 3600, 8505, 480), QString(),
+                              tahoma(8.25), TextGreen);
 
-    m_cmdPulihkan = addLayoutButton(*this, "cmdPulihkan", twipsRect(240, 4200, 1455, 375),
-                                    QStringLiteral("Pulihkan"));
-    m_cmdPulihkan->setToolTip(
+    m_restoreButton = addLayoutButton(*this, "restoreButton", twipsRect(240, 4200, 1455, 375),
+                                      QStringLiteral("Pulihkan"));
+    m_restoreButton->setToolTip(
         QStringLiteral("Klik disini untuk mengembalikan file yang dipilih ke tempat asalnya."));
-    m_cmdHapus = addLayoutButton(*this, "cmdHapus", twipsRect(1815, 4200, 1455, 375),
-                                 QStringLiteral("Hapus"));
-    m_cmdHapus->setToolTip(
+    m_deleteButton = addLayoutButton(*this, "deleteButton", twipsRect(1815, 4200, 1455, 375),
+                                     QStringLiteral("Hapus"));
+    m_deleteButton->setToolTip(
         QStringLiteral("Klik disini untuk menghapus file yang dipilih untuk selamanya."));
-    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(7290, 4200, 1455, 375),
-                                 QStringLiteral("Tutup"));
+    m_closeButton = addLayoutButton(*this, "closeButton", twipsRect(7290, 4200, 1455, 375),
+                                    QStringLiteral("Tutup"));
 
-    connect(m_lvKarantina, &QTreeWidget::itemSelectionChanged, this,
+    connect(m_quarantineList, &QTreeWidget::itemSelectionChanged, this,
             &QuarantineWindow::selectionChanged);
-    connect(m_cmdPulihkan, &controls::PushButton::clicked, this,
+    connect(m_restoreButton, &controls::PushButton::clicked, this,
             &QuarantineWindow::cmdPulihkanClick);
-    connect(m_cmdHapus, &controls::PushButton::clicked, this, &QuarantineWindow::cmdHapusClick);
-    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
+    connect(m_deleteButton, &controls::PushButton::clicked, this, &QuarantineWindow::cmdHapusClick);
+    connect(m_closeButton, &controls::PushButton::clicked, this, &QWidget::close);
     selectionChanged();
 }
 
@@ -168,11 +168,11 @@ void QuarantineWindow::showEvent(QShowEvent* event) {
                        problems,
                    details);
     }
-    m_lvKarantina->setFocus(Qt::OtherFocusReason);
+    m_quarantineList->setFocus(Qt::OtherFocusReason);
 }
 
 bool QuarantineWindow::fillList(response::QuarantineStore& store) {
-    m_lvKarantina->clear();
+    m_quarantineList->clear();
     m_entries.clear();
     auto entries = store.entries();
     if (!entries) {
@@ -202,15 +202,15 @@ bool QuarantineWindow::fillList(response::QuarantineStore& store) {
         item->setData(VirusColumn, EntryRole, QVariant(static_cast<qulonglong>(position)));
         items.push_back(item);
     }
-    m_lvKarantina->addTopLevelItems(items);
+    m_quarantineList->addTopLevelItems(items);
     selectionChanged();
     return true;
 }
 
 std::vector<response::QuarantineEntry> QuarantineWindow::selectedEntries() const {
     std::vector<response::QuarantineEntry> selected;
-    for (int row = 0; row < m_lvKarantina->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = m_lvKarantina->topLevelItem(row);
+    for (int row = 0; row < m_quarantineList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_quarantineList->topLevelItem(row);
         if (item->isSelected()) {
             selected.push_back(m_entries.at(item->data(VirusColumn, EntryRole).toULongLong()));
         }
@@ -219,21 +219,21 @@ std::vector<response::QuarantineEntry> QuarantineWindow::selectedEntries() const
 }
 
 void QuarantineWindow::selectionChanged() {
-    const bool any = !m_lvKarantina->selectedItems().isEmpty();
-    m_cmdPulihkan->setEnabled(any);
-    m_cmdHapus->setEnabled(any);
+    const bool any = !m_quarantineList->selectedItems().isEmpty();
+    m_restoreButton->setEnabled(any);
+    m_deleteButton->setEnabled(any);
 }
 
 void QuarantineWindow::showStatus(const QString& text, const QStringList& details) {
-    m_lblStatus->setText(text);
-    m_lblStatus->setToolTip(details.join(QLatin1Char('\n')));
+    m_status->setText(text);
+    m_status->setToolTip(details.join(QLatin1Char('\n')));
 }
 
 void QuarantineWindow::finishAction(response::QuarantineStore& store, const QString& outcome,
                                     const QStringList& details) {
     // The buttons of an emptied selection turn disabled; the list keeps the keyboard rather
     // than Tutup, where Enter would close the window.
-    m_lvKarantina->setFocus(Qt::OtherFocusReason);
+    m_quarantineList->setFocus(Qt::OtherFocusReason);
     if (fillList(store)) {
         QStringList all = details;
         const QString problems = recordProblemsSentence(store, all);

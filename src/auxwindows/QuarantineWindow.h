@@ -65,11 +65,11 @@ private:
     // the text shown.
     std::vector<response::QuarantineEntry> m_entries;
 
-    QTreeWidget* m_lvKarantina = nullptr;
-    QLabel* m_lblStatus = nullptr;
-    controls::PushButton* m_cmdPulihkan = nullptr;
-    controls::PushButton* m_cmdHapus = nullptr;
-    controls::PushButton* m_cmdTutup = nullptr;
+    QTreeWidget* m_quarantineList = nullptr;
+    QLabel* m_status = nullptr;
+    controls::PushButton* m_restoreButton = nullptr;
+    controls::PushButton* m_deleteButton = nullptr;
+    controls::PushButton* m_closeButton = nullptr;
 };
 
 } // namespace trelin::auxwindows

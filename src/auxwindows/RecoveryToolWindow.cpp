@@ -27,33 +27,33 @@ RecoveryToolWindow::RecoveryToolWindow(QWidget* owner, ScriptRunner& scripts,
     makeToolWindow(*this, QStringLiteral("Trelin External Tool"), QSize(pixels(3585), pixels(1410)),
                    QColor(0, 0, 128));
 
-    m_Label1 = new LinkLabel(QStringLiteral("[Tampilkan Data Yang Disembunyikan Virus]"), this);
-    m_Label1->setObjectName(QStringLiteral("Label1"));
-    m_Label1->setGeometry(twipsRect(240, 360, 3255, 255));
+    m_runLink = new LinkLabel(QStringLiteral("[Tampilkan Data Yang Disembunyikan Virus]"), this);
+    m_runLink->setObjectName(QStringLiteral("runLink"));
+    m_runLink->setGeometry(twipsRect(240, 360, 3255, 255));
     QFont underlined = controls::tahoma(8.25);
     underlined.setUnderline(true);
-    m_Label1->setFont(underlined);
-    m_Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_Label1->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette green = m_Label1->palette();
+    m_runLink->setFont(underlined);
+    m_runLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_runLink->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette green = m_runLink->palette();
     green.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    m_Label1->setPalette(green);
-    m_Label1->setCursor(controls::pointingHandCursor());
-    m_Label1->setToolTip(
+    m_runLink->setPalette(green);
+    m_runLink->setCursor(controls::pointingHandCursor());
+    m_runLink->setToolTip(
         QStringLiteral("Klik Disini Untuk Menampilkan Data Yang Disembunyikan Oleh Virus"));
 
-    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2280, 840, 1095, 375),
-                                 QStringLiteral("Tutup"));
+    m_closeButton = addLayoutButton(*this, "closeButton", twipsRect(2280, 840, 1095, 375),
+                                    QStringLiteral("Tutup"));
 
-    connect(m_Label1, &LinkLabel::clicked, this, &RecoveryToolWindow::Label1Click);
-    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
+    connect(m_runLink, &LinkLabel::clicked, this, &RecoveryToolWindow::runLinkClicked);
+    connect(m_closeButton, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 std::string RecoveryToolWindow::scriptPath() const {
     return m_programFolder + platform::PathSeparator + RecoveryScriptName;
 }
 
-void RecoveryToolWindow::Label1Click() {
+void RecoveryToolWindow::runLinkClicked() {
     const std::string path = scriptPath();
     // Only a plain file counts: a hidden one, a link or anything else is as good as missing.
     const auto info = m_files.pathInfo(path);

@@ -38,15 +38,15 @@ public:
     std::string scriptPath() const;
 
 private:
-    void Label1Click();
+    void runLinkClicked();
     void scriptEnded(const ScriptEnd& end);
 
     ScriptRunner& m_scripts;
     platform::FileSystem& m_files;
     std::string m_programFolder;
     controls::UserDialogs& m_dialogs;
-    LinkLabel* m_Label1 = nullptr;
-    controls::PushButton* m_cmdTutup = nullptr;
+    LinkLabel* m_runLink = nullptr;
+    controls::PushButton* m_closeButton = nullptr;
 };
 
 } // namespace trelin::auxwindows

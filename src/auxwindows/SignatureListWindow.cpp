@@ -33,28 +33,28 @@ SignatureListWindow::SignatureListWindow(QWidget* owner, platform::FileSystem& f
     makeToolWindow(*this, QStringLiteral("Virus Signature"), QSize(pixels(4245), pixels(3555)),
                    QColor(0, 0, 128));
 
-    addLayoutLabel(*this, "lblJudul", twipsRect(1080, 240, 2175, 255),
+    addLayoutLabel(*this, "title", twipsRect(1080, 240, 2175, 255),
                    QStringLiteral("Daftar Signature Virus :"), tahoma(8.25, true),
                    QColor(0, 192, 0));
 
-    m_List1 = new QListWidget(this);
-    m_List1->setObjectName(QStringLiteral("List1"));
-    m_List1->setGeometry(twipsRect(240, 600, 3735, 2205));
-    m_List1->setFont(tahoma(8.25, true));
-    QPalette listPalette = m_List1->palette();
+    m_signatureList = new QListWidget(this);
+    m_signatureList->setObjectName(QStringLiteral("signatureList"));
+    m_signatureList->setGeometry(twipsRect(240, 600, 3735, 2205));
+    m_signatureList->setFont(tahoma(8.25, true));
+    QPalette listPalette = m_signatureList->palette();
     listPalette.setColor(QPalette::Text, QColor(64, 0, 0));
-    m_List1->setPalette(listPalette);
-    m_List1->setUniformItemSizes(true);
+    m_signatureList->setPalette(listPalette);
+    m_signatureList->setUniformItemSizes(true);
 
-    m_lblJumlahVirus = addLayoutLabel(*this, "lblJumlahVirus", twipsRect(240, 3000, 1935, 255),
+    m_signatureCount = addLayoutLabel(*this, "signatureCount", twipsRect(240, 3000, 1935, 255),
                                       QString(), tahoma(8.25), QColor(0, 255, 0));
     // A count too wide for the box loses its last digits, never the whole number to a hidden
     // second line.
-    m_lblJumlahVirus->setWordWrap(false);
+    m_signatureCount->setWordWrap(false);
 
-    m_cmdTutup = addLayoutButton(*this, "cmdTutup", twipsRect(2520, 3000, 1455, 375),
-                                 QStringLiteral("Tutup"));
-    connect(m_cmdTutup, &controls::PushButton::clicked, this, &QWidget::close);
+    m_closeButton = addLayoutButton(*this, "closeButton", twipsRect(2520, 3000, 1455, 375),
+                                    QStringLiteral("Tutup"));
+    connect(m_closeButton, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
 QString SignatureListWindow::incompleteNote() {
@@ -65,21 +65,21 @@ void SignatureListWindow::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
     if (!event->spontaneous()) {
         fillList();
-        m_List1->setFocus(Qt::OtherFocusReason);
+        m_signatureList->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void SignatureListWindow::hideEvent(QHideEvent* event) {
     AuxiliaryWindow::hideEvent(event);
     if (!event->spontaneous()) {
-        m_List1->clear();
+        m_signatureList->clear();
     }
 }
 
 void SignatureListWindow::fillList() {
     const signatures::SignatureListing listing =
         signatures::listSignatures(m_files, m_databasePath);
-    m_List1->clear();
+    m_signatureList->clear();
     QStringList items;
     items.reserve(static_cast<qsizetype>(listing.names.size()));
     int number = 1;
@@ -87,16 +87,17 @@ void SignatureListWindow::fillList() {
         items.push_back(QString::number(number) + QStringLiteral(". ") + displayText(name));
         ++number;
     }
-    m_List1->addItems(items);
+    m_signatureList->addItems(items);
 
-    QString count = QStringLiteral("Jumlah Signature : ") + QString::number(m_List1->count());
+    QString count =
+        QStringLiteral("Jumlah Signature : ") + QString::number(m_signatureList->count());
     QRect place = twipsRect(240, 3000, 1935, 255);
     if (!listing.databaseComplete) {
         count += QLatin1Char('\n') + incompleteNote();
         place.setHeight(pixels(CountLabelHeightWithNote));
     }
-    m_lblJumlahVirus->setGeometry(place);
-    m_lblJumlahVirus->setText(count);
+    m_signatureCount->setGeometry(place);
+    m_signatureCount->setText(count);
 }
 
 } // namespace trelin::auxwindows

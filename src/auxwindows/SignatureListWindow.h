@@ -37,9 +37,9 @@ private:
 
     platform::FileSystem& m_files;
     std::string m_databasePath;
-    QLabel* m_lblJumlahVirus = nullptr;
-    QListWidget* m_List1 = nullptr;
-    controls::PushButton* m_cmdTutup = nullptr;
+    QLabel* m_signatureCount = nullptr;
+    QListWidget* m_signatureList = nullptr;
+    controls::PushButton* m_closeButton = nullptr;
 };
 
 } // namespace trelin::auxwindows

@@ -31,51 +31,51 @@ UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shel
     const QFont font = msSansSerif(8.25);
     setFont(font);
 
-    m_lblvalue[3] = addLayoutLabel(*this, "lblvalue(3)", twipsRect(480, 0, 4815, 255), QString(),
-                                   font, TextGreen);
-    m_lblvalue[0] = addLayoutLabel(*this, "lblvalue(0)", twipsRect(600, 360, 4455, 615),
-                                   QStringLiteral("Update database virus disini"), font, TextGreen);
+    m_values[3] = addLayoutLabel(*this, "lblvalue(3)", twipsRect(480, 0, 4815, 255), QString(),
+                                 font, TextGreen);
+    m_values[0] = addLayoutLabel(*this, "lblvalue(0)", twipsRect(600, 360, 4455, 615),
+                                 QStringLiteral("Update database virus disini"), font, TextGreen);
     auto* line = new LayoutLine(this, TextGreen);
-    line->setObjectName(QStringLiteral("Line1"));
+    line->setObjectName(QStringLiteral("line"));
     line->setGeometry(pixels(600), pixels(960), pixels(5160) - pixels(600) + 1, 1);
-    m_lblvalue[2] = addLayoutLabel(*this, "lblvalue(2)", twipsRect(600, 1080, 3255, 375),
-                                   QStringLiteral("Pengingat Update!"), font, TextGreen);
-    m_lblvalue[1] = addLayoutLabel(*this, "lblvalue(1)", twipsRect(960, 1560, 4455, 255),
-                                   QStringLiteral("Update database virus terbaru di ") +
-                                       QString::fromLatin1(view::UpdateSiteAddress),
-                                   font, TextGreen);
+    m_values[2] = addLayoutLabel(*this, "lblvalue(2)", twipsRect(600, 1080, 3255, 375),
+                                 QStringLiteral("Pengingat Update!"), font, TextGreen);
+    m_values[1] = addLayoutLabel(*this, "lblvalue(1)", twipsRect(960, 1560, 4455, 255),
+                                 QStringLiteral("Update database virus terbaru di ") +
+                                     QString::fromLatin1(view::UpdateSiteAddress),
+                                 font, TextGreen);
     // An address too long for the box is cut at its end rather than wrapped out of sight; the
     // tooltip shows it whole.
-    m_lblvalue[1]->setWordWrap(false);
-    m_lblvalue[1]->setToolTip(m_lblvalue[1]->text());
+    m_values[1]->setWordWrap(false);
+    m_values[1]->setToolTip(m_values[1]->text());
     // The only label with an opaque background, in the window's own blue.
-    m_lblvalue[1]->setAttribute(Qt::WA_TranslucentBackground, false);
-    m_lblvalue[1]->setAttribute(Qt::WA_NoSystemBackground, false);
-    m_lblvalue[1]->setAutoFillBackground(true);
-    QPalette opaque = m_lblvalue[1]->palette();
+    m_values[1]->setAttribute(Qt::WA_TranslucentBackground, false);
+    m_values[1]->setAttribute(Qt::WA_NoSystemBackground, false);
+    m_values[1]->setAutoFillBackground(true);
+    QPalette opaque = m_values[1]->palette();
     opaque.setColor(QPalette::Window, Background);
-    m_lblvalue[1]->setPalette(opaque);
+    m_values[1]->setPalette(opaque);
 
     // Created in the tab order: cmdUpdate first, so it holds the focus when the window opens.
-    m_cmdUpdate = addLayoutButton(*this, "cmdUpdate", twipsRect(1800, 1920, 1695, 375),
-                                  QStringLiteral("Update Sekarang"));
-    m_cmdCancel = addLayoutButton(*this, "cmdCancel", twipsRect(3600, 1920, 1815, 375),
-                                  QStringLiteral("Tidak"));
+    m_updateButton = addLayoutButton(*this, "updateButton", twipsRect(1800, 1920, 1695, 375),
+                                     QStringLiteral("Update Sekarang"));
+    m_cancelButton = addLayoutButton(*this, "cancelButton", twipsRect(3600, 1920, 1815, 375),
+                                     QStringLiteral("Tidak"));
 
-    connect(m_cmdUpdate, &controls::PushButton::clicked, this,
+    connect(m_updateButton, &controls::PushButton::clicked, this,
             &UpdateReminderWindow::cmdUpdateClick);
-    connect(m_cmdCancel, &controls::PushButton::focusGained, this, &QWidget::close);
+    connect(m_cancelButton, &controls::PushButton::focusGained, this, &QWidget::close);
 }
 
 QLabel* UpdateReminderWindow::lblvalue(int index) const {
-    return m_lblvalue.at(static_cast<std::size_t>(index));
+    return m_values.at(static_cast<std::size_t>(index));
 }
 
 void UpdateReminderWindow::showEvent(QShowEvent* event) {
     // A window closed by "Tidak" remembers that button as its focus; opening it again must not
     // hand the focus back to it, which would close the window at once.
     if (!event->spontaneous()) {
-        m_cmdUpdate->setFocus(Qt::OtherFocusReason);
+        m_updateButton->setFocus(Qt::OtherFocusReason);
     }
     AuxiliaryWindow::showEvent(event);
 }

@@ -33,9 +33,9 @@ private:
     void cmdUpdateClick();
 
     platform::Shell& m_shell;
-    std::array<QLabel*, 4> m_lblvalue{};
-    controls::PushButton* m_cmdUpdate = nullptr;
-    controls::PushButton* m_cmdCancel = nullptr;
+    std::array<QLabel*, 4> m_values{};
+    controls::PushButton* m_updateButton = nullptr;
+    controls::PushButton* m_cancelButton = nullptr;
 };
 
 } // namespace trelin::auxwindows

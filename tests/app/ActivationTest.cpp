@@ -111,7 +111,7 @@ TEST(AntivirusActivation, AMissingDatabaseNamesEveryPlaceAndAnInstalledOneServes
     harness.shownWindow();
     EXPECT_TRUE(harness.dialogs.messages.empty());
     EXPECT_EQ(harness.endProgramCalls, 0);
-    harness.click("cmdScan");
+    harness.click("scanButton");
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
 }
@@ -141,7 +141,7 @@ TEST(AntivirusActivation, ADamagedDatabaseIsNamedAtStartAndOnEveryReturnAndTheSc
     ASSERT_EQ(harness.dialogs.messages.size(), 2u);
     EXPECT_EQ(harness.dialogs.messages.back().text, said);
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan. Deteksi CRC tidak "
                              "berjalan lengkap."));
@@ -172,7 +172,7 @@ TEST(AntivirusActivation, ADatabaseLinkServesOnlyWhenItLeadsToAReadableFile) {
         }
         EXPECT_TRUE(harness.dialogs.messages.empty()) << link.label;
         EXPECT_EQ(harness.endProgramCalls, 0) << link.label;
-        harness.click("cmdScan");
+        harness.click("scanButton");
         ASSERT_EQ(harness.window().rowCount(), 1u) << link.label;
         EXPECT_EQ(harness.window().rowPath(1), infected) << link.label;
     }

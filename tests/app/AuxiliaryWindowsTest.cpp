@@ -46,14 +46,15 @@ TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMa
     const struct {
         const char* entry;
         bool disablesMain;
-    } entries[] = {{"mnuTemp", true},  {"mnuTool", true},      {"mnuViewSigna", true},
-                   {"mnuAbout", true}, {"mnuKarantina", true}, {"cmdUpdate", false}};
+    } entries[] = {{"inspectFileEntry", true},   {"externalToolEntry", true},
+                   {"signatureListEntry", true}, {"aboutEntry", true},
+                   {"quarantineEntry", true},    {"updateButton", false}};
     for (const auto& entry : entries) {
         AppHarness harness;
         auto& window = harness.shownWindow();
         const QStringList before = openWindowTitles(window);
         for (int time = 0; time < 2; ++time) {
-            if (std::string_view(entry.entry) == "cmdUpdate") {
+            if (std::string_view(entry.entry) == "updateButton") {
                 harness.click(entry.entry);
             } else {
                 trigger(window, entry.entry);
@@ -73,7 +74,7 @@ TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMa
 }
 
 TEST(AntivirusAuxiliaryWindows, ClosingAnOwnWindowRunsTheActivationStepsAgain) {
-    for (const char* entry : {"mnuAbout", "mnuKarantina"}) {
+    for (const char* entry : {"aboutEntry", "quarantineEntry"}) {
         SCOPED_TRACE(entry);
         AppHarness harness;
         auto& window = harness.shownWindow();
@@ -110,12 +111,12 @@ TEST(AntivirusAuxiliaryWindows, TheQuarantineWindowListsTheSessionsQuarantine) {
                   platform::Change::Done);
     }
     auto& window = harness.shownWindow();
-    trigger(window, "mnuKarantina");
+    trigger(window, "quarantineEntry");
     QWidget* quarantine = theOtherWindow(window);
     ASSERT_NE(quarantine, nullptr);
     EXPECT_EQ(quarantine->windowTitle(), QStringLiteral("Karantina"));
     EXPECT_FALSE(window.isEnabled());
-    auto* list = quarantine->findChild<QTreeWidget*>(QStringLiteral("lvKarantina"));
+    auto* list = quarantine->findChild<QTreeWidget*>(QStringLiteral("quarantineList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("EICAR-Test-File"));
@@ -126,7 +127,7 @@ TEST(AntivirusAuxiliaryWindows, TheQuarantineWindowListsTheSessionsQuarantine) {
 TEST(AntivirusAuxiliaryWindows, TheSignatureListShowsTheDatabaseBesideTheProgram) {
     AppHarness harness;
     auto& window = harness.shownWindow();
-    trigger(window, "mnuViewSigna");
+    trigger(window, "signatureListEntry");
     QWidget* list = theOtherWindow(window);
     ASSERT_NE(list, nullptr);
     // Three database names and the six built-in ones.

@@ -17,7 +17,7 @@ TEST(AntivirusExit, WithoutAScanKeluarAndTheCloseRequestEndTheProgramWithoutAQue
     AppHarness harness;
     harness.shownWindow();
     const auto asked = harness.dialogs.messages.size();
-    harness.click("cmdKeluar");
+    harness.click("exitButton");
     EXPECT_EQ(harness.endProgramCalls, 1);
     QCloseEvent close;
     QCoreApplication::sendEvent(&harness.window(), &close);
@@ -37,13 +37,13 @@ TEST(AntivirusExit, AnsweringNoDuringAScanLetsTheScanFinish) {
     bool closeAccepted = true;
     QTimer::singleShot(0, &harness.window(), [&] {
         harness.dialogs.answers = {QMessageBox::No, QMessageBox::No};
-        harness.click("cmdKeluar");
+        harness.click("exitButton");
         QCloseEvent close;
         QCoreApplication::sendEvent(&harness.window(), &close);
         closeAccepted = close.isAccepted();
     });
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
 
     ASSERT_EQ(harness.dialogs.messages.size(), asked + 2);
     const auto& question = harness.dialogs.messages[asked];
@@ -55,7 +55,7 @@ TEST(AntivirusExit, AnsweringNoDuringAScanLetsTheScanFinish) {
     EXPECT_EQ(harness.endProgramCalls, 0);
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan."));
-    EXPECT_EQ(harness.labelText("lblFileDiperiksa"), QStringLiteral("50"));
+    EXPECT_EQ(harness.labelText("examinedCount"), QStringLiteral("50"));
 }
 
 // Yes ends the program inside the scan's yield: nothing of the scan runs after it. The real
@@ -71,10 +71,10 @@ void answerYesDuringAScan() {
     window.show();
     QTimer::singleShot(0, &window, [&] {
         harness.dialogs.answers = {QMessageBox::Yes};
-        harness.click("cmdKeluar");
+        harness.click("exitButton");
         std::_Exit(3); // the answer Yes did not end the program
     });
-    harness.click("cmdScan");
+    harness.click("scanButton");
     std::_Exit(4); // the scan went on to its end
 }
 

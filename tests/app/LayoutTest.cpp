@@ -29,27 +29,27 @@ TEST(AntivirusLayout, EveryControlSitsWhereTheLayoutPutsItInTwipsOverFifteen) {
         const char* name;
         QRect place;
     } controls[] = {
-        {"Image1", {0, 0, 729, 107}},
-        {"jumlah_file", {24, 120, 73, 17}},
-        {"Label2", {112, 120, 9, 17}},
-        {"lblFileDiperiksa", {128, 120, 57, 17}},
+        {"banner", {0, 0, 729, 107}},
+        {"examinedLabel", {24, 120, 73, 17}},
+        {"examinedColon", {112, 120, 9, 17}},
+        {"examinedCount", {128, 120, 57, 17}},
         {"status", {224, 120, 409, 17}},
-        {"persen", {24, 136, 65, 17}},
-        {"Label4", {112, 136, 9, 17}},
-        {"lblTotalFile", {128, 136, 57, 17}},
-        {"lblPercentComplete", {472, 136, 169, 17}},
-        {"Virus_Ditemukan", {24, 152, 81, 17}},
-        {"Label3", {112, 152, 9, 17}},
-        {"lblJumlahVirus", {128, 152, 57, 17}},
-        {"ProgressBar1", {192, 160, 465, 17}},
-        {"ListView1", {8, 184, 609, 153}},
-        {"cmdScan", {632, 184, 89, 25}},
-        {"cmdHapus", {632, 216, 89, 25}},
-        {"cmdKarantina", {632, 248, 89, 25}},
-        {"cmdMenu", {632, 280, 89, 25}},
-        {"cmdKeluar", {632, 312, 89, 25}},
-        {"cmdUpdate", {632, 344, 89, 25}},
-        {"Label1", {24, 356, 121, 17}},
+        {"totalLabel", {24, 136, 65, 17}},
+        {"totalColon", {112, 136, 9, 17}},
+        {"totalCount", {128, 136, 57, 17}},
+        {"percentComplete", {472, 136, 169, 17}},
+        {"foundLabel", {24, 152, 81, 17}},
+        {"foundColon", {112, 152, 9, 17}},
+        {"foundCount", {128, 152, 57, 17}},
+        {"progressBar", {192, 160, 465, 17}},
+        {"resultList", {8, 184, 609, 153}},
+        {"scanButton", {632, 184, 89, 25}},
+        {"deleteButton", {632, 216, 89, 25}},
+        {"quarantineButton", {632, 248, 89, 25}},
+        {"menuButton", {632, 280, 89, 25}},
+        {"exitButton", {632, 312, 89, 25}},
+        {"updateButton", {632, 344, 89, 25}},
+        {"elapsedTime", {24, 356, 121, 17}},
     };
     AppHarness harness;
     for (const auto& control : controls) {
@@ -64,23 +64,23 @@ TEST(AntivirusLayout, CaptionsToolTipsAndListHeadersAreTheProgramsOwn) {
         const char* name;
         const char* toolTip;
     } buttons[] = {
-        {"cmdScan", "Klik disini untuk memeriksa file."},
-        {"cmdHapus", "Klik disini untuk menghapus virus yang terdeteksi."},
-        {"cmdKarantina", "Klik disini untuk memindahkan virus ke karantina."},
-        {"cmdMenu", "Klik disini untuk menjalankan  menu tambahan."},
-        {"cmdKeluar", "Klik disini untuk Keluar."},
-        {"cmdUpdate", "Update Antivirus disini"},
+        {"scanButton", "Klik disini untuk memeriksa file."},
+        {"deleteButton", "Klik disini untuk menghapus virus yang terdeteksi."},
+        {"quarantineButton", "Klik disini untuk memindahkan virus ke karantina."},
+        {"menuButton", "Klik disini untuk menjalankan  menu tambahan."},
+        {"exitButton", "Klik disini untuk Keluar."},
+        {"updateButton", "Update Antivirus disini"},
     };
     AppHarness harness;
     for (const auto& button : buttons) {
         EXPECT_EQ(harness.child(button.name)->toolTip(), QString::fromUtf8(button.toolTip));
     }
-    EXPECT_EQ(harness.labelText("persen"), QStringLiteral("Total File  "));
-    EXPECT_EQ(harness.labelText("Label1"), QStringLiteral("Elapsed : 00:00:00"));
-    EXPECT_EQ(harness.labelText("lblPercentComplete"), QStringLiteral("0 % Complete..."));
+    EXPECT_EQ(harness.labelText("totalLabel"), QStringLiteral("Total File  "));
+    EXPECT_EQ(harness.labelText("elapsedTime"), QStringLiteral("Elapsed : 00:00:00"));
+    EXPECT_EQ(harness.labelText("percentComplete"), QStringLiteral("0 % Complete..."));
     EXPECT_EQ(harness.labelText("status"), QString());
 
-    auto* list = qobject_cast<QTreeWidget*>(harness.child("ListView1"));
+    auto* list = qobject_cast<QTreeWidget*>(harness.child("resultList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->columnCount(), 4);
     const QStringList headers = {QStringLiteral("Nama Virus "), QStringLiteral("Lokasi :"),
@@ -97,7 +97,7 @@ TEST(AntivirusLayout, FixedSizeLabelsHoldTheirLongestTextsWithoutClipping) {
     window.setCaption(view::Control::PercentComplete, "100 % Complete...");
     window.setCaption(view::Control::ElapsedTime, "Elapsed : 99:59:59");
     for (const char* name :
-         {"jumlah_file", "persen", "Virus_Ditemukan", "lblPercentComplete", "Label1"}) {
+         {"examinedLabel", "totalLabel", "foundLabel", "percentComplete", "elapsedTime"}) {
         auto* label = qobject_cast<QLabel*>(harness.child(name));
         ASSERT_NE(label, nullptr) << name;
         // Trailing blanks may run past the box; the letters may not.
@@ -111,13 +111,13 @@ TEST(AntivirusLayout, LabelsAndButtonsUseTahomaWhereTheMachineHasIt) {
         GTEST_SKIP() << "Tahoma is not installed (Debian package fonts-wine)";
     }
     AppHarness harness;
-    for (const char* name : {"jumlah_file", "status"}) {
+    for (const char* name : {"examinedLabel", "status"}) {
         const QFontInfo resolved(harness.child(name)->font());
         EXPECT_EQ(resolved.family(), QStringLiteral("Tahoma")) << name;
     }
     // Bold text takes the heavier face with Tahoma Bold's widths where the machine has it.
     const bool heavyBold = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed"));
-    for (const char* name : {"Label1", "cmdScan"}) {
+    for (const char* name : {"elapsedTime", "scanButton"}) {
         const QFontInfo resolved(harness.child(name)->font());
         EXPECT_TRUE(resolved.bold()) << name;
         EXPECT_EQ(resolved.family(),
@@ -134,8 +134,8 @@ constexpr double BoldInkRatio = 1.2;
 TEST(AntivirusLayout, TheSixButtonCaptionsLookBoldAndSitWholeOnOneLineInsideTheButton) {
     AppHarness harness;
     harness.shownWindow();
-    for (const char* name :
-         {"cmdScan", "cmdHapus", "cmdKarantina", "cmdMenu", "cmdKeluar", "cmdUpdate"}) {
+    for (const char* name : {"scanButton", "deleteButton", "quarantineButton", "menuButton",
+                             "exitButton", "updateButton"}) {
         auto* button = qobject_cast<controls::PushButton*>(harness.child(name));
         ASSERT_NE(button, nullptr) << name;
         const QString caption = button->caption();
@@ -157,7 +157,7 @@ TEST(AntivirusLayout, TheElapsedLabelLooksBoldAndHoldsItsLongestText) {
     AppHarness harness;
     auto& window = harness.shownWindow();
     window.setCaption(view::Control::ElapsedTime, "Elapsed : 99:59:59");
-    auto* label = qobject_cast<QLabel*>(harness.child("Label1"));
+    auto* label = qobject_cast<QLabel*>(harness.child("elapsedTime"));
     ASSERT_NE(label, nullptr);
     const QString text = label->text();
     const auto measured =
@@ -221,7 +221,7 @@ TEST(AntivirusLayout, TheBannerTitleLooksBoldAndStaysInsideItsBox) {
 
 TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
     AppHarness harness;
-    auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("mnu"));
+    auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("menu"));
     ASSERT_NE(menu, nullptr);
     QStringList names;
     QStringList texts;
@@ -229,9 +229,10 @@ TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
         names << action->objectName();
         texts << action->text();
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("mnuTemp"), QStringLiteral("mnuTool"),
-                                  QStringLiteral("mnuViewSigna"), QStringLiteral("mnuAbout"),
-                                  QStringLiteral("mnuKarantina")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("inspectFileEntry"), QStringLiteral("externalToolEntry"),
+                           QStringLiteral("signatureListEntry"), QStringLiteral("aboutEntry"),
+                           QStringLiteral("quarantineEntry")}));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
                                   QStringLiteral("View Signature"), QStringLiteral("About"),
                                   QStringLiteral("Karantina")}));

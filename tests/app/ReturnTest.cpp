@@ -25,9 +25,9 @@ struct OwnWindow {
     bool disablesMain;
 };
 const OwnWindow OwnWindows[] = {
-    {"mnuTemp", "cmdTutup", true},      {"mnuTool", "cmdTutup", true},
-    {"mnuViewSigna", "cmdTutup", true}, {"mnuAbout", "cmd_tutup", true},
-    {"mnuKarantina", "cmdTutup", true}, {"cmdUpdate", "cmdCancel", false},
+    {"inspectFileEntry", "closeButton", true},   {"externalToolEntry", "closeButton", true},
+    {"signatureListEntry", "closeButton", true}, {"aboutEntry", "closeButton", true},
+    {"quarantineEntry", "closeButton", true},    {"updateButton", "cancelButton", false},
 };
 
 // How the user leaves it.
@@ -98,7 +98,7 @@ protected:
             return windows;
         };
         const QList<QWidget*> before = shown();
-        if (std::string_view(own.opener) == "cmdUpdate") {
+        if (std::string_view(own.opener) == "updateButton") {
             harness.click(own.opener);
         } else {
             auto* action = window.findChild<QAction*>(QString::fromLatin1(own.opener));
@@ -222,7 +222,7 @@ TEST_F(ReturnTest, AClickOnADisabledMainWindowAMessageBoxOrTheFolderDialogIsNoRe
         {"the folder dialog, cancelled",
          [this] {
              harness.dialogs.folder.reset();
-             harness.click("cmdScan");
+             harness.click("scanButton");
          }},
     };
     for (const auto& visit : visits) {

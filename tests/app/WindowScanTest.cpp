@@ -19,7 +19,7 @@ namespace {
 
 QStringList rowTexts(AppHarness& harness) {
     QStringList texts;
-    auto* list = qobject_cast<QTreeWidget*>(harness.child("ListView1"));
+    auto* list = qobject_cast<QTreeWidget*>(harness.child("resultList"));
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const auto* item = list->topLevelItem(row);
         texts << item->text(0) + "|" + item->text(1) + "|" + item->text(2) + "|" + item->text(3);
@@ -34,7 +34,7 @@ TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
 
     EXPECT_EQ(harness.dialogs.folderPrompts,
               QStringList{QStringLiteral("Pilih lokasi yang akan di periksa.")});
@@ -43,12 +43,12 @@ TEST(AntivirusWindowScan, AScanChosenThroughTheFolderDialogListsWhatItFinds) {
                           QStringLiteral("|68|")});
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
-    EXPECT_EQ(harness.labelText("lblFileDiperiksa"), QStringLiteral("2"));
-    EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("2"));
-    EXPECT_EQ(harness.labelText("lblJumlahVirus"), QStringLiteral("1"));
-    EXPECT_EQ(harness.labelText("lblPercentComplete"), QStringLiteral("100 % Complete..."));
-    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 100);
-    for (const char* name : {"cmdHapus", "cmdKarantina", "cmdMenu"}) {
+    EXPECT_EQ(harness.labelText("examinedCount"), QStringLiteral("2"));
+    EXPECT_EQ(harness.labelText("totalCount"), QStringLiteral("2"));
+    EXPECT_EQ(harness.labelText("foundCount"), QStringLiteral("1"));
+    EXPECT_EQ(harness.labelText("percentComplete"), QStringLiteral("100 % Complete..."));
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("progressBar"))->value(), 100);
+    for (const char* name : {"deleteButton", "quarantineButton", "menuButton"}) {
         EXPECT_TRUE(harness.child(name)->isEnabled()) << name;
     }
 }
@@ -90,7 +90,7 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
 
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, tak ada virus ditemukan. 23 tidak dapat "
@@ -109,7 +109,7 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
 
     // A scan that reads everything leaves nothing behind from the last one.
     static_cast<RefusingFileSystem&>(*harness.files).refused.clear();
-    harness.click("cmdScan");
+    harness.click("scanButton");
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, 23 virus ditemukan."));
     EXPECT_FALSE(harness.child("status")->toolTip().contains(QStringLiteral("dibaca")));
@@ -119,27 +119,27 @@ TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
     AppHarness harness;
     harness.shownWindow();
     harness.dialogs.folder.reset();
-    harness.click("cmdScan");
+    harness.click("scanButton");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
-    EXPECT_EQ(harness.labelText("lblTotalFile"), QStringLiteral("0"));
+    EXPECT_EQ(harness.labelText("totalCount"), QStringLiteral("0"));
     EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Scan");
 
     // After a scan, a cancelled dialog leaves its result as it was.
     harness.scanFolder.write("eicar.com", eicar());
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
-    harness.click("cmdScan");
+    harness.click("scanButton");
     const auto rows = rowTexts(harness);
     ASSERT_EQ(rows.size(), 1);
     harness.dialogs.folder.reset();
-    harness.click("cmdScan");
+    harness.click("scanButton");
     EXPECT_EQ(harness.dialogs.folderPrompts.size(), 3);
     EXPECT_EQ(rowTexts(harness), rows);
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan."));
-    for (const char* counter : {"lblTotalFile", "lblFileDiperiksa", "lblJumlahVirus"}) {
+    for (const char* counter : {"totalCount", "examinedCount", "foundCount"}) {
         EXPECT_EQ(harness.labelText(counter), QStringLiteral("1")) << counter;
     }
-    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 100);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("progressBar"))->value(), 100);
 }
 
 TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
@@ -152,19 +152,19 @@ TEST(AntivirusWindowScan, ASecondPressDuringTheScanStopsIt) {
     bool disabledDuringScan = false;
     // Served by the event loop at the scan's first yield: the user presses Stop.
     QTimer::singleShot(0, &harness.window(), [&] {
-        disabledDuringScan = !harness.child("cmdHapus")->isEnabled() &&
-                             !harness.child("cmdMenu")->isEnabled() &&
-                             !harness.child("cmdKarantina")->isEnabled();
+        disabledDuringScan = !harness.child("deleteButton")->isEnabled() &&
+                             !harness.child("menuButton")->isEnabled() &&
+                             !harness.child("quarantineButton")->isEnabled();
         EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Stop");
-        harness.click("cmdScan");
+        harness.click("scanButton");
     });
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
 
     EXPECT_TRUE(disabledDuringScan);
     EXPECT_EQ(harness.labelText("status"),
               QStringLiteral("Proses dihentikan, tak ada virus ditemukan."));
-    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("ProgressBar1"))->value(), 0);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(harness.child("progressBar"))->value(), 0);
     EXPECT_EQ(harness.window().caption(view::Control::ScanButton), "Scan");
 }
 
@@ -175,9 +175,9 @@ TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
 
-    harness.click("cmdScan");
+    harness.click("scanButton");
     ASSERT_EQ(rowTexts(harness).size(), 2);
-    harness.click("cmdKarantina");
+    harness.click("quarantineButton");
 
     EXPECT_TRUE(rowTexts(harness).isEmpty());
     EXPECT_FALSE(pathExists(first));
@@ -188,7 +188,7 @@ TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
                                                QString::fromStdString(harness.home / "Karantina/") +
                                                QStringLiteral("' ..."));
 
-    harness.click("cmdHapus");
+    harness.click("deleteButton");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Tak ada virus yang dihapus..."));
 }
 
@@ -207,10 +207,10 @@ TEST(AntivirusWindowScan, AfterKarantinaInALongHomeTheStatusKeepsTheFailuresInSi
     harness.files = std::move(files);
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
-    harness.click("cmdScan");
+    harness.click("scanButton");
     ASSERT_EQ(rowTexts(harness).size(), 2);
 
-    harness.click("cmdKarantina");
+    harness.click("quarantineButton");
 
     auto* status = qobject_cast<QLabel*>(harness.child("status"));
     ASSERT_NE(status, nullptr);
@@ -246,9 +246,9 @@ TEST(AntivirusWindowScan, ALongPathInTheListKeepsItsFileNameAndShowsWholeInTheTo
         "kelas-xii-ipa-2/" + markup + "/lampiran dan berkas pendukung/virus.com", eicar());
     harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
     harness.shownWindow();
-    harness.click("cmdScan");
+    harness.click("scanButton");
 
-    auto* list = qobject_cast<QTreeWidget*>(harness.child("ListView1"));
+    auto* list = qobject_cast<QTreeWidget*>(harness.child("resultList"));
     ASSERT_EQ(list->topLevelItemCount(), 1);
     const QTreeWidgetItem* row = list->topLevelItem(0);
     ASSERT_GT(list->fontMetrics().horizontalAdvance(row->text(1)), list->columnWidth(1))
@@ -279,9 +279,9 @@ TEST(AntivirusWindowScan, TheStatusShowsANameLikeMarkupAsItIs) {
 TEST(AntivirusWindowScan, TheMenuButtonPopsUpTheMenu) {
     AppHarness harness;
     harness.shownWindow();
-    auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("mnu"));
+    auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("menu"));
     ASSERT_NE(menu, nullptr);
-    harness.click("cmdMenu");
+    harness.click("menuButton");
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 }

@@ -65,8 +65,8 @@ TEST(AboutCreditsTest, TheScrollRisesTwentyTwipsAndStartsAgainBelowMinus5800) {
 
 class AboutWindowTest : public ::testing::Test {
 protected:
-    QWidget& text1() { return child<QTextEdit>(window, "Text1"); }
-    QTimer& timer() { return child<QTimer>(window, "Timer1"); }
+    QWidget& text1() { return child<QTextEdit>(window, "credits"); }
+    QTimer& timer() { return child<QTimer>(window, "scrollTimer"); }
 
     RecordingShell shell;
     OwnerWindow owner;
@@ -124,7 +124,7 @@ TEST_F(AboutWindowTest, OpeningAgainStartsTheCreditsFrom2000) {
 TEST_F(AboutWindowTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
     openWindow(window);
     for (int press = 1; press <= 2; ++press) {
-        click(child<QWidget>(window, "cmdVisitMe"));
+        click(child<QWidget>(window, "visitButton"));
         EXPECT_TRUE(window.isVisible());
     }
     EXPECT_EQ(shell.addresses, std::vector<std::string>(2, view::DownloadPageAddress));
@@ -138,7 +138,7 @@ TEST_P(AboutWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHoweverCl
     for (int opening = 1; opening <= 2; ++opening) {
         openWindow(window);
         EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
-        closeBy(window, GetParam(), "cmd_tutup");
+        closeBy(window, GetParam(), "closeButton");
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(owner.isEnabled()) << "opening " << opening;
         EXPECT_FALSE(timer().isActive());
@@ -157,14 +157,14 @@ TEST_F(AboutWindowTest, LooksAsLaidOut) {
     EXPECT_EQ(window.size(), QSize(316, 211));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
-    expectPlaces(window, {{"Picture1", {240, 240, 4215, 2175}},
-                          {"cmdVisitMe", {1680, 2640, 1335, 375}},
-                          {"cmd_tutup", {3120, 2640, 1335, 375}}});
-    EXPECT_EQ(child<QWidget>(window, "Picture1").palette().color(QPalette::Window),
+    expectPlaces(window, {{"creditsArea", {240, 240, 4215, 2175}},
+                          {"visitButton", {1680, 2640, 1335, 375}},
+                          {"closeButton", {3120, 2640, 1335, 375}}});
+    EXPECT_EQ(child<QWidget>(window, "creditsArea").palette().color(QPalette::Window),
               QColor(255, 255, 255));
 
-    auto& text = child<QTextEdit>(window, "Text1");
-    EXPECT_EQ(text.parentWidget(), &child<QWidget>(window, "Picture1"));
+    auto& text = child<QTextEdit>(window, "credits");
+    EXPECT_EQ(text.parentWidget(), &child<QWidget>(window, "creditsArea"));
     EXPECT_EQ(text.size(), QSize(281, 433));
     EXPECT_EQ(text.toPlainText().split(QLatin1Char('\n')).size(), 17);
     EXPECT_EQ(text.toPlainText(),
@@ -180,23 +180,25 @@ TEST_F(AboutWindowTest, LooksAsLaidOut) {
     for (const QString& line : aboutCredits().split(QStringLiteral("\r\n"))) {
         EXPECT_LT(metrics.horizontalAdvance(line), text.width() - 4) << line.toStdString();
     }
-    EXPECT_EQ(child<controls::PushButton>(window, "cmdVisitMe").caption(), QStringLiteral("Visit"));
+    EXPECT_EQ(child<controls::PushButton>(window, "visitButton").caption(),
+              QStringLiteral("Visit"));
     // The tab order of the layout: the viewport, the credits, Visit, Tutup.
-    QWidget* focused = &child<QWidget>(window, "Picture1");
+    QWidget* focused = &child<QWidget>(window, "creditsArea");
     EXPECT_TRUE(focused->hasFocus());
-    for (const char* next : {"Text1", "cmdVisitMe", "cmd_tutup", "Picture1"}) {
+    for (const char* next : {"credits", "visitButton", "closeButton", "creditsArea"}) {
         QTest::keyClick(focused, Qt::Key_Tab);
         focused = &child<QWidget>(window, next);
         EXPECT_TRUE(focused->hasFocus()) << next;
     }
-    EXPECT_EQ(child<controls::PushButton>(window, "cmd_tutup").caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "closeButton").caption(),
+              QStringLiteral("Tutup"));
 }
 
 // Bold has to show next to the layout's regular Tahoma: the credits carry at least 1.2 times the
 // ink of the same lines in the regular face of their size, and no line reaches the box's edge.
 TEST_F(AboutWindowTest, TheCreditsLookBoldAndStayInsideTheirBox) {
     openWindow(window);
-    auto& text = child<QTextEdit>(window, "Text1");
+    auto& text = child<QTextEdit>(window, "credits");
     const QString credits = text.toPlainText();
     const auto measured = trelin::testing::measureBold(
         text, controls::tahomaPixels(text.font().pixelSize()),

@@ -169,14 +169,14 @@ protected:
         return widget;
     }
     QString text(const char* label) { return find<QLabel>(label)->text(); }
-    QCheckBox* check() { return find<QCheckBox>("Check1"); }
+    QCheckBox* check() { return find<QCheckBox>("markAsVirus"); }
 
     void click(QWidget* widget) {
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
     void browse(const std::string& path) {
         dialogs.answers.push_back(QString::fromStdString(path));
-        click(find<PushButton>("cmdBrowse"));
+        click(find<PushButton>("browseButton"));
     }
     void tick() {
         ASSERT_TRUE(check()->isEnabled());
@@ -198,7 +198,7 @@ protected:
             window.hide();
             break;
         case CloseWay::TutupButton:
-            click(find<PushButton>("cmdTutup"));
+            click(find<PushButton>("closeButton"));
             break;
         case CloseWay::CloseBox:
             // What the window manager's close box sends.
@@ -209,9 +209,8 @@ protected:
         QCoreApplication::processEvents();
     }
     void expectDesignValues() {
-        EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
-        for (const char* field :
-             {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
+        EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString());
+        for (const char* field : {"size", "checksum", "type", "compiler", "packer"}) {
             EXPECT_EQ(text(field), QString()) << field;
         }
         EXPECT_FALSE(check()->isEnabled());
@@ -252,7 +251,7 @@ TEST_F(InspectFileWindowTest, ButtonsTakeTheDesktopsButtonTextColourUnderThePoin
     QApplication::setPalette(desktop);
     InspectFileWindow another(&owner, files, database, dialogs);
     QApplication::setPalette(before);
-    for (const char* name : {"cmdBrowse", "cmdTutup"}) {
+    for (const char* name : {"browseButton", "closeButton"}) {
         SCOPED_TRACE(name);
         const auto* button = another.findChild<PushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
@@ -270,35 +269,35 @@ TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         bool inFrame = false;
     };
     const Row rows[] = {
-        {"Label4",
+        {"hint",
          {240, 360, 4455, 255},
          "Browse aplikasi yang anda curigai, Jangan buat kesalahan !",
          ""},
-        {"txtFileName", {240, 720, 3855, 375}, "", ""},
-        {"cmdBrowse", {4080, 720, 735, 375}, "Browse", "Klik disini untuk Browsing file."},
-        {"Frame1", {240, 1200, 4455, 1695}, "Informasi File", ""},
-        {"Label1", {120, 240, 975, 255}, "Ukuran", "", true},
-        {"Label1Colon", {1095, 240, 105, 255}, ":", "", true},
-        {"lblUkuran", {1200, 240, 3015, 255}, "", "", true},
-        {"Label2", {120, 480, 975, 255}, "Checksum", "", true},
-        {"Label2Colon", {1095, 480, 105, 255}, ":", "", true},
-        {"lblChecksum", {1200, 480, 975, 255}, "", "", true},
-        {"Label3", {120, 720, 975, 255}, "Type", "", true},
-        {"Label3Colon", {1095, 720, 105, 255}, ":", "", true},
-        {"lblType", {1200, 720, 1815, 255}, "", "", true},
-        {"Label6", {120, 960, 975, 255}, "Compiler", "", true},
-        {"Label6Colon", {1095, 960, 105, 255}, ":", "", true},
-        {"lblCompiler", {1200, 960, 2415, 255}, "", "", true},
-        {"Label5", {120, 1200, 975, 255}, "Packer", "", true},
-        {"Label5Colon", {1095, 1200, 105, 255}, ":", "", true},
-        {"lblPacker", {1200, 1200, 2535, 255}, "", "", true},
-        {"Check1",
+        {"fileName", {240, 720, 3855, 375}, "", ""},
+        {"browseButton", {4080, 720, 735, 375}, "Browse", "Klik disini untuk Browsing file."},
+        {"factsFrame", {240, 1200, 4455, 1695}, "Informasi File", ""},
+        {"sizeLabel", {120, 240, 975, 255}, "Ukuran", "", true},
+        {"sizeLabelColon", {1095, 240, 105, 255}, ":", "", true},
+        {"size", {1200, 240, 3015, 255}, "", "", true},
+        {"checksumLabel", {120, 480, 975, 255}, "Checksum", "", true},
+        {"checksumLabelColon", {1095, 480, 105, 255}, ":", "", true},
+        {"checksum", {1200, 480, 975, 255}, "", "", true},
+        {"typeLabel", {120, 720, 975, 255}, "Type", "", true},
+        {"typeLabelColon", {1095, 720, 105, 255}, ":", "", true},
+        {"type", {1200, 720, 1815, 255}, "", "", true},
+        {"compilerLabel", {120, 960, 975, 255}, "Compiler", "", true},
+        {"compilerLabelColon", {1095, 960, 105, 255}, ":", "", true},
+        {"compiler", {1200, 960, 2415, 255}, "", "", true},
+        {"packerLabel", {120, 1200, 975, 255}, "Packer", "", true},
+        {"packerLabelColon", {1095, 1200, 105, 255}, ":", "", true},
+        {"packer", {1200, 1200, 2535, 255}, "", "", true},
+        {"markAsVirus",
          {240, 3000, 1935, 255},
          "Tandai Sebagai Virus",
          "Klik checkbox ini untuk menandai virus."},
-        {"cmdTutup", {3240, 3000, 1455, 375}, "Tutup", "Jika sudah selesai klik tutup."},
+        {"closeButton", {3240, 3000, 1455, 375}, "Tutup", "Jika sudah selesai klik tutup."},
     };
-    const QWidget* frame = find<QGroupBox>("Frame1");
+    const QWidget* frame = find<QGroupBox>("factsFrame");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QWidget* widget = find<QWidget>(row.name);
@@ -332,7 +331,7 @@ TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
 // Drawn as the window shows it: the frame's top line runs through the middle of its caption and
 // above every label of the frame, and the captions' colons end at one column.
 TEST_F(InspectFileWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAlign) {
-    auto* frame = find<QGroupBox>("Frame1");
+    auto* frame = find<QGroupBox>("factsFrame");
     ASSERT_NE(frame, nullptr);
     const QImage image = frame->grab().toImage();
     const QColor background(0, 0, 128);
@@ -352,7 +351,8 @@ TEST_F(InspectFileWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAli
     }
     ASSERT_GE(line, 0) << "no top line drawn";
 
-    const char* captions[] = {"Label1", "Label2", "Label3", "Label6", "Label5"};
+    const char* captions[] = {"sizeLabel", "checksumLabel", "typeLabel", "compilerLabel",
+                              "packerLabel"};
     const int firstRow = find<QLabel>(captions[0])->geometry().top();
     int captionTop = image.height();
     int captionBottom = -1;
@@ -368,7 +368,7 @@ TEST_F(InspectFileWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAli
     EXPECT_GT(captionBottom, line) << "the caption sits above the line";
 
     std::set<int> colonEnds;
-    const int valuesLeft = find<QLabel>("lblUkuran")->geometry().left();
+    const int valuesLeft = find<QLabel>("size")->geometry().left();
     for (const char* name : captions) {
         SCOPED_TRACE(name);
         const QRect place = find<QLabel>(name)->geometry();
@@ -388,7 +388,7 @@ TEST_F(InspectFileWindowTest, TheFrameLineClearsItsLabelsAndTheCaptionsColonsAli
 TEST_F(InspectFileWindowTest, EveryWayOfClosingEnablesTheOwnerAndMarksTheTickedFile) {
     const std::pair<CloseWay, const char*> ways[] = {{CloseWay::CloseCall, "close()"},
                                                      {CloseWay::HideCall, "hide()"},
-                                                     {CloseWay::TutupButton, "cmdTutup"},
+                                                     {CloseWay::TutupButton, "closeButton"},
                                                      {CloseWay::CloseBox, "close box"}};
     for (const auto& [way, name] : ways) {
         SCOPED_TRACE(name);
@@ -423,12 +423,12 @@ TEST_F(InspectFileWindowTest, BrowseShowsTheChosenFile) {
     EXPECT_EQ(dialogs.asked[0].title, QString());
     EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("All (*)"));
     EXPECT_EQ(dialogs.asked[0].folder, QString());
-    EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString::fromStdString(fileA));
-    EXPECT_EQ(text("lblChecksum"), QStringLiteral("CBF43926"));
-    EXPECT_EQ(text("lblUkuran"), sizeText("0", "01")); // 9 bytes
-    EXPECT_EQ(text("lblType"), QStringLiteral("Application"));
-    EXPECT_EQ(text("lblPacker"), QStringLiteral("Tiada"));
-    EXPECT_EQ(text("lblCompiler"), QStringLiteral("Tak Diketahui"));
+    EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
+    EXPECT_EQ(text("checksum"), QStringLiteral("CBF43926"));
+    EXPECT_EQ(text("size"), sizeText("0", "01")); // 9 bytes
+    EXPECT_EQ(text("type"), QStringLiteral("Application"));
+    EXPECT_EQ(text("packer"), QStringLiteral("Tiada"));
+    EXPECT_EQ(text("compiler"), QStringLiteral("Tak Diketahui"));
     EXPECT_TRUE(check()->isEnabled());
     EXPECT_FALSE(check()->isChecked());
 }
@@ -444,7 +444,7 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
         dialog.close();
     };
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* cmdBrowse = find<PushButton>("cmdBrowse");
+    auto* cmdBrowse = find<PushButton>("browseButton");
     const std::optional<std::string> answers[] = {fileA, std::nullopt, empty};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or("(cancelled)"));
@@ -462,13 +462,13 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
 TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
     browse(fileA);
     tick();
-    const QString checksum = text("lblChecksum");
+    const QString checksum = text("checksum");
 
-    click(find<PushButton>("cmdBrowse")); // no answer queued: cancelled
+    click(find<PushButton>("browseButton")); // no answer queued: cancelled
 
     EXPECT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString::fromStdString(fileA));
-    EXPECT_EQ(text("lblChecksum"), checksum);
+    EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
+    EXPECT_EQ(text("checksum"), checksum);
     EXPECT_TRUE(check()->isEnabled());
     EXPECT_TRUE(check()->isChecked());
 }
@@ -493,9 +493,9 @@ TEST_F(InspectFileWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
         const std::string path =
             tmp.writeSparse(std::string("sizes/") + c.name, c.length, c.length > 0 ? "MZ" : "");
         browse(path);
-        EXPECT_EQ(text("lblUkuran"), c.size);
+        EXPECT_EQ(text("size"), c.size);
         // An empty file has no checksum to show, and nothing a "0" line could name.
-        EXPECT_EQ(text("lblChecksum") == QStringLiteral("(kosong)"), c.length == 0);
+        EXPECT_EQ(text("checksum") == QStringLiteral("(kosong)"), c.length == 0);
         EXPECT_EQ(check()->isEnabled(), c.enabled);
     }
 }
@@ -582,9 +582,8 @@ TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMark
 
         browse(c.path);
 
-        EXPECT_EQ(find<QLineEdit>("txtFileName")->text(), QString());
-        for (const char* field :
-             {"lblUkuran", "lblChecksum", "lblType", "lblCompiler", "lblPacker"}) {
+        EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString());
+        for (const char* field : {"size", "checksum", "type", "compiler", "packer"}) {
             EXPECT_EQ(text(field), QString()) << field;
         }
         EXPECT_FALSE(check()->isEnabled());
@@ -634,9 +633,9 @@ TEST_F(InspectFileWindowTest, ALargeFileIsInspectedInPiecesNeverLoadedWhole) {
 
     browse(path);
 
-    EXPECT_EQ(text("lblChecksum").toStdString(),
+    EXPECT_EQ(text("checksum").toStdString(),
               signatures::ChecksumText(signatures::asSigned(expected)));
-    EXPECT_EQ(text("lblUkuran"), sizeText("40960"));
+    EXPECT_EQ(text("size"), sizeText("40960"));
     EXPECT_FALSE(check()->isEnabled());
     EXPECT_GT(files.largestRead, 0u);
     EXPECT_LE(files.largestRead, std::size_t{4} << 20) << "a read asked for the file whole";

@@ -121,8 +121,8 @@ protected:
         return names;
     }
 
-    QTreeWidget& list() { return child<QTreeWidget>(window, "lvKarantina"); }
-    QLabel& status() { return child<QLabel>(window, "lblStatus"); }
+    QTreeWidget& list() { return child<QTreeWidget>(window, "quarantineList"); }
+    QLabel& status() { return child<QLabel>(window, "status"); }
 
     // Every row as its four texts.
     std::vector<QStringList> rows() {
@@ -196,13 +196,13 @@ TEST_F(QuarantineWindowTest, ListsEachFileWithItsVirusPathSizeAndDate) {
     EXPECT_FALSE(owner.isEnabled()) << "the main window is disabled while the list is open";
 
     // Nothing to act on until something is selected.
-    EXPECT_FALSE(child<controls::PushButton>(window, "cmdPulihkan").isEnabled());
-    EXPECT_FALSE(child<controls::PushButton>(window, "cmdHapus").isEnabled());
+    EXPECT_FALSE(child<controls::PushButton>(window, "restoreButton").isEnabled());
+    EXPECT_FALSE(child<controls::PushButton>(window, "deleteButton").isEnabled());
     select({shown(tree / "a/one.exe")});
-    EXPECT_TRUE(child<controls::PushButton>(window, "cmdPulihkan").isEnabled());
-    EXPECT_TRUE(child<controls::PushButton>(window, "cmdHapus").isEnabled());
+    EXPECT_TRUE(child<controls::PushButton>(window, "restoreButton").isEnabled());
+    EXPECT_TRUE(child<controls::PushButton>(window, "deleteButton").isEnabled());
 
-    closeBy(window, CloseWay::Button, "cmdTutup");
+    closeBy(window, CloseWay::Button, "closeButton");
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(owner.isEnabled());
 }
@@ -234,7 +234,7 @@ TEST_F(QuarantineWindowTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestLi
     openWindow(window);
 
     select({shown(tree / "a/one.exe"), shown(tree / "c/three.exe")});
-    clickButton("cmdPulihkan");
+    clickButton("restoreButton");
 
     EXPECT_EQ(readFileBytes(tree / "a/one.exe"), "first\n");
     EXPECT_EQ(readFileBytes(tree / "c/three.exe"), "third\n");
@@ -271,7 +271,7 @@ TEST_F(QuarantineWindowTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
         openWindow(window);
 
         select({shown(tree / "a/one.exe"), shown(tree / "c/three.exe")});
-        clickButton("cmdHapus");
+        clickButton("deleteButton");
 
         ASSERT_EQ(dialogs.questions.size(), 1u);
         const auto& question = dialogs.questions[0];
@@ -309,7 +309,7 @@ TEST_F(QuarantineWindowTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses
         openWindow(window);
 
         select({QuarantineWindow::unknownOrigin()});
-        clickButton("cmdPulihkan");
+        clickButton("restoreButton");
 
         ASSERT_EQ(dialogs.folderPrompts.size(), 1);
         EXPECT_TRUE(dialogs.folderPrompts[0].contains(QStringLiteral("stray.bin_vir")));
@@ -329,9 +329,9 @@ TEST_F(QuarantineWindowTest, TheStatusLineCountsTheFilesThatFailed) {
         std::set<std::string> FaultyFileSystem::*fault;
         QString status;
     } cases[] = {
-        {"Restore", "cmdPulihkan", &FaultyFileSystem::failMoveOut,
+        {"Restore", "restoreButton", &FaultyFileSystem::failMoveOut,
          QStringLiteral("2 file dipulihkan, 1 gagal.")},
-        {"Delete", "cmdHapus", &FaultyFileSystem::failRemove,
+        {"Delete", "deleteButton", &FaultyFileSystem::failRemove,
          QStringLiteral("2 file dihapus, 1 gagal.")},
     };
     for (const auto& c : cases) {
@@ -368,7 +368,7 @@ TEST_F(QuarantineWindowTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAl
     std::filesystem::remove(folder + "/" + name);
     std::ofstream(folder + "/" + name, std::ios::binary) << "something else entirely\n";
 
-    clickButton("cmdHapus");
+    clickButton("deleteButton");
 
     EXPECT_EQ(readFileBytes(folder + "/" + name), "something else entirely\n");
     EXPECT_EQ(status().text(), QStringLiteral("0 file dihapus, 1 gagal."));
@@ -426,7 +426,7 @@ TEST_F(QuarantineWindowTest, ARecordLineItCannotUseIsCountedAndKept) {
         << status().toolTip().toStdString();
 
     select({shown(tree / "a/first.exe")});
-    clickButton("cmdPulihkan");
+    clickButton("restoreButton");
     EXPECT_TRUE(status().text().endsWith(
         QStringLiteral(" 1 baris catatan karantina tidak dapat dipakai; dibiarkan apa adanya.")))
         << status().text().toStdString();

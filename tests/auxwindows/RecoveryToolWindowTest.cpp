@@ -89,7 +89,7 @@ protected:
     std::string scriptPath() const {
         return programFolder.path() + platform::PathSeparator + ScriptName;
     }
-    QLabel& link() { return child<QLabel>(window, "Label1"); }
+    QLabel& link() { return child<QLabel>(window, "runLink"); }
 
     trelin::testing::TempDir programFolder;
     RecordingScripts scripts;
@@ -217,7 +217,7 @@ TEST(RecoveryToolWindowShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLi
     OwnerWindow owner;
     RecoveryToolWindow window(&owner, scripts, files, folder, dialogs);
     openWindow(window);
-    click(child<QLabel>(window, "Label1"));
+    click(child<QLabel>(window, "runLink"));
     EXPECT_EQ(scripts.scripts, std::vector<std::string>{script});
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -251,7 +251,7 @@ protected:
 
     void runToTheEnd() {
         const int before = runner.finished;
-        click(child<QLabel>(window, "Label1"));
+        click(child<QLabel>(window, "runLink"));
         waitForEnds(before + 1);
     }
     void waitForEnds(int count) {
@@ -317,8 +317,8 @@ TEST_F(RecoveryToolWindowOutcomeTest, ASummaryAfterTheWindowClosedShowsOverTheMa
     dir.write("Program Files; $(touch injected) `touch x` 'q/FileRecover.sh",
               "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.02; done\necho Selesai.\n");
     openWindow(window);
-    click(child<QLabel>(window, "Label1"));
-    closeBy(window, CloseWay::Button, "cmdTutup");
+    click(child<QLabel>(window, "runLink"));
+    closeBy(window, CloseWay::Button, "closeButton");
     ASSERT_FALSE(window.isVisible());
     dir.write("go", "");
     waitForEnds(1);
@@ -421,7 +421,7 @@ TEST_P(RecoveryToolWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItHo
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(owner.isEnabled());
 
-        closeBy(window, GetParam(), "cmdTutup");
+        closeBy(window, GetParam(), "closeButton");
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(owner.isEnabled()) << "opening " << opening;
     }
@@ -439,7 +439,8 @@ TEST_F(RecoveryToolWindowTest, LooksAsLaidOut) {
     EXPECT_EQ(window.size(), QSize(239, 94));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
-    expectPlaces(window, {{"Label1", {240, 360, 3255, 255}}, {"cmdTutup", {2280, 840, 1095, 375}}});
+    expectPlaces(window,
+                 {{"runLink", {240, 360, 3255, 255}}, {"closeButton", {2280, 840, 1095, 375}}});
 
     EXPECT_EQ(link().text(), QStringLiteral("[Tampilkan Data Yang Disembunyikan Virus]"));
     EXPECT_EQ(link().toolTip(),
@@ -452,7 +453,8 @@ TEST_F(RecoveryToolWindowTest, LooksAsLaidOut) {
               controls::pointingHandCursor().pixmap().toImage());
     // The whole caption fits its box.
     EXPECT_LE(link().fontMetrics().horizontalAdvance(link().text()), link().width());
-    EXPECT_EQ(child<controls::PushButton>(window, "cmdTutup").caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "closeButton").caption(),
+              QStringLiteral("Tutup"));
 }
 
 } // namespace

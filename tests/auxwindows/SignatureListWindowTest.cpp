@@ -66,13 +66,13 @@ protected:
     QStringList openAndList() {
         openWindow(window);
         QStringList items;
-        auto& list = child<QListWidget>(window, "List1");
+        auto& list = child<QListWidget>(window, "signatureList");
         for (int row = 0; row < list.count(); ++row) {
             items.push_back(list.item(row)->text());
         }
         return items;
     }
-    QString countLabel() { return child<QLabel>(window, "lblJumlahVirus").text(); }
+    QString countLabel() { return child<QLabel>(window, "signatureCount").text(); }
 
     trelin::testing::TempDir folder;
     platform::NativeFileSystem files;
@@ -86,7 +86,7 @@ TEST_F(SignatureListWindowTest, TheHeadingAndTheListLookBoldAndStayWhole) {
     folder.write("Trelin.db", "65E3:W32.Contoh\r\n1A2B:VBS.Kedua\r\nSelesai:Selesai\r\n");
     const QStringList items = openAndList();
 
-    auto& heading = child<QLabel>(window, "lblJudul");
+    auto& heading = child<QLabel>(window, "title");
     const QString title = heading.text();
     const auto headingInk = trelin::testing::measureBold(
         heading, controls::tahomaPixels(heading.font().pixelSize()),
@@ -99,7 +99,7 @@ TEST_F(SignatureListWindowTest, TheHeadingAndTheListLookBoldAndStayWhole) {
         << heading.width() << "x" << heading.height();
 
     // Every row fits the list's height, so each font draws all of them.
-    auto& list = child<QListWidget>(window, "List1");
+    auto& list = child<QListWidget>(window, "signatureList");
     const auto listInk = trelin::testing::measureBold(
         list, controls::tahomaPixels(list.font().pixelSize()), [&](bool shown) {
             for (int row = 0; row < list.count(); ++row) {
@@ -205,7 +205,7 @@ TEST_P(SignatureListWindowDamagedTest, StillListsTheBuiltInNamesNumberedOnAndSay
     EXPECT_EQ(openAndList(), expected);
     EXPECT_EQ(countLabel(), countText(expected.size(), false));
     // The note needs a second line; the label grows to show it.
-    auto& label = child<QLabel>(window, "lblJumlahVirus");
+    auto& label = child<QLabel>(window, "signatureCount");
     EXPECT_GE(label.height(), 2 * label.fontMetrics().lineSpacing());
     EXPECT_LE(label.geometry().bottom(), window.height());
 }
@@ -243,7 +243,7 @@ TEST_F(SignatureListWindowTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole)
     folder.write("Trelin.db", "Selesai:Selesai\r\n");
     openAndList();
     EXPECT_EQ(countLabel(), countText(6, true));
-    EXPECT_EQ(child<QLabel>(window, "lblJumlahVirus").geometry(),
+    EXPECT_EQ(child<QLabel>(window, "signatureCount").geometry(),
               controls::twipsRect(240, 3000, 1935, 255));
 }
 
@@ -257,7 +257,7 @@ TEST_P(SignatureListWindowOwnerTest, DisablesTheMainWindowWhileOpenAndEnablesItH
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(owner.isEnabled()) << "opening " << opening;
 
-        closeBy(window, GetParam(), "cmdTutup");
+        closeBy(window, GetParam(), "closeButton");
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(owner.isEnabled()) << "opening " << opening;
     }
@@ -279,25 +279,26 @@ TEST_F(SignatureListWindowTest, LooksAsLaidOut) {
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0, 0, 128));
-    expectPlaces(window, {{"lblJudul", {1080, 240, 2175, 255}},
-                          {"List1", {240, 600, 3735, 2205}},
-                          {"lblJumlahVirus", {240, 3000, 1935, 255}},
-                          {"cmdTutup", {2520, 3000, 1455, 375}}});
+    expectPlaces(window, {{"title", {1080, 240, 2175, 255}},
+                          {"signatureList", {240, 600, 3735, 2205}},
+                          {"signatureCount", {240, 3000, 1935, 255}},
+                          {"closeButton", {2520, 3000, 1455, 375}}});
 
-    auto& lblJudul = child<QLabel>(window, "lblJudul");
+    auto& lblJudul = child<QLabel>(window, "title");
     EXPECT_EQ(lblJudul.text(), QStringLiteral("Daftar Signature Virus :"));
     EXPECT_EQ(lblJudul.palette().color(QPalette::WindowText), QColor(0, 192, 0));
     EXPECT_TRUE(lblJudul.font().bold());
-    auto& list = child<QListWidget>(window, "List1");
+    auto& list = child<QListWidget>(window, "signatureList");
     EXPECT_EQ(list.palette().color(QPalette::Text), QColor(64, 0, 0));
     EXPECT_TRUE(list.font().bold());
-    EXPECT_EQ(child<QLabel>(window, "lblJumlahVirus").palette().color(QPalette::WindowText),
+    EXPECT_EQ(child<QLabel>(window, "signatureCount").palette().color(QPalette::WindowText),
               QColor(0, 255, 0));
-    EXPECT_EQ(child<controls::PushButton>(window, "cmdTutup").caption(), QStringLiteral("Tutup"));
+    EXPECT_EQ(child<controls::PushButton>(window, "closeButton").caption(),
+              QStringLiteral("Tutup"));
     // The list comes first in the tab order and holds the focus when the window opens.
     EXPECT_TRUE(list.hasFocus());
     QTest::keyClick(&list, Qt::Key_Tab);
-    EXPECT_TRUE(child<QWidget>(window, "cmdTutup").hasFocus());
+    EXPECT_TRUE(child<QWidget>(window, "closeButton").hasFocus());
 }
 
 } // namespace

@@ -21,8 +21,8 @@ class UpdateReminderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { openWindow(window); }
 
-    PushButton& cmdUpdate() { return child<PushButton>(window, "cmdUpdate"); }
-    PushButton& cmdCancel() { return child<PushButton>(window, "cmdCancel"); }
+    PushButton& cmdUpdate() { return child<PushButton>(window, "updateButton"); }
+    PushButton& cmdCancel() { return child<PushButton>(window, "cancelButton"); }
 
     RecordingShell shell;
     OwnerWindow owner;
@@ -51,7 +51,7 @@ TEST_F(UpdateReminderWindowTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
     EXPECT_TRUE(owner.isEnabled());
     click(cmdUpdate());
     EXPECT_TRUE(owner.isEnabled());
-    closeBy(window, CloseWay::CloseBox, "cmdCancel");
+    closeBy(window, CloseWay::CloseBox, "cancelButton");
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(owner.isEnabled());
 }
@@ -136,9 +136,9 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
                           {"lblvalue(0)", {600, 360, 4455, 615}},
                           {"lblvalue(2)", {600, 1080, 3255, 375}},
                           {"lblvalue(1)", {960, 1560, 4455, 255}},
-                          {"cmdUpdate", {1800, 1920, 1695, 375}},
-                          {"cmdCancel", {3600, 1920, 1815, 375}}});
-    EXPECT_EQ(child<QWidget>(window, "Line1").geometry(), QRect(40, 64, 305, 1));
+                          {"updateButton", {1800, 1920, 1695, 375}},
+                          {"cancelButton", {3600, 1920, 1815, 375}}});
+    EXPECT_EQ(child<QWidget>(window, "line").geometry(), QRect(40, 64, 305, 1));
 
     const QString texts[] = {QStringLiteral("Update database virus disini"),
                              QStringLiteral("Update database virus terbaru di ") +
