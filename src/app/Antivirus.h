@@ -107,7 +107,7 @@ public:
     // without a readable database), the start status and a fresh process table.
     void runActivationSteps();
 
-    // The exit steps of cmdKeluar and the close request; false when the user chose to stay.
+    // The exit steps of Keluar and the close request; false when the user chose to stay.
     bool exitSteps();
 
     // The windows of the menu and of the Update button: one of each, made when first asked

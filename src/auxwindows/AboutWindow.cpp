@@ -65,21 +65,21 @@ AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
     m_credits->resize(pixels(4215), pixels(6500));
     setText1Top(1320);
 
-    auto* cmdVisitMe = addLayoutButton(*this, "visitButton", twipsRect(1680, 2640, 1335, 375),
-                                       QStringLiteral("Visit"));
-    auto* cmd_tutup = addLayoutButton(*this, "closeButton", twipsRect(3120, 2640, 1335, 375),
-                                      QStringLiteral("Tutup"));
+    auto* visitButton = addLayoutButton(*this, "visitButton", twipsRect(1680, 2640, 1335, 375),
+                                        QStringLiteral("Visit"));
+    auto* closeButton = addLayoutButton(*this, "closeButton", twipsRect(3120, 2640, 1335, 375),
+                                        QStringLiteral("Tutup"));
 
     m_scrollTimer = new QTimer(this);
     m_scrollTimer->setObjectName(QStringLiteral("scrollTimer"));
 
-    connect(m_scrollTimer, &QTimer::timeout, this, &AboutWindow::Timer1Tick);
-    connect(cmdVisitMe, &controls::PushButton::clicked, this,
+    connect(m_scrollTimer, &QTimer::timeout, this, &AboutWindow::scrollTick);
+    connect(visitButton, &controls::PushButton::clicked, this,
             [this] { m_shell.openAddress(view::DownloadPageAddress); });
-    connect(cmd_tutup, &controls::PushButton::clicked, this, &QWidget::close);
+    connect(closeButton, &controls::PushButton::clicked, this, &QWidget::close);
 }
 
-void AboutWindow::Timer1Tick() {
+void AboutWindow::scrollTick() {
     setText1Top(nextCreditsTop(m_creditsTop));
 }
 

@@ -22,10 +22,10 @@ public:
     AboutWindow(QWidget* owner, platform::Shell& shell);
 
     // The credits' top inside the viewport, in twips.
-    int Text1Top() const { return m_creditsTop; }
+    int creditsTop() const { return m_creditsTop; }
 
     // One step of the scroll; the timer calls it every 50 ms while the window is open.
-    void Timer1Tick();
+    void scrollTick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -23,7 +23,7 @@ InspectFileWindow::InspectFileWindow(QWidget* owner, platform::FileSystem& files
     clearFields();
 }
 
-void InspectFileWindow::cmdBrowseClick() {
+void InspectFileWindow::browsePressed() {
     controls::cCommonDialog dialog(m_dialogs);
     QString filename;
     QString fileTitle;

@@ -20,10 +20,10 @@ struct InspectedFile;
 // The temporary database window: the user picks one suspicious file, sees its size, checksum,
 // type, packer and compiler, and may mark its checksum as a virus for the rest of the run.
 //
-// The mark is set when the window closes (by cmdTutup, its close box, close() or hide()) with
-// Check1 ticked and enabled: it is never set for a file whose box is disabled, so an empty,
+// The mark is set when the window closes (by closeButton, its close box, close() or hide()) with
+// the mark box ticked and enabled: it is never set for a file whose box is disabled, so an empty,
 // unreadable or over-large file is never marked. A new opening starts with empty fields and
-// Check1 disabled and unticked; the mark outlives the window.
+// the mark box disabled and unticked; the mark outlives the window.
 class InspectFileWindow final : public AuxiliaryWindow {
     Q_OBJECT
 
@@ -31,9 +31,9 @@ public:
     InspectFileWindow(QWidget* owner, platform::FileSystem& files,
                       signatures::SignatureDatabase& database, controls::UserDialogs& dialogs);
 
-    // Click on cmdBrowse: asks for a file and shows what it is. A cancel changes nothing; a
-    // file that cannot be inspected clears the fields and disables Check1.
-    void cmdBrowseClick();
+    // Click on browseButton: asks for a file and shows what it is. A cancel changes nothing; a
+    // file that cannot be inspected clears the fields and disables the mark box.
+    void browsePressed();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -45,7 +45,7 @@ private:
     controls::PushButton* addButton(const char* name, int left, int top, int width,
                                     const QString& caption, const QString& toolTip);
     void showInspection(const QString& path, const InspectedFile& facts);
-    // The design values: empty fields, Check1 disabled and unticked.
+    // The design values: empty fields, the mark box disabled and unticked.
     void clearFields();
 
     platform::FileSystem& m_files;

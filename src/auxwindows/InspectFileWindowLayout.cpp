@@ -90,8 +90,8 @@ void InspectFileWindow::buildLayout() {
     grey.setColor(QPalette::Base, LightGrey);
     m_fileName->setPalette(grey);
 
-    auto* cmdBrowse = addButton("browseButton", 4080, 720, 735, QStringLiteral("Browse"),
-                                QStringLiteral("Klik disini untuk Browsing file."));
+    auto* browseButton = addButton("browseButton", 4080, 720, 735, QStringLiteral("Browse"),
+                                   QStringLiteral("Klik disini untuk Browsing file."));
 
     auto* frame = new controls::CaptionFrame(QStringLiteral("Informasi File"), this);
     frame->setObjectName(QStringLiteral("factsFrame"));
@@ -125,11 +125,11 @@ void InspectFileWindow::buildLayout() {
                           QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
     m_markAsVirus->setPalette(checkPalette);
 
-    auto* cmdTutup = addButton("closeButton", 3240, 3000, 1455, QStringLiteral("Tutup"),
-                               QStringLiteral("Jika sudah selesai klik tutup."));
+    auto* closeButton = addButton("closeButton", 3240, 3000, 1455, QStringLiteral("Tutup"),
+                                  QStringLiteral("Jika sudah selesai klik tutup."));
 
-    connect(cmdBrowse, &controls::PushButton::clicked, this, [this] { cmdBrowseClick(); });
-    connect(cmdTutup, &controls::PushButton::clicked, this, [this] { close(); });
+    connect(browseButton, &controls::PushButton::clicked, this, [this] { browsePressed(); });
+    connect(closeButton, &controls::PushButton::clicked, this, [this] { close(); });
 }
 
 } // namespace trelin::auxwindows

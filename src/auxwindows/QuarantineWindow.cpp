@@ -147,8 +147,8 @@ void QuarantineWindow::buildLayout() {
     connect(m_quarantineList, &QTreeWidget::itemSelectionChanged, this,
             &QuarantineWindow::selectionChanged);
     connect(m_restoreButton, &controls::PushButton::clicked, this,
-            &QuarantineWindow::cmdPulihkanClick);
-    connect(m_deleteButton, &controls::PushButton::clicked, this, &QuarantineWindow::cmdHapusClick);
+            &QuarantineWindow::restorePressed);
+    connect(m_deleteButton, &controls::PushButton::clicked, this, &QuarantineWindow::deletePressed);
     connect(m_closeButton, &controls::PushButton::clicked, this, &QWidget::close);
     selectionChanged();
 }
@@ -243,7 +243,7 @@ void QuarantineWindow::finishAction(response::QuarantineStore& store, const QStr
     }
 }
 
-void QuarantineWindow::cmdPulihkanClick() {
+void QuarantineWindow::restorePressed() {
     const auto selected = selectedEntries();
     if (selected.empty()) {
         return;
@@ -281,7 +281,7 @@ void QuarantineWindow::cmdPulihkanClick() {
     finishAction(store, outcomeText(done, QStringLiteral("dipulihkan"), failed, skipped), details);
 }
 
-void QuarantineWindow::cmdHapusClick() {
+void QuarantineWindow::deletePressed() {
     const auto selected = selectedEntries();
     if (selected.empty()) {
         return;

@@ -39,8 +39,8 @@ public:
     static QString unknownOrigin();
 
     // The clicks on Pulihkan and Hapus: act on every selected file, then read the list again.
-    void cmdPulihkanClick();
-    void cmdHapusClick();
+    void restorePressed();
+    void deletePressed();
 
 protected:
     void showEvent(QShowEvent* event) override;

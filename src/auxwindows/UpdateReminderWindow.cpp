@@ -56,14 +56,15 @@ UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shel
     opaque.setColor(QPalette::Window, Background);
     m_values[1]->setPalette(opaque);
 
-    // Created in the tab order: cmdUpdate first, so it holds the focus when the window opens.
+    // Created in the tab order: the update button first, so it holds the focus when the window
+    // opens.
     m_updateButton = addLayoutButton(*this, "updateButton", twipsRect(1800, 1920, 1695, 375),
                                      QStringLiteral("Update Sekarang"));
     m_cancelButton = addLayoutButton(*this, "cancelButton", twipsRect(3600, 1920, 1815, 375),
                                      QStringLiteral("Tidak"));
 
     connect(m_updateButton, &controls::PushButton::clicked, this,
-            &UpdateReminderWindow::cmdUpdateClick);
+            &UpdateReminderWindow::updatePressed);
     connect(m_cancelButton, &controls::PushButton::focusGained, this, &QWidget::close);
 }
 
@@ -80,7 +81,7 @@ void UpdateReminderWindow::showEvent(QShowEvent* event) {
     AuxiliaryWindow::showEvent(event);
 }
 
-void UpdateReminderWindow::cmdUpdateClick() {
+void UpdateReminderWindow::updatePressed() {
     // A browser that cannot be started is no reason to tell the user anything.
     m_shell.openAddress(view::UpdateSiteAddress);
     showAndRaise();

@@ -30,7 +30,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void cmdUpdateClick();
+    void updatePressed();
 
     platform::Shell& m_shell;
     std::array<QLabel*, 4> m_values{};

@@ -75,17 +75,17 @@ protected:
 
 TEST_F(AboutWindowTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
     openWindow(window);
-    ASSERT_EQ(window.Text1Top(), 2000);
+    ASSERT_EQ(window.creditsTop(), 2000);
     EXPECT_EQ(text1().y(), 133);
 
     std::vector<int> tops;
     for (int tick = 0; tick < 392; ++tick) {
-        window.Timer1Tick();
-        tops.push_back(window.Text1Top());
+        window.scrollTick();
+        tops.push_back(window.creditsTop());
         // The text box sits where its top says, in whole pixels rounded down.
-        ASSERT_TRUE(text1().y() * 15 <= window.Text1Top() &&
-                    window.Text1Top() < text1().y() * 15 + 15)
-            << "top " << window.Text1Top() << " shown at " << text1().y();
+        ASSERT_TRUE(text1().y() * 15 <= window.creditsTop() &&
+                    window.creditsTop() < text1().y() * 15 + 15)
+            << "top " << window.creditsTop() << " shown at " << text1().y();
     }
     EXPECT_EQ(tops[0], 1980);
     EXPECT_EQ(tops[389], -5800);
@@ -94,9 +94,9 @@ TEST_F(AboutWindowTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
 
     // From 2090 a whole cycle takes 395 ticks.
     for (int tick = 0; tick < 394; ++tick) {
-        window.Timer1Tick();
+        window.scrollTick();
     }
-    EXPECT_EQ(window.Text1Top(), 2090);
+    EXPECT_EQ(window.creditsTop(), 2090);
 }
 
 TEST_F(AboutWindowTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
@@ -111,13 +111,13 @@ TEST_F(AboutWindowTest, ScrollsEveryFiftyMillisecondsOnlyWhileOpen) {
 TEST_F(AboutWindowTest, OpeningAgainStartsTheCreditsFrom2000) {
     openWindow(window);
     for (int tick = 0; tick < 57; ++tick) {
-        window.Timer1Tick();
+        window.scrollTick();
     }
-    ASSERT_EQ(window.Text1Top(), 2000 - 57 * 20);
+    ASSERT_EQ(window.creditsTop(), 2000 - 57 * 20);
     window.close();
 
     openWindow(window);
-    EXPECT_EQ(window.Text1Top(), 2000);
+    EXPECT_EQ(window.creditsTop(), 2000);
     EXPECT_EQ(text1().y(), 133);
 }
 

@@ -444,7 +444,7 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
         dialog.close();
     };
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* cmdBrowse = find<PushButton>("browseButton");
+    auto* browseButton = find<PushButton>("browseButton");
     const std::optional<std::string> answers[] = {fileA, std::nullopt, empty};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or("(cancelled)"));
@@ -452,10 +452,10 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
             dialogs.answers.push_back(QString::fromStdString(*answer));
         }
         dialogs.whileOpen = dialogTakesTheKeyboard;
-        click(cmdBrowse);
+        click(browseButton);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(cmdBrowse->hasFocus());
-        EXPECT_EQ(QApplication::focusWidget(), cmdBrowse);
+        EXPECT_TRUE(browseButton->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), browseButton);
     }
 }
 

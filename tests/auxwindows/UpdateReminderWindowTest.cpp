@@ -21,8 +21,8 @@ class UpdateReminderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { openWindow(window); }
 
-    PushButton& cmdUpdate() { return child<PushButton>(window, "updateButton"); }
-    PushButton& cmdCancel() { return child<PushButton>(window, "cancelButton"); }
+    PushButton& updateButton() { return child<PushButton>(window, "updateButton"); }
+    PushButton& cancelButton() { return child<PushButton>(window, "cancelButton"); }
 
     RecordingShell shell;
     OwnerWindow owner;
@@ -32,7 +32,7 @@ protected:
 TEST_F(UpdateReminderWindowTest,
        UpdateSekarangOpensTheUpdateSiteEveryTimeAndLeavesTheReminderOpen) {
     for (int press = 1; press <= 3; ++press) {
-        click(cmdUpdate());
+        click(updateButton());
         EXPECT_TRUE(window.isVisible()) << "press " << press;
     }
     EXPECT_EQ(shell.addresses, std::vector<std::string>(3, view::UpdateSiteAddress));
@@ -41,15 +41,15 @@ TEST_F(UpdateReminderWindowTest,
 
 TEST_F(UpdateReminderWindowTest, ABrowserThatCannotStartChangesNothing) {
     shell.succeeds = false;
-    click(cmdUpdate());
+    click(updateButton());
     EXPECT_EQ(shell.addresses.size(), 1u);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(cmdUpdate().hasFocus());
+    EXPECT_TRUE(updateButton().hasFocus());
 }
 
 TEST_F(UpdateReminderWindowTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
     EXPECT_TRUE(owner.isEnabled());
-    click(cmdUpdate());
+    click(updateButton());
     EXPECT_TRUE(owner.isEnabled());
     closeBy(window, CloseWay::CloseBox, "cancelButton");
     EXPECT_FALSE(window.isVisible());
@@ -57,14 +57,14 @@ TEST_F(UpdateReminderWindowTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {
 }
 
 TEST_F(UpdateReminderWindowTest, UpdateSekarangHoldsTheFocusWhenTheReminderOpens) {
-    EXPECT_TRUE(cmdUpdate().hasFocus());
+    EXPECT_TRUE(updateButton().hasFocus());
     EXPECT_TRUE(window.isVisible());
 }
 
 // How the focus reaches "Tidak": each of these closes the reminder at once, without a click.
 struct FocusWay {
     const char* name;
-    void (*reach)(PushButton& cmdUpdate, PushButton& cmdCancel);
+    void (*reach)(PushButton& updateButton, PushButton& cancelButton);
 };
 
 void PrintTo(const FocusWay& way, std::ostream* out) {
@@ -75,8 +75,8 @@ class UpdateReminderWindowCancelTest : public UpdateReminderWindowTest,
                                        public ::testing::WithParamInterface<FocusWay> {};
 
 TEST_P(UpdateReminderWindowCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFocus) {
-    ASSERT_TRUE(cmdUpdate().hasFocus());
-    GetParam().reach(cmdUpdate(), cmdCancel());
+    ASSERT_TRUE(updateButton().hasFocus());
+    GetParam().reach(updateButton(), cancelButton());
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(shell.addresses.empty());
@@ -84,14 +84,14 @@ TEST_P(UpdateReminderWindowCancelTest, TidakClosesTheReminderAsSoonAsItGetsTheFo
 }
 
 TEST_P(UpdateReminderWindowCancelTest, TheReminderOpensAgainWithUpdateSekarangFocusedAndStaysOpen) {
-    GetParam().reach(cmdUpdate(), cmdCancel());
+    GetParam().reach(updateButton(), cancelButton());
     QCoreApplication::processEvents();
     ASSERT_FALSE(window.isVisible());
 
     openWindow(window);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(cmdUpdate().hasFocus());
+    EXPECT_TRUE(updateButton().hasFocus());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ TEST_F(UpdateReminderWindowTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereIt
     openWindow(window);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.pos(), placed);
-    EXPECT_TRUE(cmdUpdate().hasFocus());
+    EXPECT_TRUE(updateButton().hasFocus());
 }
 
 TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
@@ -157,9 +157,9 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
         const QPoint blank = window.lblvalue(index)->geometry().bottomLeft() - QPoint(0, 1);
         EXPECT_EQ(shown.pixelColor(blank).name().toStdString(), "#0000c0") << index;
     }
-    EXPECT_EQ(cmdUpdate().caption(), QStringLiteral("Update Sekarang"));
-    EXPECT_EQ(cmdCancel().caption(), QStringLiteral("Tidak"));
-    for (PushButton* button : {&cmdUpdate(), &cmdCancel()}) {
+    EXPECT_EQ(updateButton().caption(), QStringLiteral("Update Sekarang"));
+    EXPECT_EQ(cancelButton().caption(), QStringLiteral("Tidak"));
+    for (PushButton* button : {&updateButton(), &cancelButton()}) {
         EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
         EXPECT_EQ(button->hoverTextColor(), button->textColor());
     }
