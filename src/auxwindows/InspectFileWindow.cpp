@@ -2,10 +2,11 @@
 
 #include "auxwindows/FileInspection.h"
 #include "controls/DisplayText.h"
-#include "controls/cCommonDialog.h"
 #include "signatures/ChecksumText.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,26 +25,22 @@ InspectFileWindow::InspectFileWindow(QWidget* owner, platform::FileSystem& files
 }
 
 void InspectFileWindow::browsePressed() {
-    controls::cCommonDialog dialog(m_dialogs);
-    QString filename;
-    QString fileTitle;
-    QString filter = QStringLiteral("All (*.*)| *.*");
-    bool readOnly = false;
-    std::int32_t filterIndex = 1;
-    std::int32_t flags = 0;
     const QPointer<QWidget> focused = focusWidget();
-    const bool chosen =
-        dialog.VBGetOpenFileName(filename, fileTitle, true, false, readOnly, false, filter,
-                                 filterIndex, QString(), QString(), QString(), this, flags);
+    // Every file: a program often has no dot in its name.
+    const auto answer = m_dialogs.chooseOpenFile(this, QString(), QStringLiteral("All (*)"), {});
     // The keyboard comes back here, to the control that had it, whether or not a window
     // manager hands the focus back from the closed dialog.
     activateWindow();
     if (focused != nullptr && focused->window() == this) {
         focused->setFocus(Qt::OtherFocusReason);
     }
-    if (!chosen) {
-        return;
+    const QString chosen =
+        answer && !answer->isEmpty() ? QFileInfo(*answer).absoluteFilePath() : QString();
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) {
+        return; // cancelled, or a name that names no file: nothing changes
     }
+    // The path as the system writes it: the Qt dialog gives "/" on Windows too.
+    const QString filename = QDir::toNativeSeparators(chosen);
     // The exact bytes of the name go to the file system; the text box only shows it.
     const auto facts = inspectFile(m_files, controls::pathFromText(filename));
     if (!facts) {

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QWindow>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -464,13 +465,34 @@ TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
     tick();
     const QString checksum = text("checksum");
 
-    click(find<PushButton>("browseButton")); // no answer queued: cancelled
+    // Cancelled, an empty answer, and a name that names no file.
+    const std::optional<QString> answers[] = {std::nullopt, QString(),
+                                              QString::fromStdString(fileA + ".gone")};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.value_or(QStringLiteral("(cancelled)")).toStdString());
+        if (answer) {
+            dialogs.answers.push_back(*answer);
+        }
+        click(find<PushButton>("browseButton"));
+        EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
+        EXPECT_EQ(text("checksum"), checksum);
+        EXPECT_TRUE(check()->isEnabled());
+        EXPECT_TRUE(check()->isChecked());
+    }
+    EXPECT_EQ(dialogs.asked.size(), 4u);
+}
 
-    EXPECT_EQ(dialogs.asked.size(), 2u);
+// A name the dialog gives relative to the current folder is shown and inspected as the whole
+// path of that file.
+TEST_F(InspectFileWindowTest, ARelativeAnswerIsTheWholePathOfThatFile) {
+    const auto folder = std::filesystem::current_path();
+    std::filesystem::current_path(testing::nativePath(tmp / "files"));
+    dialogs.answers.push_back(QString::fromStdString(
+        std::filesystem::path(testing::nativePath(fileA)).filename().string()));
+    click(find<PushButton>("browseButton"));
+    std::filesystem::current_path(folder);
     EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
-    EXPECT_EQ(text("checksum"), checksum);
-    EXPECT_TRUE(check()->isEnabled());
-    EXPECT_TRUE(check()->isChecked());
+    EXPECT_EQ(text("checksum"), QStringLiteral("CBF43926"));
 }
 
 TEST_F(InspectFileWindowTest, CheckBoxIsEnabledForFilesUpTo750KbWithAChecksum) {
