@@ -1,11 +1,9 @@
 #include "auxwindows/ScriptRunner.h"
 
+#include "platform/ChildSession.h"
+
 #include <QFile>
 #include <QProcess>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace trelin::auxwindows {
 
@@ -21,7 +19,7 @@ bool ProcessScriptRunner::run(const std::string& path, Ended ended) {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     // A session of its own: a Ctrl-C or hang-up meant for this program does not stop it.
-    process->setChildProcessModifier([] { ::setsid(); });
+    process->setChildProcessModifier([] { platform::leaveParentSession(); });
     QObject::connect(process, &QProcess::finished, process,
                      [process, ended = std::move(ended)](int exitCode, QProcess::ExitStatus how) {
                          ScriptEnd end;
