@@ -311,6 +311,22 @@ std::string QuarantineStore::freeName(std::string_view path, const Records& reco
     return {};
 }
 
+std::optional<QuarantineStore::Change> QuarantineStore::beginChange() {
+    if (!ensureOpen()) {
+        return std::nullopt;
+    }
+    auto lock = m_open->lock(std::string(LockFileName));
+    if (!lock) {
+        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+        return std::nullopt;
+    }
+    auto* records = readRecords();
+    if (!records) {
+        return std::nullopt;
+    }
+    return Change{std::move(lock), records};
+}
+
 platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     if (!ensureOpen()) {
         return platform::Change::Failed;
@@ -322,15 +338,11 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     if (!platform::sameVersion(row.stamp, info->stamp)) {
         return platform::Change::Changed;
     }
-    const auto lock = m_open->lock(std::string(LockFileName));
-    if (!lock) {
-        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+    auto change = beginChange();
+    if (!change) {
         return platform::Change::Failed;
     }
-    auto* records = readRecords();
-    if (!records) {
-        return platform::Change::Failed;
-    }
+    auto* records = change->records;
     dropGone(*records);
     QuarantineRecord record;
     record.originalPath = row.path;
@@ -373,20 +385,12 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
 QuarantineResult QuarantineStore::restore(const std::string& name,
                                           const std::optional<std::string>& intoFolder) {
     QuarantineResult result{name, false, {}};
-    if (!ensureOpen()) {
+    auto change = beginChange();
+    if (!change) {
         result.message = m_problem;
         return result;
     }
-    const auto lock = m_open->lock(std::string(LockFileName));
-    if (!lock) {
-        result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
-        return result;
-    }
-    auto* records = readRecords();
-    if (!records) {
-        result.message = m_problem;
-        return result;
-    }
+    auto* records = change->records;
     const auto file = quarantinedFile(name);
     if (!file) {
         result.message = name + ": tidak ada di karantina";
@@ -471,20 +475,12 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
 
 QuarantineResult QuarantineStore::purge(const std::string& name) {
     QuarantineResult result{name, false, {}};
-    if (!ensureOpen()) {
+    auto change = beginChange();
+    if (!change) {
         result.message = m_problem;
         return result;
     }
-    const auto lock = m_open->lock(std::string(LockFileName));
-    if (!lock) {
-        result.message = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
-        return result;
-    }
-    auto* records = readRecords();
-    if (!records) {
-        result.message = m_problem;
-        return result;
-    }
+    auto* records = change->records;
     const auto file = quarantinedFile(name);
     if (!file) {
         result.message = name + ": tidak ada di karantina";

@@ -94,7 +94,16 @@ public:
 private:
     struct Records;
 
+    // A change of the quarantine under way: the folder's lock held, the records read under it.
+    struct Change {
+        std::unique_ptr<platform::FolderLock> lock;
+        Records* records = nullptr;
+    };
+
     bool ensureOpen();
+    // Opens the folder, takes its lock and reads the records; nothing, with m_problem, when any
+    // of it cannot be done.
+    std::optional<Change> beginChange();
     // The records of the record file (none when there is no file yet), parsed again only when
     // the file no longer holds what this store read or wrote last; nothing, with m_problem, when
     // it cannot be read or is not one this program may rewrite.
