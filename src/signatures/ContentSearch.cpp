@@ -3,7 +3,6 @@
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
 #include "signatures/PatternSet.h"
-#include "signatures/clsCRC.h"
 
 #include <vector>
 
@@ -21,37 +20,7 @@ std::string firstName(const std::vector<NamedPattern>& table, const std::vector<
     return std::string(noneName);
 }
 
-std::optional<std::string> firstNameIn(platform::FileSystem& files, const std::string& path,
-                                       const std::vector<NamedPattern>& table,
-                                       std::string_view noneName) {
-    const PatternSet set(patternsOf(table));
-    const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);
-    if (!file) {
-        return std::nullopt;
-    }
-    const auto found = set.occurrencesIn(*file);
-    if (!found) {
-        return std::nullopt;
-    }
-    return firstName(table, *found, noneName);
-}
-
 } // namespace
-
-std::optional<std::string> FindInFile(platform::FileSystem& files, const std::string& path,
-                                      std::string_view pattern, std::string_view name) {
-    const auto found =
-        firstNameIn(files, path, {NamedPattern{std::string(pattern), std::string(name)}}, "");
-    return found;
-}
-
-std::optional<std::string> PackerName(platform::FileSystem& files, const std::string& path) {
-    return firstNameIn(files, path, packerSignatures(), NoPackerName);
-}
-
-std::optional<std::string> CompilerName(platform::FileSystem& files, const std::string& path) {
-    return firstNameIn(files, path, compilerSignatures(), NoCompilerName);
-}
 
 std::optional<ContentNames> InspectContent(platform::FileSystem& files, const std::string& path) {
     const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);

@@ -5,7 +5,6 @@
 #include "platform/NativeServices.h"
 #include "signatures/Crc32.h"
 #include "signatures/PatternSet.h"
-#include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -35,6 +34,15 @@ std::string filler(std::size_t length) {
 
 class ContentSearchTest : public ::testing::Test {
 protected:
+    // Whether the file holds `pattern`, searched as the inspection searches: in the pieces the
+    // file is read in. Nothing when it cannot be opened or read.
+    std::optional<bool> foundIn(const std::string& path, const std::string& pattern) {
+        const PatternSet set({pattern});
+        const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);
+        const auto found = file ? set.occurrencesIn(*file) : std::nullopt;
+        return found ? std::optional<bool>(found->at(0)) : std::nullopt;
+    }
+
     platform::NativeFileSystem files;
     trelin::testing::TempDir dir;
 };
@@ -67,28 +75,27 @@ TEST_F(ContentSearchTest, PackerAndCompilerNamesOfFileContents) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         const auto path = dir.write("sample.exe", row.content);
-        EXPECT_EQ(PackerName(files, path), std::optional<std::string>(row.packer));
-        EXPECT_EQ(CompilerName(files, path), std::optional<std::string>(row.compiler));
-        // The one-read inspection gives the same names and the checksum of the whole file.
+        // The one read gives both names and the checksum of the whole file (none when empty).
         const auto names = InspectContent(files, path);
         ASSERT_TRUE(names.has_value());
         EXPECT_EQ(names->packer, row.packer);
         EXPECT_EQ(names->compiler, row.compiler);
-        EXPECT_EQ(names->checksum, clsCRC(files).CalculateFile(path));
+        EXPECT_EQ(names->checksum,
+                  row.content.empty()
+                      ? std::nullopt
+                      : std::optional(asSigned(crc32(testing::bytesOf(row.content)))));
     }
 }
 
 TEST_F(ContentSearchTest, UnreadablePathsGiveNoName) {
     for (const auto& path : {dir / "missing.exe", dir.makeFolder("folder.exe")}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(PackerName(files, path), std::nullopt);
-        EXPECT_EQ(CompilerName(files, path), std::nullopt);
-        EXPECT_EQ(FindInFile(files, path, "abc", "name"), std::nullopt);
         EXPECT_FALSE(InspectContent(files, path).has_value());
+        EXPECT_EQ(foundIn(path, "abc"), std::nullopt);
     }
 }
 
-TEST_F(ContentSearchTest, InspectionReadsALargeFileOnceAndAgreesWithTheSeparateReads) {
+TEST_F(ContentSearchTest, InspectionReadsALargeFileOnce) {
     // Three MiB and a little, with a packer across the first boundary and a compiler at the end.
     std::string content = filler(3 * MiB + 100);
     content.replace(MiB - 3, Upx.size(), Upx);
@@ -103,14 +110,14 @@ TEST_F(ContentSearchTest, InspectionReadsALargeFileOnceAndAgreesWithTheSeparateR
     EXPECT_EQ(names->checksum, asSigned(crc32(testing::bytesOf(content))));
 }
 
-TEST_F(ContentSearchTest, FindInFileGivesTheNameOrTheEmptyText) {
+TEST_F(ContentSearchTest, AFileReadInPiecesHoldsExactlyThePatternsItHolds) {
     const auto path = dir.write("data.bin", "head\x00\xFFmiddle\x00tail"s);
-    EXPECT_EQ(FindInFile(files, path, "head", "Head"), "Head");
-    EXPECT_EQ(FindInFile(files, path, "\x00\xFFmid"s, "Binary"), "Binary");
-    EXPECT_EQ(FindInFile(files, path, "tail", "Tail"), "Tail");
-    EXPECT_EQ(FindInFile(files, path, "taill", "Longer"), "");
-    EXPECT_EQ(FindInFile(files, path, "TAIL", "Case"), "");
-    EXPECT_EQ(FindInFile(files, dir.write("empty.bin", ""), "a", "A"), "");
+    EXPECT_EQ(foundIn(path, "head"), true);
+    EXPECT_EQ(foundIn(path, "\x00\xFFmid"s), true);
+    EXPECT_EQ(foundIn(path, "tail"), true);
+    EXPECT_EQ(foundIn(path, "taill"), false);
+    EXPECT_EQ(foundIn(path, "TAIL"), false);
+    EXPECT_EQ(foundIn(dir.write("empty.bin", ""), "a"), false);
 }
 
 // A match is found wherever it lies relative to the pieces the file is read in: the pattern is
@@ -119,7 +126,7 @@ TEST_F(ContentSearchTest, MatchAcrossReadPieceBoundariesIsFound) {
     const std::string pattern = "Boundary-Pattern";
     const std::string base = filler(3 * MiB + 100);
     const auto path = dir.write("big.bin", base);
-    ASSERT_EQ(FindInFile(files, path, pattern, "found"), "");
+    ASSERT_EQ(foundIn(path, pattern), false);
 
     for (const std::size_t boundary : {MiB, 2 * MiB}) {
         for (std::size_t start = boundary - pattern.size(); start <= boundary + pattern.size();
@@ -129,7 +136,7 @@ TEST_F(ContentSearchTest, MatchAcrossReadPieceBoundariesIsFound) {
                 file.seekp(static_cast<std::streamoff>(start));
                 file.write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
             }
-            EXPECT_EQ(FindInFile(files, path, pattern, "found"), "found") << "at " << start;
+            EXPECT_EQ(foundIn(path, pattern), true) << "at " << start;
             {
                 std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
                 file.seekp(static_cast<std::streamoff>(start));
@@ -144,7 +151,9 @@ TEST_F(ContentSearchTest, PackerAcrossTheFirstMiBBoundaryIsNamed) {
         std::string content = filler(2 * MiB);
         content.replace(start, Upx.size(), Upx);
         const auto path = dir.write("packed.exe", content);
-        EXPECT_EQ(PackerName(files, path), "UPX") << "at " << start;
+        const auto names = InspectContent(files, path);
+        ASSERT_TRUE(names.has_value());
+        EXPECT_EQ(names->packer, "UPX") << "at " << start;
     }
 }
 
