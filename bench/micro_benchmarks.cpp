@@ -12,7 +12,6 @@
 #include "signatures/DatabaseIndex.h"
 #include "signatures/PatternSet.h"
 #include "signatures/SignatureDatabase.h"
-#include "signatures/clsCRC.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

@@ -52,6 +52,9 @@ std::uint32_t referenceCrc32(std::span<const std::byte> bytes, std::uint32_t pre
 }
 
 std::uint32_t crc32(std::span<const std::byte> bytes, std::uint32_t previous) {
+    if (bytes.empty()) {
+        return previous; // libdeflate and zlib answer 0 for a span without data, not `previous`
+    }
 #ifdef TRELIN_HAVE_LIBDEFLATE
     return libdeflate_crc32(previous, bytes.data(), bytes.size());
 #elif defined(TRELIN_HAVE_ZLIB)

@@ -11,7 +11,6 @@
 #include "session/ScanPresenter.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
-#include "signatures/clsCRC.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,6 @@
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "signatures/SignatureDatabase.h"
-#include "signatures/clsCRC.h"
 #include "support/ObservedFolder.h"
 #include "support/RecordingView.h"
 #include "support/SystemError.h"

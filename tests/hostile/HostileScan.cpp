@@ -8,7 +8,6 @@
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "signatures/SignatureDatabase.h"
-#include "signatures/clsCRC.h"
 #include "support/RecordingView.h"
 
 #include <algorithm>

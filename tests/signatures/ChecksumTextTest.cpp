@@ -2,8 +2,8 @@
 
 #include "TestBytes.h"
 #include "platform/NativeServices.h"
+#include "signatures/ContentSearch.h"
 #include "signatures/Crc32.h"
-#include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +50,15 @@ TEST(ChecksumText, ReadsBackIntoItsChecksum) {
 TEST(ChecksumText, OfAFileChecksumIsTheDatabaseKeyForm) {
     trelin::testing::TempDir dir;
     platform::NativeFileSystem files;
-    clsCRC crc(files);
-    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("ob.bin", "ob"))), "65E3");
-    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("digits.bin", "123456789"))), "CBF43926");
-    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir.write("empty.bin", ""))), "0");
-    EXPECT_EQ(ChecksumText(crc.CalculateFile(dir / "missing.bin")), "0");
+    // The checksum the inspect window takes of a file; nothing when it is empty or missing.
+    const auto checksumOf = [&](const std::string& path) {
+        const auto names = InspectContent(files, path);
+        return names ? names->checksum : std::nullopt;
+    };
+    EXPECT_EQ(ChecksumText(checksumOf(dir.write("ob.bin", "ob"))), "65E3");
+    EXPECT_EQ(ChecksumText(checksumOf(dir.write("digits.bin", "123456789"))), "CBF43926");
+    EXPECT_EQ(ChecksumText(checksumOf(dir.write("empty.bin", ""))), "0");
+    EXPECT_EQ(ChecksumText(checksumOf(dir / "missing.bin")), "0");
 }
 
 } // namespace

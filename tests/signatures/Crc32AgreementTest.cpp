@@ -1,7 +1,7 @@
 #include "TestBytes.h"
 #include "platform/NativeServices.h"
+#include "signatures/ContentSearch.h"
 #include "signatures/Crc32.h"
-#include "signatures/clsCRC.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -34,29 +34,24 @@ std::vector<std::size_t> variedLengths(testing::Random& random) {
 }
 
 TEST(FastCrc32, AgreesWithTheTableLoopOnVariedBuffers) {
-    platform::NativeFileSystem files;
-    const clsCRC reference(files);
     testing::Random random(77);
     const std::string pool = testing::randomBytes(random, 200 * 1024 + 64);
     for (const std::size_t length : variedLengths(random)) {
         const std::size_t start = random.below(16); // starts that are not aligned
         const auto bytes = testing::bytesOf(std::string_view(pool).substr(start, length));
         const auto previous = static_cast<std::uint32_t>(random.next());
-        ASSERT_EQ(crc32(bytes), reference.continueFrom(0, bytes))
-            << "length " << length << " start " << start;
-        ASSERT_EQ(crc32(bytes, previous), reference.continueFrom(previous, bytes))
+        ASSERT_EQ(crc32(bytes), referenceCrc32(bytes)) << "length " << length << " start " << start;
+        ASSERT_EQ(crc32(bytes, previous), referenceCrc32(bytes, previous))
             << "length " << length << " start " << start << " continuing from " << previous;
     }
 }
 
 TEST(FastCrc32, ContinuedInPiecesEqualsTheWholeBuffer) {
-    platform::NativeFileSystem files;
-    const clsCRC reference(files);
     testing::Random random(91);
     for (int round = 0; round < 200; ++round) {
         const std::size_t length = random.below(70 * 1024);
         const std::string buffer = testing::randomBytes(random, length);
-        const auto whole = reference.continueFrom(0, testing::bytesOf(buffer));
+        const auto whole = referenceCrc32(testing::bytesOf(buffer));
 
         std::uint32_t running = 0;
         std::size_t at = 0;
@@ -119,11 +114,11 @@ TEST(FastCrc32, ChecksumsOfInstalledProgramsMatchAnIndependentBitwiseCrc) {
             continue; // unreadable
         }
         bytesChecked += content.size();
-        clsCRC crc(files);
         const auto expected =
             content.empty() ? std::nullopt
                             : std::optional<std::int32_t>(asSigned(testing::bitwiseCrc32(content)));
-        EXPECT_EQ(crc.CalculateFile(program.string()), expected) << program;
+        const auto names = InspectContent(files, program.string());
+        EXPECT_EQ(names ? names->checksum : std::nullopt, expected) << program;
     }
 }
 

@@ -2,9 +2,9 @@
 #include "TestBytes.h"
 #include "platform/NativeServices.h"
 #include "signatures/ChecksumText.h"
+#include "signatures/ContentSearch.h"
 #include "signatures/Crc32.h"
 #include "signatures/SignatureDatabase.h"
-#include "signatures/clsCRC.h"
 #include "support/Joined.h"
 #include "support/TempDir.h"
 
@@ -190,9 +190,9 @@ TEST_F(DatabaseLookupTest, MissingOrFolderDatabaseFails) {
 TEST_F(DatabaseLookupTest, ChecksumOfAFileFindsItsEntry) {
     const auto path =
         dir.write("Trelin.db", "1A2B:w32.A\r\n65E3:w32.Contoh\r\nSelesai:Selesai\r\n");
-    clsCRC crc(files);
-    const auto checksum = crc.CalculateFile(dir.write("sample.bin", "ob"));
-    ASSERT_TRUE(checksum.has_value());
+    const auto names = InspectContent(files, dir.write("sample.bin", "ob"));
+    ASSERT_TRUE(names.has_value() && names->checksum.has_value());
+    const auto checksum = names->checksum;
     SignatureDatabase database(files, path);
     EXPECT_EQ(database.lookup(static_cast<std::uint32_t>(*checksum)), "w32.Contoh");
     EXPECT_EQ(database.lookup(crc32(testing::bytesOf("ob"))), "w32.Contoh");
