@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #ifdef __linux__
@@ -187,6 +188,44 @@ TEST(DatabaseWatch, UnchangedFileIsNotAskedForItsStampAgain) {
 
     dir.write("Trelin.db", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
     EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
+    EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
+    EXPECT_EQ(files.stamps(), 2);
+}
+
+// The folders of the path also report what happens to their other entries (any test or program
+// touching a file in /tmp): that is no change to the database.
+TEST(DatabaseWatch, ChangesBesideThePathAreNoChange) {
+    platform::enableFileChangeSignals();
+    trelin::testing::TempDir dir;
+    const std::string path = dir.write("a/b/Trelin.db", FirstVersion);
+    CountingFileSystem files(true);
+    SignatureDatabase database(files, path);
+    ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
+
+    const std::string neighbour = dir.write("a/beside", "x");
+    const std::string sibling =
+        dir.write("a/b/Trelin.db.bak", "65E3:w32.Baru\r\nSelesai:Selesai\r\n");
+    const auto anHourAgo = fs::last_write_time(neighbour) - std::chrono::hours(1);
+    const std::vector<std::function<void()>> changesBeside = {
+        [&] { fs::last_write_time(neighbour, anHourAgo); },
+        [&] { fs::permissions(neighbour, fs::perms::owner_read); },
+        [&] { fs::last_write_time(sibling, anHourAgo); },
+        [&] { fs::permissions(sibling, fs::perms::owner_read); },
+        [&] { fs::rename(sibling, dir / "a/b/Trelin.db.old"); },
+        [&] { dir.write("a/b/new", "x"); },
+        [&] { fs::remove(dir / "a/b/new"); },
+        [&] { fs::create_directory(dir / "a/b/sub"); },
+    };
+    for (const auto& change : changesBeside) {
+        change();
+        for (int round = 0; round < 20; ++round) {
+            ASSERT_EQ(database.lookup(0x65E3), "w32.Contoh");
+        }
+    }
+    EXPECT_EQ(files.stamps(), 1);
+
+    // The folder's entry of the database's own name still counts.
+    fs::rename(dir / "a/b/Trelin.db.old", path);
     EXPECT_EQ(database.lookup(0x65E3), "w32.Baru");
     EXPECT_EQ(files.stamps(), 2);
 }

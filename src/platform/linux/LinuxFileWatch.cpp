@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -109,20 +111,34 @@ public:
     ~InotifyWatch() override { closeWatch(); }
 
     bool mayHaveChanged() const override {
-        if (!m_armed || signalsSeen.load(std::memory_order_relaxed) != m_seen ||
-            std::this_thread::get_id() != m_thread) {
+        if (!m_armed || m_changed || std::this_thread::get_id() != m_thread) {
             return true;
+        }
+        // Read before the queue: an event queued after the reading raises a count beyond it.
+        const unsigned long seen = signalsSeen.load(std::memory_order_relaxed);
+        if (seen != m_seen) {
+            // A watched folder also reports its other entries (one touched beside the file, an
+            // attribute changed in /tmp): those are read and passed over.
+            m_changed = queuedChangeMatters();
+            m_seen = seen;
+            if (m_changed) {
+                return true;
+            }
+            if (endPeriod()) {
+                m_changed = true; // restart() gives the watch up
+                return true;
+            }
         }
         ++m_quietAnswers;
         return false;
     }
 
     void restart() override {
-        const bool fired = m_armed && signalsSeen.load(std::memory_order_relaxed) != m_seen;
-        // A watch that fires again and again before it has spared a few stamp checks costs more
-        // than it saves: the stamp is checked at every look from then on.
-        m_busyPeriods = fired && m_quietAnswers < QuietAnswersThatPay ? m_busyPeriods + 1 : 0;
+        if (m_changed || (m_armed && signalsSeen.load(std::memory_order_relaxed) != m_seen)) {
+            endPeriod();
+        }
         m_armed = false;
+        m_changed = false;
         m_quietAnswers = 0;
         m_seen = signalsSeen.load(std::memory_order_relaxed);
         m_thread = std::this_thread::get_id();
@@ -143,6 +159,57 @@ public:
 private:
     static constexpr unsigned QuietAnswersThatPay = 16;
     static constexpr unsigned BusyPeriodsToGiveUp = 8;
+
+    // Ends the period since the last report: a watch that reports again and again before it has
+    // spared a few stamp checks (or queue readings) costs more than it saves, and after a few such
+    // periods in a row it is given up. True when it is.
+    bool endPeriod() const {
+        m_busyPeriods = m_quietAnswers < QuietAnswersThatPay ? m_busyPeriods + 1 : 0;
+        m_quietAnswers = 0;
+        return m_busyPeriods >= BusyPeriodsToGiveUp;
+    }
+
+    // Reads every queued event; true when one of them may concern the file: anything on the file
+    // itself, an entry of its name made, removed or renamed in its folder, a watched folder itself
+    // changed, a watch the kernel dropped, a lost event. The other entries of the watched folders
+    // do not matter.
+    bool queuedChangeMatters() const {
+        bool matters = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length <= 0) {
+                // EAGAIN: the queue is empty. Any other failure leaves the queue unread, so a
+                // change in it may go unseen.
+                return matters || (length < 0 && errno != EAGAIN && errno != EINTR);
+            }
+            for (ssize_t at = 0; at < length;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer + at, sizeof event);
+                const std::string_view name(buffer + at + sizeof event,
+                                            ::strnlen(buffer + at + sizeof event, event.len));
+                matters = matters || eventMatters(event, name);
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
+        }
+    }
+
+    bool eventMatters(const inotify_event& event, std::string_view name) const {
+        if ((event.mask & IN_Q_OVERFLOW) != 0 || event.wd == m_fileWd) {
+            return true;
+        }
+        if (std::find(m_watched.begin(), m_watched.end(), event.wd) == m_watched.end()) {
+            return false; // a watch this one has removed since: its last word
+        }
+        if (event.len == 0) {
+            return true; // the folder itself, or its watch dropped
+        }
+        return event.wd == m_folderWd && name == fileName();
+    }
+
+    std::string_view fileName() const {
+        return std::string_view(m_path).substr(m_path.rfind('/') + 1);
+    }
 
     // Watches the file, its folder and every folder above, on the one descriptor this watch
     // keeps; false when any of them cannot be watched or would not report every change.
@@ -171,8 +238,10 @@ private:
         // It may be missing; its folder reports when it comes.
         constexpr std::uint32_t fileEvents =
             IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW;
+        int fileWd = -1;
         if (const int wd = ::inotify_add_watch(m_fd, m_path.c_str(), fileEvents); wd >= 0) {
             watched.push_back(wd);
+            fileWd = wd;
         } else if (errno != ENOENT) {
             return false;
         }
@@ -183,6 +252,7 @@ private:
         if (!watchFolder(folder.empty() ? "/" : folder, selfEvents | entryEvents, watched)) {
             return false;
         }
+        const int folderWd = watched.back();
         // Every folder above: renamed, removed or its permissions changed. A folder put in the
         // place of one of them can only come after that one was renamed or removed.
         while (!folder.empty()) {
@@ -199,6 +269,8 @@ private:
             }
         }
         m_watched = std::move(watched);
+        m_fileWd = fileWd;
+        m_folderWd = folderWd;
         return true;
     }
 
@@ -224,17 +296,23 @@ private:
             m_fd = -1;
         }
         m_watched.clear();
+        m_fileWd = -1;
+        m_folderWd = -1;
     }
 
     std::string m_path;
     int m_fd = -1;
     std::vector<int> m_watched;
+    int m_fileWd = -1;
+    int m_folderWd = -1;
     bool m_armed = false;
     bool m_stampsOnly = false;
-    unsigned long m_seen = 0;
     std::thread::id m_thread;
+    // What the queries learn between restarts.
+    mutable bool m_changed = false;
+    mutable unsigned long m_seen = 0;
     mutable unsigned m_quietAnswers = 0;
-    unsigned m_busyPeriods = 0;
+    mutable unsigned m_busyPeriods = 0;
 };
 
 } // namespace
