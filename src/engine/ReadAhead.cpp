@@ -22,6 +22,7 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::add(platform::OpenFolder& folder, const platform::FolderListing& entries) {
+    bool sparesRead = false; // read under the lock: a helper changes it as it reads
     {
         const std::lock_guard lock(m_mutex);
         const auto files = static_cast<std::size_t>(std::count_if(
@@ -30,9 +31,10 @@ void ReadAhead::add(platform::OpenFolder& folder, const platform::FolderListing&
             }));
         m_queue.push_back({&folder, &entries, 0, files, files});
         startHelpers(std::min<std::size_t>(m_readers, 1));
+        sparesRead = m_sparesRead;
     }
     m_helperWake.notify_one();
-    if (m_sparesRead) {
+    if (sparesRead) {
         m_spareWake.notify_all();
     }
 }
