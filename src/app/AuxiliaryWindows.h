@@ -47,7 +47,7 @@ public:
 
     // What the main window hears of the user's moves to and from these windows.
     struct Listener {
-        // One of its own windows is about to be shown and take the user away.
+        // One of its own windows is about to be shown or raised and take the user away.
         std::function<void()> leaving;
         // An adopted window closed or was hidden by the program (a minimised one was not).
         std::function<void()> closed;
