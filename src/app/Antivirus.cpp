@@ -1,39 +1,26 @@
+// The main window as the scan's view: its captions, rows, progress and timers brought on
+// screen, the Scan button, and its first show and close. The controls are made in
+// AntivirusLayout.cpp.
+
 #include "app/Antivirus.h"
 
-#include "auxwindows/AboutWindow.h"
-#include "auxwindows/InspectFileWindow.h"
-#include "auxwindows/QuarantineWindow.h"
-#include "auxwindows/RecoveryToolWindow.h"
-#include "auxwindows/SignatureListWindow.h"
-#include "auxwindows/UpdateReminderWindow.h"
 #include "controls/DisplayText.h"
 #include "controls/FittedText.h"
 #include "controls/PushButton.h"
 #include "platform/Paths.h"
-#include "view/Captions.h"
 #include "view/ReportLines.h"
-#include "view/WebAddresses.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWindow>
-#include <cstdio>
-#include <cstdlib>
 
 namespace trelin::app {
 
 using controls::displayText;
-
-void endProgramAtOnce() {
-    std::fflush(nullptr);
-    std::_Exit(EXIT_SUCCESS);
-}
 
 namespace {
 
@@ -43,15 +30,6 @@ bool isButton(view::Control control) {
            control == Control::QuarantineButton || control == Control::MenuButton;
 }
 
-// The other places a missing database was looked for, one line each.
-QString alsoSearchedLines(const std::vector<std::string>& places) {
-    QString lines;
-    for (const auto& place : places) {
-        lines += QStringLiteral("\r\nJuga dicari: ''") + displayText(place) + QStringLiteral("''");
-    }
-    return lines;
-}
-
 } // namespace
 
 Antivirus::Antivirus(Services services)
@@ -59,19 +37,15 @@ Antivirus::Antivirus(Services services)
       m_session(*this,
                 {m_services.files, m_services.processes,
                  signatures::DatabaseLocation::inFirstOf(m_services.files, m_services.dataFolders),
-                 m_services.quarantineFolder}) {
+                 m_services.quarantineFolder}),
+      m_auxiliaryWindows(*this,
+                         {m_services.files, m_services.dialogs, m_services.shell, m_session,
+                          m_services.dataFolders},
+                         {[this] { m_return.noteLeaving(); }, [this] { m_return.schedule(); }}),
+      m_activationSteps(*this, *this, m_session,
+                        {m_services.clock, m_services.dialogs, m_services.endProgram}),
+      m_return(*this, m_auxiliaryWindows, m_activationSteps) {
     buildLayout();
-}
-
-Antivirus::~Antivirus() {
-    // The windows below close as they are destroyed; this one no longer hears of it.
-    disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-               &Antivirus::onFocusWindowChanged);
-    for (const auto& auxiliary : m_auxiliaryWindows) {
-        if (auxiliary != nullptr) {
-            auxiliary->removeEventFilter(this);
-        }
-    }
 }
 
 std::string Antivirus::caption(view::Control control) const {
@@ -252,72 +226,6 @@ void Antivirus::scanPressed() {
     }
 }
 
-void Antivirus::adoptAuxiliaryWindow(QWidget* window) {
-    m_auxiliaryWindows.emplace_back(window);
-    window->installEventFilter(this);
-}
-
-bool Antivirus::eventFilter(QObject* watched, QEvent* event) {
-    // Closing or hiding one of the program's windows brings the user back, whatever the window
-    // manager (if any) does with the focus. A minimised window (a spontaneous hide) does not.
-    if (event->type() == QEvent::Hide && !event->spontaneous()) {
-        for (const auto& auxiliary : m_auxiliaryWindows) {
-            if (auxiliary == watched) {
-                scheduleReturn();
-                break;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Antivirus::onFocusWindowChanged(QWindow* focused) {
-    // A window that leaves this one usable (the update reminder) may stay open while the user
-    // clicks back in here: that is a return too. A click on this window while another one
-    // disables it is not, though Qt may give it the focus.
-    const QPointer<QWindow> previous = m_lastFocusWindow;
-    m_lastFocusWindow = focused;
-    if (focused != nullptr && focused == windowHandle() && isEnabled() &&
-        isOpenAuxiliaryWindow(previous)) {
-        scheduleReturn();
-    }
-}
-
-bool Antivirus::isOpenAuxiliaryWindow(const QWindow* window) const {
-    if (window == nullptr) {
-        return false;
-    }
-    for (const auto& auxiliary : m_auxiliaryWindows) {
-        if (auxiliary != nullptr && auxiliary->isVisible() && auxiliary->windowHandle() == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Antivirus::scheduleReturn() {
-    if (m_returnScheduled) {
-        return;
-    }
-    m_returnScheduled = true;
-    QTimer::singleShot(0, this, [this] { returnHere(); });
-}
-
-void Antivirus::returnHere() {
-    m_returnScheduled = false;
-    // Another window of the program may still hold the user, disabling this one.
-    if (!isVisible() || !isEnabled()) {
-        return;
-    }
-    QWidget* control = m_focusBeforeAway;
-    if (control == nullptr || !control->isVisible() || !control->isEnabled()) {
-        control = m_scanButton;
-    }
-    activateWindow();
-    control->setFocus(Qt::ActiveWindowFocusReason);
-    runActivationSteps();
-}
-
 void Antivirus::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_firstShowDone) {
@@ -326,128 +234,6 @@ void Antivirus::showEvent(QShowEvent* event) {
         activateWindow();
         QTimer::singleShot(0, this, [this] { runActivationSteps(); });
     }
-}
-
-bool Antivirus::databaseIsUsable() {
-    const auto problem = m_session.checkDatabase();
-    if (problem != signatures::DatabaseProblem::Damaged) {
-        return problem == signatures::DatabaseProblem::None;
-    }
-    // A damaged database still serves the entries it reaches, but the user must know that the
-    // rest cannot be checked: every time, since a scan may follow.
-    const auto fault = m_session.databaseFault();
-    m_services.dialogs.message(
-        this, QMessageBox::Warning, QStringLiteral("Trelin Project"),
-        QStringLiteral("Database signature ''") + displayText(view::escapedPath(databasePath())) +
-            QStringLiteral("'' ") + displayText(fault.what) +
-            (fault.detail.empty() ? QString() : QStringLiteral(": ") + displayText(fault.detail)) +
-            QStringLiteral(".\r\nPemeriksaan dengan CRC tidak akan berjalan lengkap sampai "
-                           "database diganti."),
-        QMessageBox::Ok);
-    return true;
-}
-
-void Antivirus::runActivationSteps() {
-    const auto today = m_services.clock.today();
-    if (today.year > 2011 || (today.year == 2011 && today.month >= 11)) {
-        m_services.dialogs.message(this, QMessageBox::Warning, QStringLiteral("Peringatan"),
-                                   QStringLiteral("ANTIVIRUS TRELIN BUATAN ANAK INDONESIA.\r\n"
-                                                  "download yang baru dari ") +
-                                       QString::fromLatin1(view::DownloadPageAddress),
-                                   QMessageBox::Ok);
-    }
-    if (!databaseIsUsable()) {
-        m_services.dialogs.message(this, QMessageBox::NoIcon, QStringLiteral("Trelin Project"),
-                                   QStringLiteral("Maaf...\r\nFile ''") +
-                                       displayText(databasePath()) + QStringLiteral("''") +
-                                       alsoSearchedLines(m_session.databaseAlsoSearched()),
-                                   QMessageBox::Ok);
-        m_services.endProgram();
-        return;
-    }
-    setCaption(view::Control::Status, StartStatus);
-    processTable().SnapshotProcesses();
-    // A message box above took the keyboard, and without a window manager nothing hands it
-    // back when the box closes.
-    if (isVisible() && isEnabled()) {
-        activateWindow();
-    }
-}
-
-template <class Window, class Make>
-void Antivirus::showSingle(std::unique_ptr<Window>& slot, Make make) {
-    if (!slot) {
-        slot = make();
-        adoptAuxiliaryWindow(slot.get());
-    }
-    if (isEnabled() && focusWidget() != nullptr) {
-        m_focusBeforeAway = focusWidget();
-    }
-    slot->showAndRaise();
-}
-
-void Antivirus::showTemporaryDatabase() {
-    showSingle(m_inspectFileWindow, [this] {
-        return std::make_unique<auxwindows::InspectFileWindow>(this, m_services.files, database(),
-                                                               m_services.dialogs);
-    });
-}
-
-std::string Antivirus::recoveryToolFolder() const {
-    for (const auto& folder : m_services.dataFolders) {
-        if (m_services.files.pathInfo(platform::withTrailingSeparator(folder) +
-                                      auxwindows::RecoveryScriptName)) {
-            return folder;
-        }
-    }
-    return m_services.dataFolders.front();
-}
-
-void Antivirus::showExternalTool() {
-    showSingle(m_recoveryToolWindow, [this] {
-        return std::make_unique<auxwindows::RecoveryToolWindow>(
-            this, m_scripts, m_services.files, recoveryToolFolder(), m_services.dialogs);
-    });
-}
-
-void Antivirus::showSignatureList() {
-    showSingle(m_signatureListWindow, [this] {
-        return std::make_unique<auxwindows::SignatureListWindow>(this, m_services.files,
-                                                                 databasePath());
-    });
-}
-
-void Antivirus::showAbout() {
-    showSingle(m_aboutWindow, [this] {
-        return std::make_unique<auxwindows::AboutWindow>(this, m_services.shell);
-    });
-}
-
-void Antivirus::showQuarantine() {
-    showSingle(m_quarantineWindow, [this] {
-        return std::make_unique<auxwindows::QuarantineWindow>(
-            this, m_services.files, m_session.quarantineFolder(), m_services.dialogs);
-    });
-}
-
-void Antivirus::showUpdateReminder() {
-    showSingle(m_updateReminderWindow, [this] {
-        return std::make_unique<auxwindows::UpdateReminderWindow>(this, m_services.shell);
-    });
-}
-
-bool Antivirus::exitSteps() {
-    if (caption(view::Control::ScanButton) == view::StopCaption) {
-        const auto answer = m_services.dialogs.message(
-            this, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
-            QStringLiteral("Anda yakin akan keluar saat pemeriksaan file sedang berlangsung?"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            return false;
-        }
-    }
-    m_services.endProgram();
-    return true;
 }
 
 void Antivirus::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,9 @@
+// The main window: the Qt implementation of the scan's view, and the parts it is made of.
 #pragma once
 
-#include "auxwindows/ScriptRunner.h"
+#include "app/ActivationSteps.h"
+#include "app/AuxiliaryWindows.h"
+#include "app/ReturnToWindow.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -12,12 +15,9 @@
 #include "view/DetectionRows.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
-#include <QWindow>
 #include <array>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,20 +31,8 @@ namespace trelin::controls {
 class PushButton;
 }
 
-namespace trelin::auxwindows {
-class AboutWindow;
-class RecoveryToolWindow;
-class QuarantineWindow;
-class SignatureListWindow;
-class InspectFileWindow;
-class UpdateReminderWindow;
-} // namespace trelin::auxwindows
-
 namespace trelin::app {
 
-// Ends the process at once, as the exit steps want: no window closes, no scan goes on.
-[[noreturn]] void endProgramAtOnce();
-inline constexpr const char* StartStatus = "Trelin Antivirus 2011";
 // How often a running scan brings the labels and the bar on screen: about a screen refresh.
 inline constexpr qint64 DisplayRefreshMs = 30;
 // How often a yield during a scan takes the pending events. Each look costs a few system calls,
@@ -76,7 +64,6 @@ public:
     };
 
     explicit Antivirus(Services services);
-    ~Antivirus() override;
 
     // view::AntivirusView
     std::string caption(view::Control control) const override;
@@ -97,31 +84,22 @@ public:
     void yield() override;
     void beep() override;
 
-    // A window of the program whose closing brings the user back here: coming back from it
-    // runs the activation steps. It comes back when the window closes or is hidden, or when
-    // the user clicks into this window while it stays open beside it (the update reminder).
-    void adoptAuxiliaryWindow(QWidget* window);
-
-    // The checks run at the first show and at every return from another window of the
-    // program: the outdated-release notice, the database check (which ends the program
-    // without a readable database), the start status and a fresh process table.
-    void runActivationSteps();
-
-    // The exit steps of Keluar and the close request; false when the user chose to stay.
-    bool exitSteps();
-
-    // The windows of the menu and of the Update button: one of each, made when first asked
-    // for, brought to the front when asked for again.
-    void showTemporaryDatabase();
-    void showExternalTool();
-    void showSignatureList();
-    void showAbout();
-    void showQuarantine();
-    void showUpdateReminder();
+    // The parts' own steps, as the window's: a window of the program whose closing brings the
+    // user back here (AuxiliaryWindows, ReturnToWindow), the activation steps and the exit
+    // steps (ActivationSteps), and the windows of the menu and of the Update button.
+    void adoptAuxiliaryWindow(QWidget* window) { m_auxiliaryWindows.adopt(window); }
+    void runActivationSteps() { m_activationSteps.run(); }
+    // False when the user chose to stay.
+    bool exitSteps() { return m_activationSteps.runExitSteps(); }
+    void showTemporaryDatabase() { m_auxiliaryWindows.showTemporaryDatabase(); }
+    void showExternalTool() { m_auxiliaryWindows.showExternalTool(); }
+    void showSignatureList() { m_auxiliaryWindows.showSignatureList(); }
+    void showAbout() { m_auxiliaryWindows.showAbout(); }
+    void showQuarantine() { m_auxiliaryWindows.showQuarantine(); }
+    void showUpdateReminder() { m_auxiliaryWindows.showUpdateReminder(); }
 
     const std::string& databasePath() const { return m_session.databasePath(); }
-    // The first data folder that holds the recovery script; the first one when none does.
-    std::string recoveryToolFolder() const;
+    std::string recoveryToolFolder() const { return m_auxiliaryWindows.recoveryToolFolder(); }
     session::ScanSession& session() { return m_session; }
     signatures::SignatureDatabase& database() { return m_session.database(); }
     response::ProcessTable& processTable() { return m_session.processTable(); }
@@ -133,20 +111,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The folder dialog: the chosen folder, without links; nothing when it is cancelled.
     std::optional<std::string> chooseFolder();
     // The press of the Scan button: Stop while a scan runs, else a folder from the dialog to scan.
     void scanPressed();
-    void onFocusWindowChanged(QWindow* focused);
-    // Whether the window belongs to an adopted window that is still open.
-    bool isOpenAuxiliaryWindow(const QWindow* window) const;
-    // The user came back here: once the closing is done, this window takes the keyboard and the
-    // activation steps run, once however many windows closed together.
-    void scheduleReturn();
-    void returnHere();
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -154,11 +124,6 @@ private:
     controls::PushButton* addButton(const char* name, int top, const QString& caption,
                                     const QString& toolTip);
     QWidget* widgetOf(view::Control control) const;
-    // Whether the database serves a scan; a damaged one does, after a message that says what is
-    // wrong with it.
-    bool databaseIsUsable();
-    // Shows the one window of its kind, making it on first use.
-    template <class Window, class Make> void showSingle(std::unique_ptr<Window>& slot, Make make);
     // Brings the labels and the progress bar up to the captions the engine wrote.
     void showCaptions();
     // The status as its label shows it, shortened to the label's width.
@@ -168,7 +133,6 @@ private:
     void showStatusTip();
 
     Services m_services;
-    auxwindows::ProcessScriptRunner m_scripts{m_services.shell};
     view::CaptionStore m_captions;
     std::array<QWidget*, view::ControlCount> m_widgets{};
     view::DetectionRows m_rows;
@@ -190,19 +154,12 @@ private:
     QTimer* m_bannerTimer = nullptr;
     QMenu* m_menu = nullptr;
 
-    std::unique_ptr<auxwindows::InspectFileWindow> m_inspectFileWindow;
-    std::unique_ptr<auxwindows::RecoveryToolWindow> m_recoveryToolWindow;
-    std::unique_ptr<auxwindows::SignatureListWindow> m_signatureListWindow;
-    std::unique_ptr<auxwindows::AboutWindow> m_aboutWindow;
-    std::unique_ptr<auxwindows::QuarantineWindow> m_quarantineWindow;
-    std::unique_ptr<auxwindows::UpdateReminderWindow> m_updateReminderWindow;
-    std::vector<QPointer<QWidget>> m_auxiliaryWindows;
-    QPointer<QWindow> m_lastFocusWindow;
-    // The control that had the keyboard before a window took the user away; it has it again on
-    // return (a disabled window forgets its focus).
-    QPointer<QWidget> m_focusBeforeAway;
+    // After the session they use. The return goes first as the window is destroyed, and the
+    // auxiliary windows close last, unheard.
+    AuxiliaryWindows m_auxiliaryWindows;
+    ActivationSteps m_activationSteps;
+    ReturnToWindow m_return;
     bool m_firstShowDone = false;
-    bool m_returnScheduled = false;
 };
 
 } // namespace trelin::app

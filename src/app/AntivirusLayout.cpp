@@ -169,6 +169,7 @@ void Antivirus::buildLayout() {
     m_widgets[view::CaptionStore::indexOf(Control::DeleteButton)] = deleteButton;
     m_widgets[view::CaptionStore::indexOf(Control::QuarantineButton)] = quarantineButton;
     m_widgets[view::CaptionStore::indexOf(Control::MenuButton)] = m_menuButton;
+    m_return.setFallbackControl(m_scanButton);
 
     m_elapsedClockTimer = new QTimer(this);
     m_elapsedClockTimer->setObjectName(QStringLiteral("elapsedClockTimer"));
@@ -198,7 +199,6 @@ void Antivirus::buildLayout() {
         connect(action, &QAction::triggered, this, entry.show);
     }
     connect(m_updateButton, &controls::PushButton::clicked, this, &Antivirus::showUpdateReminder);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Antivirus::onFocusWindowChanged);
 
     connect(m_scanButton, &controls::PushButton::clicked, this, [this] {
         m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
