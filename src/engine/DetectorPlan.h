@@ -14,7 +14,7 @@ inline constexpr std::uint64_t ChecksumLimit = 750 * 1024;
 
 // Which detectors see a file. This is the one place that decides it: a new kind of signature
 // gets a field here and a rule in planFor(); FileDigester reads the file when any field is set,
-// and ScanEngine::examine calls each detector whose field is set.
+// and FileScanner::judge calls each detector whose field is set.
 struct DetectorPlan {
     bool searchPatterns = false; // the built-in virus patterns (checkPatterns)
     bool checksum = false;       // the CRC-32 looked up in the database (checkChecksum)

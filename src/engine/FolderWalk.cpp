@@ -1,0 +1,199 @@
+#include "engine/FolderWalk.h"
+
+#include "engine/StatusText.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+
+namespace trelin::engine {
+
+FolderWalk::FolderWalk(platform::FileSystem& files, std::string quarantineFolder)
+    : m_files(files), m_quarantineFolder(std::move(quarantineFolder)) {}
+
+void FolderWalk::walk(const std::string& folder,
+                      const std::optional<platform::FileIdentity>& quarantine,
+                      WalkVisitor& visitor) {
+    m_visitor = &visitor;
+    m_quarantineIdentity = quarantine;
+    // Each entry is a folder whose files are done and whose subfolders are being visited.
+    std::vector<Level> stack;
+    const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
+    m_path = platform::withTrailingSeparator(folder);
+    if (!visitor.stopRequested()) {
+        auto root = listed(m_path, m_files.openFolder(m_path));
+        const bool inQuarantine = m_quarantineIdentity &&
+                                  platform::isSameOrBelow(m_path, m_quarantineFolder) &&
+                                  (!isQuarantineFolder(m_path) || isQuarantine(root.folder.get()));
+        if (auto level =
+                walkFiles(std::move(root), nullptr, characterCount(m_path), inQuarantine)) {
+            stack.push_back(std::move(*level));
+        }
+    }
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.nextSubfolder < top.subfolders.size()) {
+            const std::string& name = top.subfolders[top.nextSubfolder++];
+            if (visitor.stopRequested()) {
+                continue;
+            }
+            m_path.resize(top.pathLength);
+            m_path.append(name).push_back(platform::PathSeparator);
+            auto subfolder = subfolderAt(top.folder.get(), name);
+            const bool inQuarantine = top.inQuarantine || (isQuarantineFolder(m_path) &&
+                                                           isQuarantine(subfolder.folder.get()));
+            auto below = walkFiles(std::move(subfolder), &top,
+                                   top.pathCharacters + characterCount(name) + 1, inQuarantine);
+            if (!below) {
+                continue;
+            }
+            if (stack.size() >= heldOpen) {
+                // Below the folders held open: only the deepest stays open.
+                below->identity = below->folder->identity();
+                if (stack.size() > heldOpen) {
+                    top.folder.reset();
+                }
+            }
+            stack.push_back(std::move(*below));
+        } else {
+            if (stack.size() >= 2 && !stack[stack.size() - 2].folder) {
+                Level& parent = stack[stack.size() - 2];
+                reopenParent(parent, top);
+                if (!parent.folder) {
+                    // Moved while the walk was below it: the rest of it goes unread.
+                    visitor.unreadable(m_path.substr(0, parent.pathLength),
+                                       {platform::ReadFailure::Kind::Changed, 0});
+                }
+            }
+            stack.pop_back();
+            visitor.yield(); // once after a folder's subfolders
+        }
+    }
+    dropListedAhead(); // listed ahead of a walk that was stopped
+    m_visitor = nullptr;
+}
+
+FolderWalk::ListedFolder FolderWalk::listed(std::string path,
+                                            std::unique_ptr<platform::OpenFolder> opened) {
+    ListedFolder folder{std::move(path), std::move(opened), nullptr, {}};
+    auto entries =
+        folder.folder ? folder.folder->listing(platform::attr::AllEntries) : std::nullopt;
+    if (entries) {
+        folder.entries = std::make_unique<const platform::FolderListing>(std::move(*entries));
+    } else {
+        folder.failure = platform::lastReadFailure();
+    }
+    return folder;
+}
+
+FolderWalk::ListedFolder FolderWalk::subfolderAt(platform::OpenFolder* parent,
+                                                 const std::string& name) {
+    if (m_listedAhead && m_listedAhead->path == m_path) {
+        ListedFolder ahead = std::move(*m_listedAhead);
+        m_listedAhead.reset();
+        return ahead;
+    }
+    dropListedAhead();
+    return listed(m_path, parent ? parent->openSubfolder(name) : nullptr);
+}
+
+void FolderWalk::dropListedAhead() {
+    if (m_listedAhead) {
+        m_visitor->droppingListedAhead();
+        m_listedAhead.reset();
+    }
+}
+
+void FolderWalk::listAhead(const Level& level, const platform::FolderListing& entries,
+                           const Level* parent) {
+    const auto firstSubfolder = std::find_if(
+        entries.begin(), entries.end(), [](const platform::FolderListing::Entry entry) {
+            return entry.kind == platform::EntryKind::Directory;
+        });
+    platform::OpenFolder* from = nullptr;
+    std::string name;
+    std::string path;
+    if (firstSubfolder != entries.end()) {
+        from = level.folder.get();
+        name = (*firstSubfolder).name;
+        path = m_path;
+    } else if (parent && parent->folder && parent->nextSubfolder < parent->subfolders.size()) {
+        from = parent->folder.get();
+        name = parent->subfolders[parent->nextSubfolder];
+        path = m_path.substr(0, parent->pathLength);
+    } else {
+        return;
+    }
+    path.append(name).push_back(platform::PathSeparator);
+    if (isQuarantineFolder(path)) {
+        return; // never read
+    }
+    ListedFolder ahead = listed(std::move(path), from->openSubfolder(name));
+    if (ahead.entries) {
+        m_visitor->listedAhead(*ahead.folder, *ahead.entries);
+    }
+    m_listedAhead = std::move(ahead);
+}
+
+void FolderWalk::reopenParent(Level& parent, Level& child) {
+    auto reopened = child.folder ? child.folder->openParent() : nullptr;
+    if (reopened && parent.identity && reopened->identity() == parent.identity) {
+        parent.folder = std::move(reopened);
+    } else {
+        parent.nextSubfolder = parent.subfolders.size();
+    }
+}
+
+bool FolderWalk::isQuarantine(const platform::OpenFolder* folder) const {
+    return m_quarantineIdentity && folder != nullptr && folder->identity() == m_quarantineIdentity;
+}
+
+bool FolderWalk::isQuarantineFolder(std::string_view path) const {
+    // The lengths first: most folders are not, and this runs for every folder.
+    return platform::withoutTrailingSeparators(path).size() ==
+               platform::withoutTrailingSeparators(m_quarantineFolder).size() &&
+           platform::isSameOrBelow(path, m_quarantineFolder);
+}
+
+std::optional<FolderWalk::Level> FolderWalk::walkFiles(ListedFolder listedFolder,
+                                                       const Level* parent,
+                                                       std::size_t pathCharacters,
+                                                       bool inQuarantine) {
+    if (!listedFolder.entries) {
+        if (listedFolder.failure.kind != platform::ReadFailure::Kind::Gone) {
+            m_visitor->unreadable(m_path, listedFolder.failure);
+        }
+        return std::nullopt;
+    }
+    // The listing outlives the visitor's use of it, which ends with filesDone().
+    const std::unique_ptr<const platform::FolderListing> listing = std::move(listedFolder.entries);
+    const platform::FolderListing& entries = *listing;
+    Level level{
+        m_path.size(), pathCharacters, inQuarantine, std::move(listedFolder.folder), {}, {}, 0};
+    platform::OpenFolder& folder = *level.folder;
+    const std::string_view path = m_path;
+
+    struct FilesDone {
+        WalkVisitor& visitor;
+        ~FilesDone() { visitor.filesDone(); }
+    } filesDone{*m_visitor};
+    if (m_visitor->enteringFiles(folder, entries, inQuarantine)) {
+        listAhead(level, entries, parent);
+    }
+    for (const platform::FolderListing::Entry entry : entries) {
+        if (entry.kind == platform::EntryKind::Directory) {
+            level.subfolders.emplace_back(entry.name);
+            continue;
+        }
+        if (m_visitor->stopRequested()) {
+            return std::nullopt;
+        }
+        m_visitor->file({path, pathCharacters, entry, folder, inQuarantine});
+        m_visitor->yield();
+    }
+    if (level.subfolders.empty()) {
+        return std::nullopt;
+    }
+    return level;
+}
+
+} // namespace trelin::engine
