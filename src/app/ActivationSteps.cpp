@@ -85,7 +85,7 @@ void ActivationSteps::run() {
 }
 
 bool ActivationSteps::runExitSteps() {
-    if (m_view.caption(view::Control::ScanButton) == view::StopCaption) {
+    if (m_session.scanRunning()) {
         const auto answer = m_services.dialogs.message(
             &m_window, QMessageBox::Question, QStringLiteral("Anda Yakin?"),
             QStringLiteral("Anda yakin akan keluar saat pemeriksaan file sedang berlangsung?"),
