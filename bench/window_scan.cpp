@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
                            dialogs,
                            shell,
                            {argv[1]},
+                           {}, // the database given, never a user's
                            platform::quarantineFolder(),
                            [&ended] { ended = true; }});
     window.show();

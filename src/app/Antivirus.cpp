@@ -34,10 +34,10 @@ bool isButton(view::Control control) {
 
 Antivirus::Antivirus(Services services)
     : m_services(std::move(services)),
-      m_session(*this,
-                {m_services.files, m_services.processes,
-                 signatures::DatabaseLocation::inFirstOf(m_services.files, m_services.dataFolders),
-                 m_services.quarantineFolder}),
+      m_session(*this, {m_services.files, m_services.processes,
+                        signatures::DatabaseLocation::chosen(
+                            m_services.files, m_services.dataFolders, m_services.userDataFolder),
+                        m_services.quarantineFolder}),
       m_auxiliaryWindows(*this,
                          {m_services.files, m_services.dialogs, m_services.shell, m_session,
                           m_services.dataFolders},

@@ -58,6 +58,9 @@ public:
         // Where the database and the recovery script are looked for, first to last
         // (platform::dataFolders); never empty.
         std::vector<std::string> dataFolders;
+        // The user's own signature folder (platform::userDataFolder), whose newer database
+        // serves instead of the shipped one; empty: none.
+        std::string userDataFolder;
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;

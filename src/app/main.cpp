@@ -31,7 +31,8 @@ int run(int argc, char** argv) {
     trelin::app::Antivirus window(
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
-         trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce});
+         trelin::platform::userDataFolder(), trelin::platform::quarantineFolder(),
+         trelin::app::endProgramAtOnce});
     window.show();
     return QApplication::exec();
 }

@@ -11,4 +11,11 @@ namespace trelin::platform {
 // installed tree still works after it is moved. Without trailing separators.
 std::vector<std::string> dataFolders(const std::string& programFolder);
 
+// The user's own signature folder, where a newer database may be put for this user alone:
+// $XDG_DATA_HOME/trelin, or ~/.local/share/trelin when XDG_DATA_HOME is unset or not absolute;
+// %LOCALAPPDATA%\Trelin on Windows. Without a trailing separator; empty when no home folder or
+// local application data folder can be named. Its last component is named as it is, so the
+// check that opens it refuses a link there.
+std::string userDataFolder();
+
 } // namespace trelin::platform

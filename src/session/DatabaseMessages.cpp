@@ -49,6 +49,20 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
     }
     case Kind::TooLarge:
         return "database terlalu besar untuk memori";
+    case Kind::BadVersionLine: {
+        std::string text = "baris ";
+        return text.append(std::to_string(damage.line))
+            .append(" (")
+            .append(quoted(damage.unit))
+            .append(") bukan baris versi yang sah: versi ditulis \"Versi:\" dan sepuluh angka");
+    }
+    case Kind::RepeatedVersionLine: {
+        std::string text = "baris ";
+        return text.append(std::to_string(damage.line))
+            .append(" (")
+            .append(quoted(damage.unit))
+            .append(") adalah baris versi kedua; database hanya boleh memiliki satu");
+    }
     }
     return "database rusak";
 }

@@ -7,7 +7,7 @@ namespace trelin::session {
 
 ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
     : m_files(setup.files), m_location(std::move(setup.database)),
-      m_database(setup.files, m_location.path()), m_processes(setup.processes),
+      m_database(setup.files, m_location), m_processes(setup.processes),
       m_engine(setup.files, m_database, m_processes, setup.quarantineFolder), m_presenter(view),
       m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
 

@@ -41,6 +41,8 @@ public:
     };
     DatabaseFault databaseFault();
     const std::string& databasePath() const { return m_location.path(); }
+    // Where the database is and which one was chosen (the shipped one or the user's).
+    const signatures::DatabaseLocation& databaseLocation() const { return m_location; }
     // The other places a missing database was looked for.
     const std::vector<std::string>& databaseAlsoSearched() const {
         return m_location.alsoSearched();

@@ -56,9 +56,37 @@ DatabaseIndex::DatabaseIndex(platform::ByteBuffer text) : m_text(std::move(text)
             m_ending = Ending::EndLine;
             break;
         }
+        if (isVersionLine(unit)) {
+            takeVersionLine(unit, unit.substr(colon + 1));
+            continue;
+        }
         m_entries.push_back({unit.substr(0, colon), unit.substr(colon + 1)});
     }
     buildChecksumTable();
+}
+
+void DatabaseIndex::takeVersionLine(std::string_view unit, std::string_view digits) {
+    const bool first = !m_versionSeen;
+    m_versionSeen = true;
+    if (!m_versionFault.empty()) {
+        return; // the first fault is the one named
+    }
+    if (!first) {
+        m_versionFault = unit;
+        m_versionRepeated = true;
+        m_version = 0;
+        return;
+    }
+    const bool tenDigits =
+        digits.size() == VersionDigits &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!tenDigits) {
+        m_versionFault = unit;
+        return;
+    }
+    for (const char digit : digits) {
+        m_version = m_version * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
 }
 
 void DatabaseIndex::buildChecksumTable() {
@@ -122,11 +150,21 @@ std::optional<std::string_view> DatabaseIndex::firstNameOf(std::uint32_t checksu
 
 std::optional<DatabaseDamage> DatabaseIndex::damage() const {
     const std::string_view all = m_text.text();
+    const auto offsetOf = [&](std::string_view unit) {
+        return static_cast<std::size_t>(unit.data() - all.data());
+    };
     switch (m_ending) {
     case Ending::EndLine:
-        return std::nullopt;
+        // What stops the reading is named first: it fails lookups, a bad version line does not.
+        if (m_versionFault.empty()) {
+            return std::nullopt;
+        }
+        return DatabaseDamage{.kind = m_versionRepeated ? DatabaseDamage::Kind::RepeatedVersionLine
+                                                        : DatabaseDamage::Kind::BadVersionLine,
+                              .line = lineFeedsIn(all, 0, offsetOf(m_versionFault)) + 1,
+                              .unit = std::string(m_versionFault)};
     case Ending::EndOfText: {
-        if (m_entries.empty()) {
+        if (m_entries.empty() && !m_versionSeen) {
             return DatabaseDamage{.kind = DatabaseDamage::Kind::Empty};
         }
         // Every line was read, the last one too when no line feed ends it.
@@ -136,17 +174,14 @@ std::optional<DatabaseDamage> DatabaseIndex::damage() const {
     case Ending::UnitWithoutColon:
         break;
     }
-    const auto offsetOf = [&](std::string_view unit) {
-        return static_cast<std::size_t>(unit.data() - all.data());
-    };
     DatabaseDamage damage{.kind = DatabaseDamage::Kind::UnitWithoutColon,
                           .line = lineFeedsIn(all, 0, offsetOf(m_stop)) + 1,
                           .unit = std::string(m_stop)};
     TextUnitReader reader(all, m_afterStop);
     std::string_view unit;
     while (reader.next(unit)) {
-        if (unit.find(':') == std::string_view::npos) {
-            continue;
+        if (unit.find(':') == std::string_view::npos || isVersionLine(unit)) {
+            continue; // the version line is no entry
         }
         if (unit != DatabaseEndLine) {
             damage.unreachableLine =

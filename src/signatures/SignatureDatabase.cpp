@@ -6,13 +6,17 @@
 namespace trelin::signatures {
 
 SignatureDatabase::SignatureDatabase(platform::FileSystem& files, std::string path)
-    : m_files(files), m_path(std::move(path)), m_watch(m_files.watchFile(m_path)) {}
+    : SignatureDatabase(files, DatabaseLocation::named(std::move(path))) {}
+
+SignatureDatabase::SignatureDatabase(platform::FileSystem& files, DatabaseLocation location)
+    : m_files(files), m_location(std::move(location)),
+      m_watch(m_files.watchFile(m_location.path())) {}
 
 const DatabaseIndex* SignatureDatabase::currentIndex() {
     if (!m_looked || m_watch->mayHaveChanged()) {
         m_watch->restart(); // before the stamp: a change from here on is reported
         m_looked = true;
-        const auto stamp = m_files.stampFollowingLinks(m_path);
+        const auto stamp = m_location.stamp(m_files);
         if (!stamp) {
             m_index.reset();
             m_stamp.reset();
@@ -28,7 +32,7 @@ const DatabaseIndex* SignatureDatabase::currentIndex() {
 void SignatureDatabase::load() {
     m_index.reset();
     m_tooLarge = false;
-    const auto file = m_files.openRegularFile(m_path, platform::LinkPolicy::Follow);
+    const auto file = m_location.open(m_files);
     if (!file) {
         m_stamp.reset();
         return;

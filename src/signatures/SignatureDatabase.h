@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "signatures/DatabaseDamage.h"
 #include "signatures/DatabaseIndex.h"
+#include "signatures/DatabaseLocation.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,10 @@ inline constexpr std::string_view MarkedVirusName = "Permintaan User";
 // watch says it may have changed.
 class SignatureDatabase {
 public:
+    // The file at `path`, read through a link.
     SignatureDatabase(platform::FileSystem& files, std::string path);
+    // The file of a location, read as the location says (DatabaseLocation::open).
+    SignatureDatabase(platform::FileSystem& files, DatabaseLocation location);
 
     // The virus name for a checksum: the first entry whose key is the checksum's text
     // (ChecksumText.h), or "" when the file does not list it; "Permintaan User" when it is the
@@ -49,7 +53,7 @@ public:
     void setMarkedChecksum(std::optional<std::uint32_t> checksum) { m_markedChecksum = checksum; }
     std::optional<std::uint32_t> markedChecksum() const { return m_markedChecksum; }
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_location.path(); }
 
     // The parsed file as the last lookup saw it, read again when the file has changed;
     // nothing when it cannot be read.
@@ -60,7 +64,7 @@ private:
     void load();
 
     platform::FileSystem& m_files;
-    std::string m_path;
+    DatabaseLocation m_location;
     std::optional<std::uint32_t> m_markedChecksum;
     std::unique_ptr<platform::FileWatch> m_watch;
     // False until the file was first looked at: then what was found stands until the watch says

@@ -1,6 +1,7 @@
 #include "signatures/SignatureListing.h"
 
 #include "signatures/BuiltinTables.h"
+#include "signatures/DatabaseIndex.h"
 #include "signatures/TextUnits.h"
 
 #include <new>
@@ -37,6 +38,9 @@ bool appendDatabaseNames(platform::FileSystem& files, const std::string& databas
     TextUnitReader reader(text);
     std::string_view unit;
     while (reader.next(unit)) {
+        if (isVersionLine(unit)) {
+            continue; // the database's version, no virus
+        }
         const std::string_view name = namePart(unit);
         if (name == EndName) {
             return true;

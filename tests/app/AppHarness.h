@@ -89,6 +89,8 @@ public:
     TempDir scanFolder;
     TempDir home;
     std::string quarantineFolder = home / "Karantina";
+    // The user's signature folder: missing unless a test makes it.
+    std::string userDataFolder = home / "share/trelin";
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingShell shell;

@@ -1,5 +1,6 @@
 #include "ScanRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -49,6 +50,17 @@ environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)
     }
     for (const auto& [name, value] : changes) {
         variables.push_back(name + "=" + value);
+    }
+    // The program never looks in the user's own signature folder unless a test makes one.
+    const bool dataFolderGiven =
+        std::any_of(changes.begin(), changes.end(),
+                    [](const auto& change) { return change.first == "XDG_DATA_HOME"; });
+    if (!dataFolderGiven) {
+        std::erase_if(variables, [](const std::string& variable) {
+            return variable.starts_with("XDG_DATA_HOME=");
+        });
+        variables.push_back(
+            std::string("XDG_DATA_HOME=").append(binaryFolder()).append("/no-user-data"));
     }
     return variables;
 }

@@ -1,7 +1,10 @@
 #include "platform/DataFolders.h"
 #include "platform/Paths.h"
 
+#include <cstdlib>
+#include <pwd.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace trelin::platform {
 
@@ -41,6 +44,21 @@ std::vector<std::string> dataFolders(const std::string& programFolder) {
         folders.push_back(std::move(installed));
     }
     return folders;
+}
+
+std::string userDataFolder() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && isAbsolutePath(data)) {
+        return withTrailingSeparator(data).append("trelin");
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || !isAbsolutePath(home)) {
+        const passwd* user = ::getpwuid(::geteuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || !isAbsolutePath(home)) {
+        return {};
+    }
+    return withTrailingSeparator(home).append(".local/share/trelin");
 }
 
 } // namespace trelin::platform
