@@ -49,13 +49,19 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                        "File database signature (bawaan: " + databaseName +
                            " di folder program, atau di folder data program yang terpasang)")
             ->option_text("FILE");
+    bool databaseVersion = false;
+    auto* versiDatabase =
+        app.add_flag("--versi-database", databaseVersion,
+                     "Tampilkan database yang dipakai, versinya dan jumlah entrinya lalu keluar");
     bool deleteFound = false;
     bool quarantineFound = false;
     auto* hapus = app.add_flag("--hapus", deleteFound,
                                "Setelah pemeriksaan, hapus semua file yang terdeteksi");
+    hapus->excludes(versiDatabase);
     app.add_flag("--karantina", quarantineFound,
                  "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
-        ->excludes(hapus);
+        ->excludes(hapus)
+        ->excludes(versiDatabase);
     bool listQuarantine = false;
     std::vector<std::string> restoreNames;
     std::vector<std::string> purgeNames;
@@ -79,7 +85,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                 quarantineOption->excludes(other);
             }
         }
-        quarantineOption->excludes(hapus)->excludes(databaseOption);
+        quarantineOption->excludes(hapus)->excludes(databaseOption)->excludes(versiDatabase);
     }
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
@@ -128,7 +134,12 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         }
         return request;
     }
-    if (folder.empty() && app.get_option("FOLDER")->count() == 0) {
+    if (databaseVersion) {
+        if (app.get_option("FOLDER")->count() > 0) {
+            return fail("FOLDER tidak dipakai bersama --versi-database: " + folder +
+                        " (lihat --help)");
+        }
+    } else if (folder.empty() && app.get_option("FOLDER")->count() == 0) {
         return fail("FOLDER diperlukan (lihat --help)");
     }
 
@@ -140,7 +151,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     auto location = database.empty() ? signatures::DatabaseLocation::forProgram(files)
                                      : signatures::DatabaseLocation::named(database);
-    return ScanRequest{std::move(location), folder, action};
+    return ScanRequest{std::move(location), folder, action, databaseVersion};
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {

@@ -36,6 +36,9 @@ struct ScanRequest {
     signatures::DatabaseLocation database;
     std::string folder;                     // as given
     std::optional<response::Action> action; // run over the rows after the scan
+    // --versi-database: say which database serves, its version and entry count, and scan
+    // nothing.
+    bool databaseVersionOnly = false;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

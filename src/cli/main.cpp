@@ -51,6 +51,51 @@ bool reportWritten() {
     return false;
 }
 
+// Why the database of the user's signature folder does not serve; empty when it does or there
+// is none.
+std::string userDatabaseNote(const signatures::DatabaseLocation& location) {
+    using State = signatures::UserDatabaseState;
+    switch (location.userDatabase()) {
+    case State::Absent:
+    case State::InUse:
+        return {};
+    case State::NotNewer:
+        return "tidak lebih baru";
+    case State::Refused:
+        return "folder ditolak (tautan, milik pengguna lain, atau tidak dapat dibuat privat)";
+    case State::Unusable:
+        return "bukan file biasa atau tidak dapat dibaca";
+    case State::Damaged:
+        return "rusak";
+    }
+    return {};
+}
+
+// --versi-database: which database serves, its version and its entry count; what keeps it from
+// serving, as before a scan, when none can.
+int showDatabaseVersion(session::ScanSession& session) {
+    if (const auto fault = session.databaseFault(); !fault.what.empty()) {
+        printError(databaseLine(fault.what, session.databasePath(), fault.detail));
+        return cli::ExitError;
+    }
+    const signatures::DatabaseIndex* index = session.database().currentIndex();
+    if (index == nullptr) { // gone since it was judged
+        printError(databaseLine("tidak dapat dibaca", session.databasePath(), ""));
+        return cli::ExitError;
+    }
+    printLine(std::string("Database: ").append(view::escapedPath(session.databasePath())));
+    printLine(std::string("Versi: ").append(std::to_string(index->version())));
+    printLine(std::string("Jumlah entri: ").append(std::to_string(index->entryCount())));
+    const auto& location = session.databaseLocation();
+    if (const auto note = userDatabaseNote(location); !note.empty()) {
+        printLine(std::string("Database pengguna tidak dipakai: ")
+                      .append(view::escapedPath(location.userDatabasePath()))
+                      .append(": ")
+                      .append(note));
+    }
+    return reportWritten() ? cli::ExitClean : cli::ExitError;
+}
+
 int run(int argc, char** argv) {
     platform::prepareConsole();
     // A reader gone from the pipe (`| head`) makes a write fail, which the report says, as it
@@ -75,6 +120,9 @@ int run(int argc, char** argv) {
     cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));
     session::ScanSession session(view, {files, platform::systemProcesses(),
                                         std::move(scan.database), platform::quarantineFolder()});
+    if (scan.databaseVersionOnly) {
+        return showDatabaseVersion(session);
+    }
     // A database that cannot be read to its end would call files clean it never checked.
     if (const auto fault = session.databaseFault(); !fault.what.empty()) {
         printError(databaseLine(fault.what, session.databasePath(), fault.detail));
