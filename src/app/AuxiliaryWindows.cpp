@@ -95,8 +95,8 @@ void AuxiliaryWindows::showExternalTool() {
 
 void AuxiliaryWindows::showSignatureList() {
     showSingle(m_signatureListWindow, [this] {
-        return std::make_unique<auxwindows::SignatureListWindow>(&m_mainWindow, m_services.files,
-                                                                 m_services.session.databasePath());
+        return std::make_unique<auxwindows::SignatureListWindow>(
+            &m_mainWindow, m_services.files, m_services.session.databaseLocation());
     });
 }
 

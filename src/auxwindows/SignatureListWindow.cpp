@@ -22,13 +22,16 @@ namespace {
 
 // The count label is one line high; with the note it takes a second line below.
 constexpr int CountLabelHeightWithNote = 480;
+// The line of the database in use, below the count and its note: the window grows by it.
+const QRect DatabaseLinePlace = twipsRect(240, 3480, 3735, 255);
+constexpr int DatabaseLineGrowth = 255;
 
 } // namespace
 
 SignatureListWindow::SignatureListWindow(QWidget* owner, platform::FileSystem& files,
-                                         std::string databasePath)
+                                         signatures::DatabaseLocation database)
     : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_files(files),
-      m_databasePath(std::move(databasePath)) {
+      m_database(std::move(database)) {
     setObjectName(QStringLiteral("SignatureListWindow"));
     makeToolWindow(*this, QStringLiteral("Virus Signature"), QSize(pixels(4245), pixels(3555)),
                    QColor(0, 0, 128));
@@ -55,6 +58,19 @@ SignatureListWindow::SignatureListWindow(QWidget* owner, platform::FileSystem& f
     m_closeButton = addLayoutButton(*this, "closeButton", twipsRect(2520, 3000, 1455, 375),
                                     QStringLiteral("Tutup"));
     connect(m_closeButton, &controls::PushButton::clicked, this, &QWidget::close);
+
+    // Without a user's database there is no choice to tell of, and the window is as it was.
+    if (m_database.userDatabase() != signatures::UserDatabaseState::Absent) {
+        setFixedSize(width(), height() + pixels(DatabaseLineGrowth));
+        m_databaseInUse = addLayoutLabel(*this, "databaseInUse", DatabaseLinePlace, QString(),
+                                         tahoma(8.25), QColor(0, 255, 0));
+        m_databaseInUse->setWordWrap(false);
+    }
+}
+
+QString SignatureListWindow::databaseLine(const QString& path, std::uint64_t version) {
+    return QStringLiteral("Database: ") + path + QStringLiteral(", versi ") +
+           QString::number(version);
 }
 
 QString SignatureListWindow::incompleteNote() {
@@ -77,8 +93,7 @@ void SignatureListWindow::hideEvent(QHideEvent* event) {
 }
 
 void SignatureListWindow::fillList() {
-    const signatures::SignatureListing listing =
-        signatures::listSignatures(m_files, m_databasePath);
+    const signatures::SignatureListing listing = signatures::listSignatures(m_files, m_database);
     m_signatureList->clear();
     QStringList items;
     items.reserve(static_cast<qsizetype>(listing.names.size()));
@@ -98,6 +113,19 @@ void SignatureListWindow::fillList() {
     }
     m_signatureCount->setGeometry(place);
     m_signatureCount->setText(count);
+
+    if (m_databaseInUse != nullptr) {
+        // The path gives way in its middle, keeping the file's name and the version in sight.
+        const QString version = databaseLine(QString(), listing.databaseVersion);
+        const QString path = displayText(m_database.path());
+        const int room = m_databaseInUse->width() -
+                         m_databaseInUse->fontMetrics().horizontalAdvance(version) -
+                         m_databaseInUse->fontMetrics().horizontalAdvance(QStringLiteral("W"));
+        m_databaseInUse->setText(
+            databaseLine(m_databaseInUse->fontMetrics().elidedText(path, Qt::ElideMiddle, room),
+                         listing.databaseVersion));
+        m_databaseInUse->setToolTip(databaseLine(path, listing.databaseVersion));
+    }
 }
 
 } // namespace trelin::auxwindows

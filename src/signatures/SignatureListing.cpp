@@ -19,22 +19,9 @@ std::string_view namePart(std::string_view unit) {
     return colon == std::string_view::npos ? unit : unit.substr(colon + 1);
 }
 
-// Appends the database's names; true when its end was met (the end line, or a name part
-// "Selesai"), false when the file is missing, unreadable or ends too early.
-bool appendDatabaseNames(platform::FileSystem& files, const std::string& databasePath,
-                         std::vector<std::string>& names) {
-    const auto file = files.openRegularFile(databasePath, platform::LinkPolicy::Follow);
-    platform::ByteBuffer content;
-    try {
-        if (!file || !platform::readToEnd(*file, content)) {
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        return false; // too large for this machine's memory: as unreadable for the list
-    } catch (const std::length_error&) {
-        return false;
-    }
-    const std::string_view text = content.text();
+// Appends the names of the database's text; true when its end was met (the end line, or a name
+// part "Selesai"), false when it ends too early.
+bool appendDatabaseNames(std::string_view text, std::vector<std::string>& names) {
     TextUnitReader reader(text);
     std::string_view unit;
     while (reader.next(unit)) {
@@ -52,13 +39,27 @@ bool appendDatabaseNames(platform::FileSystem& files, const std::string& databas
 
 } // namespace
 
-SignatureListing listSignatures(platform::FileSystem& files, const std::string& databasePath) {
+SignatureListing listSignatures(platform::FileSystem& files, const DatabaseLocation& database) {
     SignatureListing listing;
-    listing.databaseComplete = appendDatabaseNames(files, databasePath, listing.names);
+    platform::ByteBuffer content;
+    try {
+        const auto file = database.open(files);
+        if (file && platform::readToEnd(*file, content)) {
+            listing.databaseComplete = appendDatabaseNames(content.text(), listing.names);
+            listing.databaseVersion = DatabaseIndex(std::move(content)).version();
+        }
+    } catch (const std::bad_alloc&) {
+        // too large for this machine's memory: as unreadable for the list
+    } catch (const std::length_error&) {
+    }
     for (const auto& entry : virusSignatures()) {
         listing.names.push_back(entry.name);
     }
     return listing;
+}
+
+SignatureListing listSignatures(platform::FileSystem& files, const std::string& databasePath) {
+    return listSignatures(files, DatabaseLocation::named(databasePath));
 }
 
 } // namespace trelin::signatures

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "signatures/DatabaseLocation.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,12 @@ struct SignatureListing {
     // memory), or ended before its end line: the names of the database that were read are
     // listed, and the built-in ones follow them.
     bool databaseComplete = false;
+    // The version its version line says (DatabaseIndex::version); 0 when none, or unread.
+    std::uint64_t databaseVersion = 0;
 };
 
+// The database of a location, read as the location says; or the file at a path, through a link.
+SignatureListing listSignatures(platform::FileSystem& files, const DatabaseLocation& database);
 SignatureListing listSignatures(platform::FileSystem& files, const std::string& databasePath);
 
 } // namespace trelin::signatures

@@ -77,7 +77,7 @@ protected:
     trelin::testing::TempDir folder;
     platform::NativeFileSystem files;
     OwnerWindow owner;
-    SignatureListWindow window{&owner, files, databasePath()};
+    SignatureListWindow window{&owner, files, signatures::DatabaseLocation::named(databasePath())};
 };
 
 // Bold has to show next to the layout's regular Tahoma: the heading and the list carry at least
@@ -245,6 +245,70 @@ TEST_F(SignatureListWindowTest, TheCountIsOneLineAgainOnceTheDatabaseReadsWhole)
     EXPECT_EQ(countLabel(), countText(6, true));
     EXPECT_EQ(child<QLabel>(window, "signatureCount").geometry(),
               controls::twipsRect(240, 3000, 1935, 255));
+}
+
+// When the user's signature folder holds a database, a line below the count says which database
+// is in use and its version; without one the window has no such line and keeps its size.
+TEST(SignatureListWindowDatabaseInUse, SaysWhichDatabaseTheChoiceTookAndItsVersion) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> user; // the user's database; nothing: no user's folder
+        bool userInUse;
+        std::uint64_t version;
+    };
+    const Case cases[] = {
+        {"no user's folder", std::nullopt, false, 0},
+        {"the user's is newer", "Versi:2026121902\r\nAAAA:Baru\r\nSelesai:Selesai\r\n", true,
+         2026121902},
+        {"the user's is older", "Versi:2026121900\r\nAAAA:Lama\r\nSelesai:Selesai\r\n", false,
+         2026121901},
+        {"the user's is damaged", "Versi:2099010101\r\nAAAA:Rusak\r\n", false, 2026121901},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        trelin::testing::TempDir dir;
+        dir.write("program/Trelin.db", "Versi:2026121901\r\nAAAA:Bawaan\r\nSelesai:Selesai\r\n");
+        if (c.user) {
+            dir.write("data/trelin/Trelin.db", *c.user);
+        }
+        platform::NativeFileSystem files;
+        OwnerWindow owner;
+        SignatureListWindow window{
+            &owner, files,
+            signatures::DatabaseLocation::chosen(files, {dir / "program"}, dir / "data/trelin")};
+        openWindow(window);
+
+        const auto items = [&] {
+            QStringList shown;
+            auto& list = child<QListWidget>(window, "signatureList");
+            for (int row = 0; row < list.count(); ++row) {
+                shown.push_back(list.item(row)->text());
+            }
+            return shown;
+        }();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_EQ(items.front(), c.userInUse && c.user->find("Baru") != std::string::npos
+                                     ? QStringLiteral("1. Baru")
+                                     : QStringLiteral("1. Bawaan"));
+        auto* line = window.findChild<QLabel*>(QStringLiteral("databaseInUse"));
+        if (!c.user) {
+            EXPECT_EQ(line, nullptr);
+            EXPECT_EQ(window.size(), QSize(283, 237));
+            continue;
+        }
+        ASSERT_NE(line, nullptr);
+        const QString path = QString::fromStdString(c.userInUse ? dir / "data/trelin/Trelin.db"
+                                                                : dir / "program/Trelin.db");
+        EXPECT_EQ(line->toolTip(), SignatureListWindow::databaseLine(path, c.version));
+        EXPECT_TRUE(line->text().endsWith(QStringLiteral(", versi ") + QString::number(c.version)))
+            << line->text().toStdString();
+        EXPECT_TRUE(line->text().startsWith(QStringLiteral("Database: ")))
+            << line->text().toStdString();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+        EXPECT_LE(line->geometry().bottom(), window.height());
+        EXPECT_GT(line->geometry().top(),
+                  child<QLabel>(window, "signatureCount").geometry().bottom());
+    }
 }
 
 class SignatureListWindowOwnerTest : public SignatureListWindowTest,
