@@ -224,6 +224,54 @@ TEST(DataFolders, AreTheProgramFolderThenTheInstalledDataFolderBesideItsBin) {
     }
 }
 
+// Sets or unsets an environment variable for one case and puts the old value back afterwards.
+class Variable {
+public:
+    Variable(const char* name, const std::optional<std::string>& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_previous = old;
+        }
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+    ~Variable() {
+        if (m_previous) {
+            ::setenv(m_name, m_previous->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+TEST(UserDataFolder, IsTrelinInXdgDataHomeOrInTheHomesLocalShare) {
+    struct Case {
+        std::optional<std::string> dataHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/srv/data", "/srv/data/trelin"},
+        {"/srv/data/", "/srv/data/trelin"},
+        {std::nullopt, "/home/pengguna/.local/share/trelin"},
+        {"", "/home/pengguna/.local/share/trelin"},
+        {"relative/data", "/home/pengguna/.local/share/trelin"},
+    };
+    const Variable home("HOME", "/home/pengguna");
+    for (const auto& c : cases) {
+        const Variable dataHome("XDG_DATA_HOME", c.dataHome);
+        EXPECT_EQ(trelin::platform::userDataFolder(), c.expected)
+            << "XDG_DATA_HOME=" << c.dataHome.value_or("(unset)");
+    }
+}
+
 #endif
 
 } // namespace
