@@ -2,9 +2,9 @@
 
 #include "app/Antivirus.h"
 #include "platform/NativeServices.h"
-#include "platform/Shell.h"
 #include "platform/System.h"
 #include "support/QStringPrinting.h"
+#include "support/RecordingShell.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -15,21 +15,6 @@
 #include <vector>
 
 namespace trelin::testing {
-
-// A desktop that notes what the program asks it to open or run, and opens nothing.
-class RecordingShell : public platform::Shell {
-public:
-    bool openAddress(const std::string& address) override {
-        addresses.push_back(address);
-        return true;
-    }
-    bool runScript(const std::string& path) override {
-        scripts.push_back(path);
-        return true;
-    }
-    std::vector<std::string> addresses;
-    std::vector<std::string> scripts;
-};
 
 class FixedClock : public platform::Clock {
 public:
