@@ -110,8 +110,15 @@ TEST_F(SignatureListWindowTest, TheHeadingAndTheListLookBoldAndStayWhole) {
     EXPECT_TRUE(list.viewport()->geometry().adjusted(0, 0, -1, -1).contains(listInk.bold.box));
 }
 
-TEST_F(SignatureListWindowTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
-    EXPECT_EQ(builtinNames().size(), 6u);
+// The names the list ends with, read here from the table's text, are those the string detector
+// reports, in the table's order.
+TEST_F(SignatureListWindowTest, TheBuiltInNamesTheListEndsWithAreThoseTheDetectorReports) {
+    std::vector<std::string> reported;
+    for (const auto& row : signatures::virusSignatures()) {
+        reported.emplace_back(row.name);
+    }
+    EXPECT_FALSE(reported.empty());
+    EXPECT_EQ(builtinNames(), reported);
 }
 
 struct DatabaseCase {
