@@ -2,6 +2,7 @@
 #include "controls/ButtonCaption.h"
 #include "controls/ButtonFaces.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -357,6 +358,52 @@ TEST(PushButtonFaces, EveryStateShowsExactlyItsFaceGlowAndCaption) {
         const auto wrong = differingPixels(shown, expected);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels differ, the first at ("
                                    << wrong.front().x() << ", " << wrong.front().y() << ")";
+    }
+}
+
+// A window may open a dialog of its own when the click arrives, and the button shows whatever
+// it drew last meanwhile: by then the face must be back at rest, however the click came.
+TEST(PushButtonFaces, TheClickArrivesWithTheFaceAtRest) {
+    const auto keyUpAndDown = [](int key) {
+        return [key](ButtonWindow&, PushButton& b) {
+            keyDown(b, key);
+            ASSERT_EQ(pixelAt(b.surface(), 44, 3), (Rgb{239, 238, 231})) << "not pressed first";
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(&b, &release);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(ButtonWindow&, PushButton&)> click;
+    } ways[] = {
+        {"mouse",
+         [](ButtonWindow&, PushButton& b) { QTest::mouseClick(&b, Qt::LeftButton, {}, Centre); }},
+        {"Space", keyUpAndDown(Qt::Key_Space)},
+        {"Enter", keyUpAndDown(Qt::Key_Return)},
+        {"access key",
+         [](ButtonWindow& w, PushButton&) {
+             QTest::keyClick(&w.window(), Qt::Key_S, Qt::AltModifier);
+         }},
+        {"accessible press",
+         [](ButtonWindow&, PushButton& b) {
+             QAccessible::queryAccessibleInterface(&b)->actionInterface()->doAction(
+                 QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ButtonWindow window;
+        PushButton& button = window.button();
+        button.setCaption(Caption);
+        // A first click makes the keys show the pressed face while they are down.
+        QTest::mouseClick(&button, Qt::LeftButton, {}, Centre);
+        const QImage atRest = button.surface().copy();
+        std::vector<QImage> seen;
+        QObject::connect(&button, &PushButton::clicked, &button,
+                         [&] { seen.push_back(button.surface().copy()); });
+        way.click(window, button);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(differingPixels(seen.front(), atRest).empty());
     }
 }
 
