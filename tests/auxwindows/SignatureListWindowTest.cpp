@@ -291,10 +291,10 @@ TEST_F(SignatureListWindowTest, LooksAsLaidOut) {
                           {"signatureCount", {240, 3000, 1935, 255}},
                           {"closeButton", {2520, 3000, 1455, 375}}});
 
-    auto& lblJudul = child<QLabel>(window, "title");
-    EXPECT_EQ(lblJudul.text(), QStringLiteral("Daftar Signature Virus :"));
-    EXPECT_EQ(lblJudul.palette().color(QPalette::WindowText), QColor(0, 192, 0));
-    EXPECT_TRUE(lblJudul.font().bold());
+    auto& title = child<QLabel>(window, "title");
+    EXPECT_EQ(title.text(), QStringLiteral("Daftar Signature Virus :"));
+    EXPECT_EQ(title.palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    EXPECT_TRUE(title.font().bold());
     auto& list = child<QListWidget>(window, "signatureList");
     EXPECT_EQ(list.palette().color(QPalette::Text), QColor(64, 0, 0));
     EXPECT_TRUE(list.font().bold());
