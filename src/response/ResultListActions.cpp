@@ -87,10 +87,12 @@ platform::Change ResultListActions::act(Action action, const view::DetectionRow&
 }
 
 std::string ResultListActions::refusalText(platform::OwnFolderProblem problem,
-                                           const std::string& why) const {
-    if (!why.empty()) {
-        std::string text = "Karantina: ";
-        return text.append(why).append("; tidak ada file yang dipindahkan.");
+                                           const QuarantineProblem& why) const {
+    // The folder opens but its record file is none this program may keep.
+    if (why.kind == QuarantineProblem::Kind::RecordsUnreadable) {
+        std::string text = "Karantina: catatan karantina '";
+        return text.append(why.path).append(
+            "' tidak dapat dibaca; tidak ada file yang dipindahkan.");
     }
     // Appended piece by piece: GCC 12 at -O3 takes "'" + string for an overlapping copy.
     std::string folder(1, '\'');

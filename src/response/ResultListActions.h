@@ -53,7 +53,7 @@ public:
 
 private:
     platform::Change act(Action action, const view::DetectionRow& row, QuarantineStore* quarantine);
-    std::string refusalText(platform::OwnFolderProblem problem, const std::string& why) const;
+    std::string refusalText(platform::OwnFolderProblem problem, const QuarantineProblem& why) const;
     std::string reportText(Action action, const ActionReport& report) const;
 
     view::AntivirusView& m_view;
