@@ -338,21 +338,28 @@ TEST_F(QuarantineWindowTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAl
 }
 
 TEST_F(QuarantineWindowTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
+    const std::string records = folder + "/" + std::string(response::RecordFileName);
     const struct {
         const char* label;
         std::function<void()> damage;
+        response::QuarantineProblem::Kind problem;
+        std::string path; // of the problem
+        std::string status;
     } cases[] = {
         {"ForeignRecordFile",
-         [this] {
+         [&] {
              std::filesystem::create_directories(folder);
-             std::ofstream(folder + "/" + std::string(response::RecordFileName))
-                 << "# another program 7\n";
-         }},
+             std::ofstream(records) << "# another program 7\n";
+         },
+         response::QuarantineProblem::Kind::RecordsUnreadable, records,
+         "Catatan karantina '" + records + "' tidak dapat dibaca."},
         {"FolderUnusable",
          [this] {
              std::filesystem::create_directories(folder);
              files.failOwnFolder = true;
-         }},
+         },
+         response::QuarantineProblem::Kind::FolderNotOpened, folder,
+         "Folder karantina '" + folder + "' tidak dapat dibuka."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -361,13 +368,12 @@ TEST_F(QuarantineWindowTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine)
         c.damage();
         response::QuarantineStore store(files, folder);
         ASSERT_FALSE(store.entries().has_value());
-        const QString problem = QString::fromStdString(store.problem());
-        ASSERT_FALSE(problem.isEmpty());
+        EXPECT_EQ(store.problem(), (response::QuarantineProblem{c.problem, c.path}));
 
         openWindow(window);
 
         EXPECT_TRUE(rows().empty());
-        EXPECT_TRUE(status().text().contains(problem.mid(1))) << status().text().toStdString();
+        EXPECT_EQ(status().text(), QString::fromStdString(c.status));
         window.close();
     }
 }
