@@ -18,10 +18,9 @@
 #                  build, to compare)
 #   --work DIR     where the databases go (default: a new folder under /var/tmp, removed after)
 set -euo pipefail
-export LC_ALL=C
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
 lookups=3000
 runs=3
 program=""
@@ -32,15 +31,14 @@ while (($# > 0)); do
     --runs) runs=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) echo "database_watch.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    -h | --help) bench_help; exit 0 ;;
+    *) bench_unknown_argument "$1" ;;
     esac
 done
 
 if [[ -z $program ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
-        >/dev/null
-    cmake --build "$build" --parallel 2 --target database_lookups
+    bench_jobs=2
+    bench_build database_lookups
     program="$build/bin/database_lookups"
     [[ -x $program ]] || program=$(find "$build" -name database_lookups -type f -perm -u+x | head -1)
 fi
@@ -49,7 +47,7 @@ if [[ -z $work ]]; then
     work=$(mktemp -d /var/tmp/trelin-watch-XXXXXX)
     trap 'rm -rf "$work"' EXIT
 fi
-mkdir -p "$work"
+bench_claim_work "$work"
 chmod 0755 "$work"
 # A copy of the program that any user may run, wherever the build lies.
 install -m 0755 "$program" "$work/database_lookups"
@@ -93,5 +91,4 @@ timeCase deleted "$work/deleted" 0755 --delete-after-first
 
 echo
 echo "$lookups lookups a run, median of $runs runs; a database of 1,000 entries"
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the figures noisy)"
+bench_machine "$bench_noisy"

@@ -15,10 +15,9 @@
 #   --work DIR   where the chains go (default /var/tmp/trelin-deep)
 #   --keep       keep the chains afterwards (a later run reuses them)
 set -euo pipefail
-export LC_ALL=C
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
 work=/var/tmp/trelin-deep
 depths="5000 10000 20000"
 scanner=""
@@ -29,25 +28,18 @@ while (($# > 0)); do
     --scanner) scanner=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) echo "deep_chain.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    -h | --help) bench_help; exit 0 ;;
+    *) bench_unknown_argument "$1" ;;
     esac
 done
 
 "$root/scripts/setup.sh" time python3
 if [[ -z $scanner ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
-        >/dev/null
-    cmake --build "$build" --parallel "$(nproc)" --target trelin-scan
+    bench_build trelin-scan
     scanner="$build/bin/trelin-scan"
 fi
 
-if [[ -d $work && ! -f $work/made-by-deep_chain.sh && -n $(ls -A "$work") ]]; then
-    echo "deep_chain.sh: $work holds other files; choose another --work" >&2
-    exit 2
-fi
-mkdir -p "$work"
-touch "$work/made-by-deep_chain.sh"
+bench_claim_work "$work"
 if ((!keep)); then
     # rm -r holds a descriptor per level and gives up deep down: remove folder by folder.
     trap 'python3 "$root/bench/deep_chain.py" remove "$work"' EXIT
@@ -57,17 +49,7 @@ python3 "$root/bench/deep_chain.py" make "$work" $depths
 
 # A scan's wall time, peak memory in KiB and exit status (1: the virus was found).
 measure() {
-    local folder=$1 log
-    log=$(mktemp)
-    local start=$EPOCHREALTIME status=0
-    /usr/bin/time -v -o "$log" "$scanner" --database "$work/db3/Trelin.db" "$work/$folder" \
-        >"$work/out.txt" 2>&1 || status=$?
-    local end=$EPOCHREALTIME
-    local kib
-    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    rm -f "$log"
-    printf '%s %s %s\n' "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}')" \
-        "$kib" "$status"
+    bench_timed 2 "$work/out.txt" "$scanner" --database "$work/db3/Trelin.db" "$work/$1"
 }
 
 read -r _ base _ < <(measure empty)
@@ -87,6 +69,5 @@ for depth in $depths; do
         "$(((kib - base) * 1024 / depth))"
 done
 echo
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the figures noisy)"
+bench_machine "$bench_noisy"
 echo "chainN: N nested folders named d, a 6-byte file in each, a listed virus at the bottom"

@@ -22,10 +22,9 @@
 #   --work DIR   where the tree and the outputs go (default /var/tmp/trelin-bench)
 #   --no-micro   skip the microbenchmarks
 set -euo pipefail
-export LC_ALL=C
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
 scale=1
 runs=5
 keep=0
@@ -42,8 +41,8 @@ while (($# > 0)); do
     --keep) keep=1; shift ;;
     --work) work=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    -h | --help) bench_help; exit 0 ;;
+    *) bench_unknown_argument "$1" ;;
     esac
 done
 
@@ -94,9 +93,7 @@ fi
 
 # --- 2. A Release build of its own ---------------------------------------------------------
 say "Build (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
-    -DTRELIN_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+bench_build all
 scanner="$build/bin/trelin-scan"
 window="$build/bin/window_scan"
 if [[ ! -x $window ]]; then
@@ -110,10 +107,7 @@ if [[ -f $work/stamp && $(cat "$work/stamp") == "$stamp" ]]; then
     echo "Reusing: $(cat "$work/summary.txt")"
 else
     # Only ever remove a folder this script made (it holds the stamp) or an empty one.
-    if [[ -d $work && ! -f $work/stamp && -n $(ls -A "$work") ]]; then
-        echo "run.sh: $work holds other files; choose another --work" >&2
-        exit 2
-    fi
+    bench_guard_work "$work" stamp
     rm -rf "$work"
     mkdir -p "$work"
     echo "incomplete" >"$work/stamp"
@@ -215,8 +209,7 @@ fi
 
 # --- 6. Results ----------------------------------------------------------------------------
 say "Machine"
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the figures noisy)"
+bench_machine "$bench_noisy"
 echo "tree: $(cat "$work/summary.txt")"
 
 python3 "$root/bench/report.py" summary "$results"

@@ -24,10 +24,9 @@
 #   --work DIR   where the trees go (default /var/tmp/trelin-scale); about 1 GB of inodes
 #   --keep       keep the trees afterwards (a later run reuses them)
 set -euo pipefail
-export LC_ALL=C
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
 work=/var/tmp/trelin-scale
 keep=0
 files=1000000
@@ -38,8 +37,8 @@ while (($# > 0)); do
     --rounds) rounds=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) echo "scale.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    -h | --help) bench_help; exit 0 ;;
+    *) bench_unknown_argument "$1" ;;
     esac
 done
 for number in "$files" "$rounds"; do
@@ -50,18 +49,11 @@ for number in "$files" "$rounds"; do
 done
 
 "$root/scripts/setup.sh" time python3
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
-    -DTRELIN_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target trelin-scan read_all
+bench_build trelin-scan read_all
 scanner="$build/bin/trelin-scan"
 reader="$build/bin/read_all"
 
-if [[ -d $work && ! -f $work/made-by-scale.sh && -n $(ls -A "$work") ]]; then
-    echo "scale.sh: $work holds other files; choose another --work" >&2
-    exit 2
-fi
-mkdir -p "$work"
-touch "$work/made-by-scale.sh"
+bench_claim_work "$work"
 if ((!keep)); then
     trap 'rm -rf "$work"' EXIT
 fi
@@ -149,16 +141,7 @@ EOF
 # A command's wall time, peak memory in KiB and exit status; what it printed is left in
 # $work/out.txt.
 timed() {
-    local log
-    log=$(mktemp)
-    local start=$EPOCHREALTIME status=0
-    /usr/bin/time -v -o "$log" "$@" >"$work/out.txt" 2>&1 || status=$?
-    local end=$EPOCHREALTIME
-    local kib
-    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    rm -f "$log"
-    printf '%s %s %s\n' "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}')" \
-        "$kib" "$status"
+    bench_timed 3 "$work/out.txt" "$@"
 }
 
 # A scan of a folder with a database, timed; its output goes to stderr when it failed.
@@ -264,11 +247,10 @@ start=$EPOCHREALTIME
 listed=$(find "$work/tree" -type f | wc -l)
 end=$EPOCHREALTIME
 echo "for reference, find TREE -type f | wc -l: $listed files in" \
-    "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}') s"
+    "$(bench_seconds "$start" "$end" 3) s"
 
 echo
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine ""
 echo "tree: $files empty files in $(find "$work/tree" -mindepth 1 -maxdepth 1 -type d | wc -l)" \
     "folders; flat: $files empty files in one folder;"
 echo "chain: 1500 nested folders, one empty file in each"

@@ -6,6 +6,7 @@
 #include "controls/Fonts.h"
 #include "controls/PushButton.h"
 #include "controls/Twips.h"
+#include "session/QuarantineMessages.h"
 #include "view/ReportLines.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ QString outcomeText(int done, const QString& verb, int failed, int skipped) {
     return text + QLatin1Char('.');
 }
 
-// The store's words as a sentence of the status line.
+// The quarantine's words as a sentence of the status line.
 QString sentence(const std::string& words) {
     QString text = displayText(words);
     if (!text.isEmpty()) {
@@ -81,8 +82,7 @@ std::optional<QString> changedSinceListed(response::QuarantineStore& store,
 QString recordProblemsSentence(const response::QuarantineStore& store, QStringList& details) {
     const auto& problems = store.recordProblems();
     for (const auto& problem : problems) {
-        details.append(displayText(store.recordFilePath() + " baris " +
-                                   std::to_string(problem.line) + ": " + problem.reason));
+        details.append(displayText(session::recordLineText(store.recordFilePath(), problem)));
     }
     if (problems.empty()) {
         return {};
@@ -176,7 +176,7 @@ bool QuarantineWindow::fillList(response::QuarantineStore& store) {
     m_entries.clear();
     auto entries = store.entries();
     if (!entries) {
-        showStatus(sentence(store.problem()));
+        showStatus(sentence(session::quarantineProblemText(store.problem())));
         selectionChanged();
         return false;
     }
@@ -239,7 +239,9 @@ void QuarantineWindow::finishAction(response::QuarantineStore& store, const QStr
         const QString problems = recordProblemsSentence(store, all);
         showStatus(outcome + problems, all);
     } else {
-        showStatus(outcome + QLatin1Char(' ') + sentence(store.problem()), details);
+        showStatus(outcome + QLatin1Char(' ') +
+                       sentence(session::quarantineProblemText(store.problem())),
+                   details);
     }
 }
 
@@ -275,8 +277,8 @@ void QuarantineWindow::restorePressed() {
             continue;
         }
         const auto result = store.restore(entry.record.name, folder);
-        ++(result.done ? done : failed);
-        details << displayText(result.message);
+        ++(result.done() ? done : failed);
+        details << displayText(session::quarantineOutcomeText(result));
     }
     finishAction(store, outcomeText(done, QStringLiteral("dipulihkan"), failed, skipped), details);
 }
@@ -305,8 +307,8 @@ void QuarantineWindow::deletePressed() {
             continue;
         }
         const auto result = store.purge(entry.record.name);
-        ++(result.done ? done : failed);
-        details << displayText(result.message);
+        ++(result.done() ? done : failed);
+        details << displayText(session::quarantineOutcomeText(result));
     }
     finishAction(store, outcomeText(done, QStringLiteral("dihapus"), failed, 0), details);
 }

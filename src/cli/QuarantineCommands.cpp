@@ -1,6 +1,7 @@
 #include "cli/QuarantineCommands.h"
 
 #include "cli/ScanRequest.h"
+#include "session/QuarantineMessages.h"
 #include "view/ReportLines.h"
 
 #include <set>
@@ -40,12 +41,12 @@ int runQuarantineRequest(response::QuarantineStore& store, const QuarantineReque
                          const std::function<bool()>& stopRequested) {
     const auto entries = store.entries();
     if (!entries) {
-        writeError(err, store.problem());
+        writeError(err, session::quarantineProblemText(store.problem()));
         return ExitError;
     }
     for (const auto& problem : store.recordProblems()) {
-        writeError(err, store.recordFilePath() + " baris " + std::to_string(problem.line) + ": " +
-                            problem.reason + "; baris itu dibiarkan apa adanya");
+        writeError(err, session::recordLineText(store.recordFilePath(), problem)
+                            .append("; baris itu dibiarkan apa adanya"));
     }
     if (request.kind == QuarantineRequest::Kind::List) {
         for (const auto& entry : *entries) {
@@ -59,9 +60,12 @@ int runQuarantineRequest(response::QuarantineStore& store, const QuarantineReque
         known.insert(entry.record.name);
     }
     bool unknown = false;
+    response::QuarantineOutcome notQuarantined;
+    notQuarantined.kind = response::QuarantineOutcome::Kind::NotQuarantined;
     for (const auto& name : request.names) {
         if (!known.contains(name)) {
-            writeError(err, name + ": tidak ada di karantina");
+            notQuarantined.name = name;
+            writeError(err, session::quarantineOutcomeText(notQuarantined));
             unknown = true;
         }
     }
@@ -86,10 +90,11 @@ int runQuarantineRequest(response::QuarantineStore& store, const QuarantineReque
         const auto result = request.kind == QuarantineRequest::Kind::Restore
                                 ? store.restore(name, request.toFolder)
                                 : store.purge(name);
-        if (result.done) {
-            writeLine(out, view::escapedPath(result.message));
+        const auto words = session::quarantineOutcomeText(result);
+        if (result.done()) {
+            writeLine(out, view::escapedPath(words));
         } else {
-            writeError(err, result.message);
+            writeError(err, words);
             missed = true;
         }
     }

@@ -22,26 +22,13 @@ EarlyExit fail(const std::string& message) {
 std::variant<ScanRequest, QuarantineRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files) {
     const std::string databaseName(signatures::DatabaseFileName);
-    CLI::App app{
-        "Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
-        "signature " +
-            databaseName +
-            " dan signature bawaan.\n\n"
-            "Kode keluar:\n"
-            "  0    pemeriksaan selesai, semua dapat dibaca, tak ada virus\n"
-            "  1    virus ditemukan (dan semua berhasil dihapus atau dipindahkan bila diminta)\n"
-            "  2    kesalahan dan tak ada virus: argumen salah; database atau folder tidak ada,\n"
-            "       tidak dapat dibaca atau rusak; ada file atau folder yang tidak dapat dibaca\n"
-            "  3    virus ditemukan, tetapi sebagian file gagal dihapus atau dipindahkan\n"
-            "  130  dihentikan dengan Ctrl-C sebelum selesai, tak ada virus ditemukan\n"
-            "Bila lebih dari satu berlaku: 3 di atas 1, 1 di atas 130, 130 di atas 2.\n\n"
-            "Byte kendali (0x00-0x1F, 0x7F) pada nama dan path ditulis sebagai \\t, \\r, \\n "
-            "atau \\xHH, dan garis miring terbalik sebagai \\\\.\n\n"
-            "Karantina: --daftar-karantina mencantumkan isinya (nama, path asal, nama virus, "
-            "ukuran, waktu karantina); --pulihkan dan --musnahkan menerima satu nama atau "
-            "lebih. Kode keluar: 0 selesai, 2 argumen salah atau nama tidak dikenal (tidak "
-            "ada yang dikerjakan), 3 sebagian gagal.",
-        ProgramName};
+    CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
+                 "signature " +
+                     databaseName + " dan signature bawaan.",
+                 ProgramName};
+    // The manual page holds the exit codes, the output lines and the quarantine; the help only
+    // lists the options.
+    app.footer("Selengkapnya: man trelin-scan");
     std::string database;
     std::string folder;
     auto* databaseOption =

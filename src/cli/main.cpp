@@ -9,6 +9,7 @@
 #include "platform/ProgramGuard.h"
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
+#include "session/ActionMessages.h"
 #include "session/ScanMessages.h"
 #include "session/ScanSession.h"
 #include "view/ReportLines.h"
@@ -177,18 +178,19 @@ int run(int argc, char** argv) {
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         const std::string status = view.caption(view::Control::Status);
         printLine(status);
-        if (!acted.refusal.empty()) {
-            printError(acted.refusal);
+        if (acted.refusal) {
+            printError(session::refusalText(*acted.refusal));
         }
         for (const auto& failure : acted.failures) {
-            printError(view::escapedPath(failure.path) + ": " + failure.reason);
+            printError(view::escapedPath(failure.path) + ": " +
+                       session::failureText(acted.action, failure));
         }
         if (!reportWritten()) {
             // The files were acted on: what became of them is not lost with stdout.
             printError(status);
             return cli::ExitError;
         }
-        verdict.actionMissed = acted.failed > 0 || acted.stopped || !acted.refusal.empty();
+        verdict.actionMissed = acted.failed > 0 || acted.stopped || acted.refusal.has_value();
     }
     return cli::exitCodeOf(verdict);
 }

@@ -14,24 +14,27 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QShortcutEvent>
 
 namespace trelin::controls {
 namespace {
 
-// The two keys that click, as the button remembers the last key that went down. Every other
-// key is remembered by its Qt code, which is never 13.
-constexpr int EnterKey = 13;
-constexpr int SpaceKey = 32;
-static_assert(Qt::Key_Space == SpaceKey);
-
-int keyCodeOf(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter ? EnterKey : key;
+// The keys that click: Space, and Return or keypad Enter, which count as one key.
+int clickKeyOf(int key) {
+    switch (key) {
+    case Qt::Key_Space:
+        return Qt::Key_Space;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Qt::Key_Return;
+    default:
+        return 0;
+    }
 }
 
 const QColor DisabledCaption(161, 161, 146);
 
-// What screen readers and accessibility tools see of the button.
+// What screen readers and accessibility tools see of the button. Qt's own interface for buttons
+// would press a moment later (an animated click) and read the "&"s by its own rule.
 class AccessibleButton final : public QAccessibleWidget {
 public:
     explicit AccessibleButton(PushButton* button)
@@ -41,11 +44,8 @@ public:
         if (which == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return button()->plainCaption();
         }
-        if (which == QAccessible::Accelerator && !button()->accessKey().isNull()) {
-            return QKeySequence(QKeyCombination(Qt::AltModifier,
-                                                static_cast<Qt::Key>(
-                                                    button()->accessKey().toUpper().unicode())))
-                .toString(QKeySequence::NativeText);
+        if (which == QAccessible::Accelerator && !button()->shortcut().isEmpty()) {
+            return button()->shortcut().toString(QKeySequence::NativeText);
         }
         return QAccessibleWidget::text(which);
     }
@@ -84,58 +84,65 @@ QAccessibleInterface* accessibleButton(const QString& className, QObject* object
 
 PushButton::PushButton(QWidget* parent) : PushButton(QString(), parent) {}
 
-PushButton::PushButton(const QString& caption, QWidget* parent)
-    : QWidget(parent), m_caption(caption) {
-    setFocusPolicy(Qt::StrongFocus);
-    // Moves with no button held let hover start again when the button is enabled, or a press
-    // released, under a pointer that has not left it.
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    updateAccessKey();
+PushButton::PushButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
+    // Before the caption is set: its change already asks for the button's interface.
     static const bool accessible = [] {
         QAccessible::installFactory(accessibleButton);
         return true;
     }();
     Q_UNUSED(accessible);
+    setFocusPolicy(Qt::StrongFocus);
+    // Moves with no button held let hover start again when the button is enabled, or a press
+    // released, under a pointer that has not left it.
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Connected first, so the face is at rest before any window hears of the click, even one
+    // that opens a dialog of its own.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        m_lastPressLeft = true;
+        drawButton(false);
+    });
+    setCaption(caption);
 }
 
 void PushButton::setCaption(const QString& caption) {
-    m_caption = caption;
-    drawButton(0);
-    updateAccessKey();
-    QAccessibleEvent renamed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&renamed);
+    setText(caption);
+    // Qt's own mnemonic rule differs from accessKeyOf for some captions; the caption's key wins.
+    const QChar key = accessKeyOf(caption);
+    setShortcut(key.isNull()
+                    ? QKeySequence()
+                    : QKeySequence(QKeyCombination(Qt::AltModifier,
+                                                   static_cast<Qt::Key>(key.toUpper().unicode()))));
+    drawButton(false);
+}
+
+QChar PushButton::accessKey() const {
+    return accessKeyOf(caption());
 }
 
 QString PushButton::plainCaption() const {
+    const QString caption = this->caption();
     QString plain;
-    plain.reserve(m_caption.size());
-    for (qsizetype i = 0; i < m_caption.size(); ++i) {
-        if (m_caption[i] == QLatin1Char('&') && i + 1 < m_caption.size()) {
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
             ++i;
         }
-        plain.append(m_caption[i]);
+        plain.append(caption[i]);
     }
     return plain;
 }
 
-void PushButton::click() {
-    if (isEnabled()) {
-        m_LastPress = LeftPress;
-        clickSteps();
-    }
-}
-
 void PushButton::setTextColor(const QColor& colour) {
     m_textColor = colour;
-    drawButton(0);
+    drawButton(false);
 }
 
 void PushButton::setHoverTextColor(const QColor& colour) {
     m_hoverTextColor = colour;
 }
 
-void PushButton::drawButton(int pressRequest) {
+void PushButton::drawButton(bool pressRequest) {
     // Nothing is drawn before the first show; showEvent draws at the final size.
     if (!isVisible() || width() <= 0 || height() <= 0) {
         return;
@@ -148,20 +155,20 @@ void PushButton::drawButton(int pressRequest) {
     const bool ownEnabled = !testAttribute(Qt::WA_ForceDisabled);
     if (!ownEnabled) {
         DrawDisabledFace(m_surface);
-    } else if (pressRequest == 1 && m_LastPress == LeftPress) {
+    } else if (pressRequest && m_lastPressLeft) {
         DrawPressedFace(m_surface, background);
         DrawFrame(m_surface);
     } else {
         DrawNormalFace(m_surface, background);
         if (m_hoverOn) {
             DrawHoverHighlight(m_surface);
-        } else if (m_hasFocus) {
+        } else if (hasFocus()) {
             DrawFocusHighlight(m_surface);
         }
         DrawFrame(m_surface);
     }
     const QColor& text = !ownEnabled ? DisabledCaption : m_hoverOn ? m_hoverTextColor : m_textColor;
-    DrawCaption(m_surface, m_caption, font(), text);
+    DrawCaption(m_surface, caption(), font(), text);
     applyWindowShape();
 }
 
@@ -179,25 +186,17 @@ void PushButton::applyWindowShape() {
     update();
 }
 
-void PushButton::updateAccessKey() {
-    if (m_shortcutId != 0) {
-        releaseShortcut(m_shortcutId);
-        m_shortcutId = 0;
-    }
-    m_accessKey = accessKeyOf(m_caption);
-    if (!m_accessKey.isNull()) {
-        const auto key = static_cast<Qt::Key>(m_accessKey.toUpper().unicode());
-        m_shortcutId = grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)));
-    }
-}
-
 bool PushButton::event(QEvent* event) {
-    if (event->type() == QEvent::Shortcut &&
-        static_cast<QShortcutEvent*>(event)->shortcutId() == m_shortcutId && m_shortcutId != 0) {
+    // The access key clicks at once, as any other click; Qt's would animate a click first.
+    if (event->type() == QEvent::Shortcut) {
         click();
         return true;
     }
-    return QWidget::event(event);
+    return QAbstractButton::event(event);
+}
+
+bool PushButton::hitButton(const QPoint& pos) const {
+    return rect().contains(pos) && (mask().isEmpty() || mask().contains(pos));
 }
 
 void PushButton::paintEvent(QPaintEvent*) {
@@ -209,7 +208,7 @@ void PushButton::paintEvent(QPaintEvent*) {
 }
 
 void PushButton::resizeEvent(QResizeEvent*) {
-    drawButton(0);
+    drawButton(false);
 }
 
 void PushButton::showEvent(QShowEvent*) {
@@ -218,33 +217,33 @@ void PushButton::showEvent(QShowEvent*) {
         endHover();
         return;
     }
-    drawButton(0);
+    drawButton(false);
 }
 
 void PushButton::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    QAbstractButton::hideEvent(event);
     // A window that hides under the pointer brings its buttons no leave: whatever the pointer
     // does meanwhile, the button comes back without the hover glow and with no press pending.
-    m_clickArmed = false;
+    setDown(false);
     pointerOff();
 }
 
 void PushButton::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
     switch (event->type()) {
     case QEvent::EnabledChange:
-        m_clickArmed = false;
-        m_MoveLatch = 0;
+        // QAbstractButton has let go of a press already.
+        m_pointerOver = false;
         // A button that stops taking input is no longer under the pointer as far as hover goes.
         if (!isEnabled() && m_hoverOn) {
             endHover();
         } else {
-            drawButton(0);
+            drawButton(false);
         }
         break;
     case QEvent::FontChange:
     case QEvent::PaletteChange:
-        drawButton(0);
+        drawButton(false);
         break;
     default:
         break;
@@ -252,7 +251,7 @@ void PushButton::changeEvent(QEvent* event) {
 }
 
 void PushButton::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     // A press held while entering belongs to another widget; its release brings a new enter.
     if (isEnabled() && QGuiApplication::mouseButtons() == Qt::NoButton) {
         pointerOver(Qt::NoButton);
@@ -260,76 +259,64 @@ void PushButton::enterEvent(QEnterEvent* event) {
 }
 
 void PushButton::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     pointerOff();
 }
 
-bool PushButton::isPointOver(QPoint point) const {
-    return rect().contains(point) && (mask().isEmpty() || mask().contains(point));
-}
-
 void PushButton::pointerOver(Qt::MouseButtons buttons) {
-    if (m_MoveLatch == 1) {
+    if (m_pointerOver) {
         return;
     }
-    m_MoveLatch = 1;
+    m_pointerOver = true;
     if (buttons == Qt::NoButton) {
         if (!m_hoverOn) {
             m_hoverOn = true;
-            drawButton(0);
+            drawButton(false);
             emit pointerEntered();
         }
         return;
     }
-    // A left press dragged back over the button shows the pressed face again.
+    // A left press dragged back over the button shows the pressed face again, its caption in
+    // the hover colour.
     const bool hover = m_hoverOn;
     m_hoverOn = true;
-    drawButton(1);
+    drawButton(true);
     m_hoverOn = hover;
 }
 
 void PushButton::pointerOff() {
-    const bool wasOver = m_MoveLatch == 1;
-    m_MoveLatch = 0;
+    const bool wasOver = m_pointerOver;
+    m_pointerOver = false;
     if (m_hoverOn) {
         endHover();
     } else if (wasOver) {
-        drawButton(0);
+        drawButton(false);
     }
 }
 
 void PushButton::endHover() {
     m_hoverOn = false;
-    m_MoveLatch = 0;
-    drawButton(0);
+    m_pointerOver = false;
+    drawButton(false);
     emit pointerLeft();
-}
-
-void PushButton::press(int button) {
-    m_LastPress = button;
-    update();
-    if (button != RightPress) {
-        drawButton(1);
-    }
-}
-
-void PushButton::clickSteps() {
-    drawButton(0);
-    update();
-    emit clicked();
 }
 
 void PushButton::mousePressEvent(QMouseEvent* event) {
     switch (event->button()) {
     case Qt::LeftButton:
-        m_clickArmed = true;
-        press(LeftPress);
+        m_lastPressLeft = true;
+        m_doubleClickPress = false;
+        drawButton(true);
+        QAbstractButton::mousePressEvent(event);
+        break;
+    // Neither presses the button, but each is the last press from now on; a middle press also
+    // redraws the face at rest.
+    case Qt::MiddleButton:
+        m_lastPressLeft = false;
+        drawButton(false);
         break;
     case Qt::RightButton:
-        press(RightPress);
-        break;
-    case Qt::MiddleButton:
-        press(MiddlePress);
+        m_lastPressLeft = false;
         break;
     default:
         event->ignore();
@@ -338,50 +325,51 @@ void PushButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void PushButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        mousePressEvent(event);
-        return;
-    }
-    // The second press of a quick pair looks and grabs like a press but never arms a Click.
-    if (m_LastPress == LeftPress) {
-        press(LeftPress);
-    }
+    mousePressEvent(event);
+    m_doubleClickPress = event->button() == Qt::LeftButton;
 }
 
 void PushButton::mouseReleaseEvent(QMouseEvent* event) {
-    const bool left = event->button() == Qt::LeftButton;
-    const bool click = left && m_clickArmed && isPointOver(event->position().toPoint());
-    if (left) {
-        m_clickArmed = false;
+    if (event->button() == Qt::LeftButton && m_doubleClickPress) {
+        m_doubleClickPress = false;
+        // Up without a click: Qt clicks only a button that is down.
+        setDown(false);
     }
-    drawButton(0);
-    update();
-    m_MoveLatch = 0;
-    if (click && m_LastPress == LeftPress) {
-        clickSteps();
-    }
+    drawButton(false);
+    m_pointerOver = false;
+    QAbstractButton::mouseReleaseEvent(event);
+    // The button has used it, whatever Qt made of it: the window behind never sees it.
+    event->accept();
 }
 
 void PushButton::mouseMoveEvent(QMouseEvent* event) {
     const Qt::MouseButtons buttons = event->buttons();
-    if (buttons != Qt::NoButton && buttons != Qt::LeftButton) {
-        return;
+    if (buttons == Qt::NoButton || buttons == Qt::LeftButton) {
+        if (hitButton(event->position().toPoint())) {
+            pointerOver(buttons);
+        } else {
+            pointerOff();
+        }
     }
-    if (isPointOver(event->position().toPoint())) {
-        pointerOver(buttons);
-    } else {
-        pointerOff();
-    }
+    // Qt keeps the button down exactly while a left press is held over it.
+    QAbstractButton::mouseMoveEvent(event);
+    event->accept();
 }
 
 void PushButton::keyPressEvent(QKeyEvent* event) {
-    m_LastKeyCode = keyCodeOf(event->key());
+    const int clickKey = clickKeyOf(event->key());
+    if (clickKey != 0) {
+        m_clickKey = clickKey;
+        setDown(true);
+        drawButton(true);
+        return;
+    }
+    // Another key takes the click away from a click key held down; the face stays as it is.
+    if (m_clickKey != 0) {
+        m_clickKey = 0;
+        setDown(false);
+    }
     switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        drawButton(1);
-        break;
     // The arrows walk the window's tab order, which lets a row of buttons be used like a menu.
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -391,6 +379,7 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
         focusPreviousChild();
         break;
+    // Not QAbstractButton's: it would press on Select and let Escape cancel a mouse press.
     default:
         QWidget::keyPressEvent(event);
         break;
@@ -402,26 +391,25 @@ void PushButton::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) {
         return;
     }
-    const int code = keyCodeOf(event->key());
-    if ((code == EnterKey || code == SpaceKey) && code == m_LastKeyCode) {
-        m_LastPress = LeftPress;
-        clickSteps();
+    const int clickKey = clickKeyOf(event->key());
+    if (clickKey != 0 && clickKey == m_clickKey) {
+        m_clickKey = 0;
+        click();
         return;
     }
+    // Not QAbstractButton's: it would click on a Space that is not the key that went down.
     QWidget::keyReleaseEvent(event);
 }
 
 void PushButton::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    m_hasFocus = true;
-    drawButton(1);
+    QAbstractButton::focusInEvent(event);
+    drawButton(true);
     emit focusGained();
 }
 
 void PushButton::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    m_hasFocus = false;
-    drawButton(0);
+    QAbstractButton::focusOutEvent(event);
+    drawButton(false);
 }
 
 } // namespace trelin::controls

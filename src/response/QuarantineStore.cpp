@@ -4,7 +4,6 @@
 #include "platform/StepProbe.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
-#include "view/ReportLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +30,6 @@ std::string folderOf(std::string_view path) {
     const auto name = platform::lastComponent(path);
     return std::string(
         platform::withoutTrailingSeparators(path.substr(0, path.size() - name.size())));
-}
-
-std::string quoted(std::string_view path) {
-    std::string text(1, '\'');
-    text.append(path).push_back('\'');
-    return text;
 }
 
 // A name the quarantine may hold a file under: one entry of its own folder, ending in "_vir",
@@ -125,8 +118,9 @@ struct QuarantineStore::Records {
             if (line.text.find_first_not_of('\r') == std::string::npos) {
                 continue; // a blank line says nothing
             }
-            if (auto reason = problemOf(line)) {
-                problems.push_back({line.number, std::move(*reason)});
+            if (auto problem = problemOf(line)) {
+                problem->line = line.number;
+                problems.push_back(std::move(*problem));
             } else {
                 usable.emplace(line.record->name, index);
             }
@@ -134,23 +128,23 @@ struct QuarantineStore::Records {
     }
 
 private:
-    // Why no action may use the line; nothing when one may.
-    std::optional<std::string> problemOf(const RecordLine& line) const {
+    // Why no action may use the line (its number left to the caller); nothing when one may.
+    std::optional<RecordLineProblem> problemOf(const RecordLine& line) const {
+        using Kind = RecordLineProblem::Kind;
         if (!line.record) {
-            return "tidak dapat dibaca";
+            return RecordLineProblem{0, Kind::Unreadable, {}, 0};
         }
         const auto& record = *line.record;
         if (!isQuarantinedName(record.name)) {
-            return "nama " + quoted(view::escapedText(record.name)) + " bukan file karantina";
+            return RecordLineProblem{0, Kind::NotQuarantineName, record.name, 0};
         }
         if (!platform::isAbsolutePath(record.originalPath) ||
             !platform::isEntryName(platform::lastComponent(record.originalPath))) {
-            return "asal " + quoted(view::escapedText(record.originalPath)) +
-                   " bukan jalur lengkap sebuah file";
+            return RecordLineProblem{0, Kind::OriginNotFullPath, record.originalPath, 0};
         }
         if (const auto first = usable.find(record.name); first != usable.end()) {
-            return "nama " + quoted(view::escapedText(record.name)) + " sudah dicatat di baris " +
-                   std::to_string(file.lines()[first->second].number);
+            return RecordLineProblem{0, Kind::NameRecordedTwice, record.name,
+                                     file.lines()[first->second].number};
         }
         return std::nullopt;
     }
@@ -170,6 +164,7 @@ platform::OwnFolderProblem QuarantineStore::open() {
     if (m_open) {
         return platform::OwnFolderProblem::None;
     }
+    m_problem = {};
     auto opening = m_files.openOwnFolder(m_folder, QuarantineFolderMode);
     if (opening.problem == platform::OwnFolderProblem::None) {
         m_open = std::move(opening.folder);
@@ -185,10 +180,16 @@ bool QuarantineStore::ensureOpen() {
     if (open() == platform::OwnFolderProblem::None) {
         return true;
     }
-    if (m_problem.empty()) {
-        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dibuka";
+    // A record file it cannot keep is named already; otherwise the folder itself is the problem.
+    if (m_problem.kind == QuarantineProblem::Kind::None) {
+        fail(QuarantineProblem::Kind::FolderNotOpened);
     }
     return false;
+}
+
+void QuarantineStore::fail(QuarantineProblem::Kind kind) {
+    m_problem = {kind,
+                 kind == QuarantineProblem::Kind::RecordsUnreadable ? recordFilePath() : m_folder};
 }
 
 QuarantineStore::Records* QuarantineStore::readRecords() {
@@ -206,7 +207,7 @@ QuarantineStore::Records* QuarantineStore::readRecords() {
         auto file = text ? RecordFile::parse(*text) : std::nullopt;
         if (!file) {
             // Not ours to overwrite: what it holds may be someone's only trace of a file.
-            m_problem = "catatan karantina " + quoted(recordFilePath()) + " tidak dapat dibaca";
+            fail(QuarantineProblem::Kind::RecordsUnreadable);
             return nullptr;
         }
         m_records = std::make_unique<Records>(std::move(*file));
@@ -256,7 +257,7 @@ std::optional<platform::PathInfo> QuarantineStore::quarantinedFile(const std::st
 }
 
 std::optional<std::vector<QuarantineEntry>> QuarantineStore::entries() {
-    m_problem.clear();
+    m_problem = {};
     m_lineProblems.clear();
     if (!m_open && !m_files.pathInfo(m_folder)) {
         return std::vector<QuarantineEntry>{}; // no quarantine yet: nothing to make for a look
@@ -268,7 +269,7 @@ std::optional<std::vector<QuarantineEntry>> QuarantineStore::entries() {
     // dropped after it has left, so every file listed here has its record in what is read next.
     const auto listed = m_open->list();
     if (!listed) {
-        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dibaca";
+        fail(QuarantineProblem::Kind::FolderNotListed);
         return std::nullopt;
     }
     const auto* records = readRecords();
@@ -317,7 +318,7 @@ std::optional<QuarantineStore::Change> QuarantineStore::beginChange() {
     }
     auto lock = m_open->lock(std::string(LockFileName));
     if (!lock) {
-        m_problem = "folder karantina " + quoted(m_folder) + " tidak dapat dikunci";
+        fail(QuarantineProblem::Kind::FolderNotLocked);
         return std::nullopt;
     }
     auto* records = readRecords();
@@ -382,18 +383,20 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     return platform::Change::Failed;
 }
 
-QuarantineResult QuarantineStore::restore(const std::string& name,
-                                          const std::optional<std::string>& intoFolder) {
-    QuarantineResult result{name, false, {}};
+QuarantineOutcome QuarantineStore::restore(const std::string& name,
+                                           const std::optional<std::string>& intoFolder) {
+    using Kind = QuarantineOutcome::Kind;
+    QuarantineOutcome result;
+    result.name = name;
     auto change = beginChange();
     if (!change) {
-        result.message = m_problem;
+        result.problem = m_problem;
         return result;
     }
     auto* records = change->records;
     const auto file = quarantinedFile(name);
     if (!file) {
-        result.message = name + ": tidak ada di karantina";
+        result.kind = Kind::NotQuarantined;
         return result;
     }
     const QuarantineRecord* record = records->find(name);
@@ -406,20 +409,21 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
     } else if (record) {
         target = record->originalPath;
     } else {
-        result.message = name + ": asal tidak diketahui; sebutkan folder tujuannya";
+        result.kind = Kind::OriginUnknown;
         return result;
     }
+    result.target = target;
 
-    std::string made;
     const std::string folder = folderOf(target);
     if (!m_files.pathInfo(folder)) {
         const auto folders = m_files.makeFolders(folder, QuarantineFolderMode);
         if (!folders) {
-            result.message = name + ": folder " + quoted(folder) + " tidak dapat dibuat";
+            result.kind = Kind::FolderNotMade;
+            result.folder = folder;
             return result;
         }
         if (!folders->empty()) {
-            made = folders->front();
+            result.folder = folders->front();
         }
     }
 
@@ -451,9 +455,8 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
         }
     }
     if (outcome != platform::Change::Done) {
-        result.message = name + (outcome == platform::Change::Changed
-                                     ? std::string(": berubah sejak didaftar; tidak dipulihkan")
-                                     : ": tidak dapat dipulihkan ke " + quoted(target));
+        result.kind = outcome == platform::Change::Changed ? Kind::Changed : Kind::NotRestored;
+        result.folder.clear(); // only a restore that happened tells of the folders it made
         return result;
     }
     platform::passStep("restore:moved");
@@ -462,41 +465,36 @@ QuarantineResult QuarantineStore::restore(const std::string& name,
     records->drop(name);
     dropGone(*records);
     saveRecords();
-    result.done = true;
-    result.message = name + ": dipulihkan ke " + quoted(destination);
-    if (destination != target) {
-        result.message += " (" + quoted(target) + " sudah terpakai)";
-    }
-    if (!made.empty()) {
-        result.message += "; folder " + quoted(made) + " dibuat ulang";
-    }
+    result.kind = destination == target ? Kind::Restored : Kind::RestoredBeside;
+    result.destination = std::move(destination);
     return result;
 }
 
-QuarantineResult QuarantineStore::purge(const std::string& name) {
-    QuarantineResult result{name, false, {}};
+QuarantineOutcome QuarantineStore::purge(const std::string& name) {
+    using Kind = QuarantineOutcome::Kind;
+    QuarantineOutcome result;
+    result.name = name;
     auto change = beginChange();
     if (!change) {
-        result.message = m_problem;
+        result.problem = m_problem;
         return result;
     }
     auto* records = change->records;
     const auto file = quarantinedFile(name);
     if (!file) {
-        result.message = name + ": tidak ada di karantina";
+        result.kind = Kind::NotQuarantined;
         return result;
     }
     const auto outcome = m_open->remove(name, file->stamp);
     if (outcome != platform::Change::Done && outcome != platform::Change::Missing) {
-        result.message = name + ": tidak dapat dihapus";
+        result.kind = Kind::NotPurged;
         return result;
     }
     platform::passStep("purge:removed");
     records->drop(name);
     dropGone(*records);
     saveRecords();
-    result.done = true;
-    result.message = name + ": dihapus dari karantina";
+    result.kind = Kind::Purged;
     return result;
 }
 

@@ -27,17 +27,62 @@ struct QuarantineEntry {
     platform::FileStamp stamp; // the file in the quarantine as it was listed
 };
 
+// Why a call of the store failed as a whole.
+struct QuarantineProblem {
+    enum class Kind : std::uint8_t {
+        None,
+        FolderNotOpened,   // the folder cannot be made or opened as the user's own
+        FolderNotListed,   // its entries cannot be listed
+        FolderNotLocked,   // its lock cannot be taken
+        RecordsUnreadable, // the record file cannot be read, or is none this program may rewrite
+    };
+    Kind kind = Kind::None;
+    std::string path; // the folder; the record file for RecordsUnreadable
+
+    friend bool operator==(const QuarantineProblem&, const QuarantineProblem&) = default;
+};
+
 // What became of one quarantined file that was to be restored or deleted.
-struct QuarantineResult {
-    std::string name;
-    bool done = false;
-    std::string message; // in words for the user, naming the file
+struct QuarantineOutcome {
+    enum class Kind : std::uint8_t {
+        Restored,       // at `target`
+        RestoredBeside, // `target` was taken: at `destination`, beside it
+        Purged,         // deleted for good (or already gone when the delete came)
+        Unavailable,    // the quarantine cannot be changed; `problem` says why
+        NotQuarantined, // no quarantined file has the name
+        OriginUnknown,  // no record says where it came from, and no folder was given
+        FolderNotMade,  // the folder `folder` of its target is missing and cannot be made
+        Changed,        // it changed since it was listed: it stays in the quarantine
+        NotRestored,    // the move to `target` failed: it stays in the quarantine
+        NotPurged,      // it cannot be deleted: it stays in the quarantine
+    };
+    Kind kind = Kind::Unavailable;
+    std::string name;          // its name in the quarantine
+    std::string target;        // where a restore was to put it
+    std::string destination;   // Restored, RestoredBeside: where it is now
+    std::string folder;        // FolderNotMade: the folder; a restore: the first one made again
+    QuarantineProblem problem; // Unavailable
+
+    bool done() const {
+        return kind == Kind::Restored || kind == Kind::RestoredBeside || kind == Kind::Purged;
+    }
+    friend bool operator==(const QuarantineOutcome&, const QuarantineOutcome&) = default;
 };
 
 // A line of the record file that no action uses: it stays as it is, and the user is told.
 struct RecordLineProblem {
+    enum class Kind : std::uint8_t {
+        Unreadable,        // no record this program can read
+        NotQuarantineName, // the name it records, `text`, is no quarantined file's
+        OriginNotFullPath, // the origin it records, `text`, is not the full path of a file
+        NameRecordedTwice, // its name, `text`, has a record on line `firstLine` already
+    };
     std::size_t line = 0; // its number in the file (the header is 1)
-    std::string reason;   // in words for the user
+    Kind kind = Kind::Unreadable;
+    std::string text;          // the recorded bytes the problem is with
+    std::size_t firstLine = 0; // NameRecordedTwice
+
+    friend bool operator==(const RecordLineProblem&, const RecordLineProblem&) = default;
 };
 
 // The quarantine folder and its record file. Every file it takes gets a record before it is
@@ -60,15 +105,16 @@ public:
     QuarantineStore& operator=(const QuarantineStore&) = delete;
 
     // Opens the folder, making it when missing, and checks that its record file is one this
-    // program can keep; what keeps it from serving, or None.
+    // program can keep; what keeps it from serving, or None. Unusable for a record file it
+    // cannot keep, which problem() then names.
     platform::OwnFolderProblem open();
     const std::string& folder() const { return m_folder; }
 
     // The quarantined files, sorted by name; empty when there is no quarantine folder yet.
     // Nothing when the folder cannot be opened or its record file cannot be read.
     std::optional<std::vector<QuarantineEntry>> entries();
-    // Why the last call failed as a whole, in words for the user.
-    const std::string& problem() const { return m_problem; }
+    // Why the last call failed as a whole.
+    const QuarantineProblem& problem() const { return m_problem; }
     // The lines of the record file that the last call found unusable (unreadable, a name that
     // is no quarantined file's, an original path that is not a full path, a name recorded
     // twice). A file whose record is such a line is listed with an unknown origin.
@@ -86,10 +132,10 @@ public:
     // they are gone. With `intoFolder`, it goes into that folder instead, under its original
     // name (a file of unknown origin under its name without "_vir"); a file of unknown origin
     // stays without one.
-    QuarantineResult restore(const std::string& name,
-                             const std::optional<std::string>& intoFolder = {});
+    QuarantineOutcome restore(const std::string& name,
+                              const std::optional<std::string>& intoFolder = {});
     // Deletes a quarantined file for good.
-    QuarantineResult purge(const std::string& name);
+    QuarantineOutcome purge(const std::string& name);
 
 private:
     struct Records;
@@ -100,7 +146,10 @@ private:
         Records* records = nullptr;
     };
 
+    // Opens the folder and reads its records when not open yet; false, with m_problem, when that
+    // cannot be done.
     bool ensureOpen();
+    void fail(QuarantineProblem::Kind kind);
     // Opens the folder, takes its lock and reads the records; nothing, with m_problem, when any
     // of it cannot be done.
     std::optional<Change> beginChange();
@@ -120,7 +169,7 @@ private:
     platform::FileSystem& m_files;
     std::string m_folder; // without a trailing separator
     std::unique_ptr<platform::OwnFolder> m_open;
-    std::string m_problem;
+    QuarantineProblem m_problem;
     std::vector<RecordLineProblem> m_lineProblems;
     std::unique_ptr<Records> m_records;
     std::string m_recordsText; // the record file's text they were read from or written as

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,26 +19,45 @@ enum class Action : std::uint8_t { Delete, Quarantine };
 // A listed file an action left where it was, and why.
 struct ActionFailure {
     std::string path;
-    std::string reason;
+    // Changed: it is no longer the file the scan examined; otherwise (Exists, Failed) the
+    // delete or the move could not be done.
+    platform::Change outcome = platform::Change::Failed;
+
+    friend bool operator==(const ActionFailure&, const ActionFailure&) = default;
+};
+
+// Why a quarantine moved nothing at all: its folder cannot serve (`problem`), or the folder
+// opened but its record file is none the program may keep (`store`, otherwise None).
+struct QuarantineRefusal {
+    platform::OwnFolderProblem problem = platform::OwnFolderProblem::None;
+    std::string folder; // the quarantine folder, without a trailing separator
+    QuarantineProblem store;
+
+    friend bool operator==(const QuarantineRefusal&, const QuarantineRefusal&) = default;
 };
 
 // What an action did with the listed files.
 struct ActionReport {
-    std::size_t handled = 0; // rows that left the list: deleted, moved, or already gone
-    std::size_t gone = 0;    // of those, the files that were gone before the action came
-    std::size_t failed = 0;  // still in place, still listed
-    std::vector<ActionFailure> failures; // one for each failed file
-    std::string refusal;                 // why nothing was tried at all ("" when the action ran)
-    bool stopped = false;                // asked to stop before every row was done
+    Action action = Action::Delete;
+    std::string quarantineFolder; // where a quarantine moves files, without a trailing separator
+    std::size_t listed = 0;       // rows listed when it began
+    std::size_t handled = 0;      // rows that left the list: deleted, moved, or already gone
+    std::size_t gone = 0;         // of those, the files that were gone before the action came
+    std::size_t failed = 0;       // still in place, still listed
+    std::vector<ActionFailure> failures;      // one for each failed file
+    std::optional<QuarantineRefusal> refusal; // why nothing was tried at all
+    bool stopped = false;                     // asked to stop before every row was done
+    std::size_t untried = 0; // after a stop: the rows still listed that it never came to
 };
 
 // Deletes every listed file, or moves it into the quarantine folder under its own name
 // followed by "_vir" (a free "name.N_vir" when that is taken) with a record of where it came
-// from (QuarantineStore), from the last row to the first.
+// from (QuarantineStore), from the last row to the first. The caller words the report for the
+// status line (session/ActionMessages).
 // Only a file that is still the one the scan examined is touched: its row holds the file's
 // stamp, checked on the very entry that is removed or moved. Before a file is touched, the
 // programs running it are stopped. A row leaves the list when its file was handled or was
-// already gone; the status reports how many were handled, how many were already gone and how
+// already gone; the report counts how many were handled, how many were already gone and how
 // many failed, and the found count shows how many are still listed. Every action uses the exact
 // path the walk found. The quarantine folder must be the user's own real folder, or nothing is
 // moved.
@@ -53,8 +73,6 @@ public:
 
 private:
     platform::Change act(Action action, const view::DetectionRow& row, QuarantineStore* quarantine);
-    std::string refusalText(platform::OwnFolderProblem problem, const std::string& why) const;
-    std::string reportText(Action action, const ActionReport& report) const;
 
     view::AntivirusView& m_view;
     platform::FileSystem& m_files;

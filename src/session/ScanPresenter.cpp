@@ -2,6 +2,7 @@
 
 #include "engine/StatusText.h"
 #include "platform/Paths.h"
+#include "session/ActionMessages.h"
 #include "session/ScanMessages.h"
 #include "view/Captions.h"
 #include "view/Percentage.h"
@@ -98,6 +99,10 @@ void ScanPresenter::finished(const engine::ScanSummary& summary) {
 
 void ScanPresenter::stopRequested() {
     m_view.setCaption(Control::ScanButton, view::ScanCaption);
+}
+
+void ScanPresenter::acted(const response::ActionReport& report) {
+    m_view.setCaption(Control::Status, actionStatusText(report));
 }
 
 void ScanPresenter::timer1Tick() {

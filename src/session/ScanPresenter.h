@@ -2,6 +2,7 @@
 
 #include "engine/ElapsedClock.h"
 #include "engine/ScanEngine.h"
+#include "response/ResultListActions.h"
 #include "view/AntivirusView.h"
 
 #include <chrono>
@@ -27,6 +28,9 @@ public:
 
     // Stop was asked for: the Scan button reads "Scan" again at once, while the scan unwinds.
     void stopRequested();
+
+    // Hapus or Karantina went over the list: the status line says what it did.
+    void acted(const response::ActionReport& report);
 
     // The elapsed clock's timer: the elapsed time of the scan, in whole seconds of a steady clock.
     void timer1Tick();

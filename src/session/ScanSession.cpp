@@ -26,6 +26,13 @@ void ScanSession::requestStop() {
     }
 }
 
+response::ActionReport ScanSession::act(response::Action action,
+                                        const std::function<bool()>& stopRequested) {
+    auto report = m_actions.apply(action, stopRequested);
+    m_presenter.acted(report);
+    return report;
+}
+
 signatures::DatabaseProblem ScanSession::checkDatabase() {
     return m_location.judge(m_files, m_database);
 }

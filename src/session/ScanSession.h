@@ -60,11 +60,10 @@ public:
     // What the last scan came to.
     const engine::ScanSummary& lastScan() const { return m_lastScan; }
 
-    // Deletes or quarantines every listed file, until `stopRequested` says otherwise.
+    // Deletes or quarantines every listed file, until `stopRequested` says otherwise, and says
+    // in the status line what became of them.
     response::ActionReport act(response::Action action,
-                               const std::function<bool()>& stopRequested = {}) {
-        return m_actions.apply(action, stopRequested);
-    }
+                               const std::function<bool()>& stopRequested = {});
 
     const std::string& quarantineFolder() const { return m_actions.quarantineFolder(); }
     engine::ScanEngine& engine() { return m_engine; }

@@ -14,32 +14,6 @@ std::string eicar() {
     return Eicar;
 }
 
-std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& prompt) {
-    folderPrompts << prompt;
-    return folder;
-}
-
-QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, QMessageBox::Icon icon,
-                                                     const QString& title, const QString& text,
-                                                     QMessageBox::StandardButtons buttons) {
-    messages.push_back({icon, title, text, buttons});
-    if (whileMessage) {
-        whileMessage();
-    }
-    if (!answers.empty()) {
-        const auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
-}
-
-std::optional<QString> ScriptedDialogs::chooseOpenFile(QWidget*, const QString& title,
-                                                       const QString&, const QString&) {
-    openFileTitles << title;
-    return openFile;
-}
-
 AppHarness::AppHarness() : files(std::make_unique<platform::NativeFileSystem>()) {
     writeDatabase("6851CF3C:EICAR-Test-File\r\n1DD02BDB:EICAR-Test-File\r\n"
                   "6C8A4B23:EICAR-Test-File\r\nSelesai:Selesai\r\n");

@@ -1,64 +1,20 @@
 #pragma once
 
 #include "app/Antivirus.h"
-#include "controls/UserDialogs.h"
 #include "platform/NativeServices.h"
-#include "platform/Shell.h"
 #include "platform/System.h"
 #include "support/QStringPrinting.h"
+#include "support/RecordingShell.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <QMessageBox>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace trelin::testing {
-
-// Dialogs answered by the test: a folder chosen in advance and message boxes answered from a
-// queue (OK or the first button when the queue is empty). Everything asked is recorded.
-class ScriptedDialogs : public controls::UserDialogs {
-public:
-    struct Message {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-        QMessageBox::StandardButtons buttons;
-    };
-
-    std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override;
-    QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
-                                        const QString& title, const QString& text,
-                                        QMessageBox::StandardButtons buttons) override;
-    std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
-                                          const QString& filter, const QString& folder) override;
-
-    std::optional<QString> folder;
-    std::optional<QString> openFile; // the answer of the open-file dialog
-    QStringList openFileTitles;
-    QStringList folderPrompts;
-    std::vector<Message> messages;
-    std::deque<QMessageBox::StandardButton> answers;
-    std::function<void()> whileMessage; // what happens on screen while a message box is up
-};
-
-// A desktop that notes what the program asks it to open or run, and opens nothing.
-class RecordingShell : public platform::Shell {
-public:
-    bool openAddress(const std::string& address) override {
-        addresses.push_back(address);
-        return true;
-    }
-    bool runScript(const std::string& path) override {
-        scripts.push_back(path);
-        return true;
-    }
-    std::vector<std::string> addresses;
-    std::vector<std::string> scripts;
-};
 
 class FixedClock : public platform::Clock {
 public:

@@ -12,6 +12,7 @@
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
 #include "support/RecordingView.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QLocale>
 #include <QTest>
 #include <QWindow>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,45 +36,7 @@ namespace trelin::auxwindows {
 namespace {
 
 using controls::PushButton;
-
-// The open-file dialog answered from a queue (empty: cancelled); any other dialog is a fault,
-// since this window shows none.
-class AnsweringDialogs final : public controls::UserDialogs {
-public:
-    std::optional<QString> chooseFolder(QWidget*, const QString&) override {
-        ADD_FAILURE() << "the folder dialog was asked for";
-        return std::nullopt;
-    }
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&,
-                                        const QString& text,
-                                        QMessageBox::StandardButtons) override {
-        ADD_FAILURE() << "a message box was shown: " << text.toStdString();
-        return QMessageBox::Ok;
-    }
-    std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
-                                          const QString& filter, const QString& folder) override {
-        asked.push_back({owner, title, filter, folder});
-        if (whileOpen) {
-            whileOpen();
-        }
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-
-    struct Request {
-        QWidget* owner;
-        QString title;
-        QString filter;
-        QString folder;
-    };
-    std::deque<std::optional<QString>> answers;
-    std::vector<Request> asked;
-    std::function<void()> whileOpen; // what happens on screen while the dialog is open
-};
+using trelin::testing::ScriptedDialogs;
 
 // An open file that notes the largest piece any read asks it for.
 class MeasuredInput final : public platform::InputFile {
@@ -175,7 +137,7 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
     void browse(const std::string& path) {
-        dialogs.answers.push_back(QString::fromStdString(path));
+        dialogs.openFiles.push_back(QString::fromStdString(path));
         click(find<PushButton>("browseButton"));
     }
     void tick() {
@@ -221,7 +183,9 @@ protected:
     FailingFileSystem files;
     std::string databasePath = tmp.write("program/Trelin.db", "Selesai:Selesai\r\n");
     signatures::SignatureDatabase database{files, databasePath};
-    AnsweringDialogs dialogs;
+    // The open-file dialog answered from its queue (empty: cancelled); this window shows no
+    // other dialog.
+    ScriptedDialogs dialogs{ScriptedDialogs::Kind::OpenFile};
     OwnerWindow owner;
     InspectFileWindow window{&owner, files, database, dialogs};
 
@@ -449,9 +413,9 @@ TEST_F(InspectFileWindowTest, TheKeyboardComesBackFromTheFileDialogWhateverTheAn
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or("(cancelled)"));
         if (answer) {
-            dialogs.answers.push_back(QString::fromStdString(*answer));
+            dialogs.openFiles.push_back(QString::fromStdString(*answer));
         }
-        dialogs.whileOpen = dialogTakesTheKeyboard;
+        dialogs.whileOpenFile = dialogTakesTheKeyboard;
         click(browseButton);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         EXPECT_TRUE(browseButton->hasFocus());
@@ -470,7 +434,7 @@ TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or(QStringLiteral("(cancelled)")).toStdString());
         if (answer) {
-            dialogs.answers.push_back(*answer);
+            dialogs.openFiles.push_back(*answer);
         }
         click(find<PushButton>("browseButton"));
         EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
@@ -486,7 +450,7 @@ TEST_F(InspectFileWindowTest, CancelledBrowseChangesNothing) {
 TEST_F(InspectFileWindowTest, ARelativeAnswerIsTheWholePathOfThatFile) {
     const auto folder = std::filesystem::current_path();
     std::filesystem::current_path(testing::nativePath(tmp / "files"));
-    dialogs.answers.push_back(QString::fromStdString(
+    dialogs.openFiles.push_back(QString::fromStdString(
         std::filesystem::path(testing::nativePath(fileA)).filename().string()));
     click(find<PushButton>("browseButton"));
     std::filesystem::current_path(folder);

@@ -10,13 +10,13 @@
 #include "response/QuarantineStore.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ScannedRow.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,53 +33,10 @@ using namespace testing;
 using trelin::testing::FaultyFileSystem;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
+using trelin::testing::ScriptedDialogs;
 using trelin::testing::TempDir;
 
 constexpr std::int64_t TakenAt = 1'765'721'317; // 2025-12-14T14:08:37Z
-
-// The folder dialog and the questions answered from queues; everything asked is noted.
-class ScriptedDialogs final : public controls::UserDialogs {
-public:
-    std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override {
-        folderPrompts.push_back(prompt);
-        EXPECT_NE(owner, nullptr);
-        if (folders.empty()) {
-            ADD_FAILURE() << "an unexpected folder dialog: " << prompt.toStdString();
-            return std::nullopt;
-        }
-        auto answer = folders.front();
-        folders.pop_front();
-        return answer;
-    }
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
-                                        const QString& text,
-                                        QMessageBox::StandardButtons buttons) override {
-        questions.push_back({icon, title, text, buttons});
-        if (answers.empty()) {
-            ADD_FAILURE() << "an unexpected message: " << text.toStdString();
-            return QMessageBox::No;
-        }
-        const auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::optional<QString> chooseOpenFile(QWidget*, const QString&, const QString&,
-                                          const QString&) override {
-        ADD_FAILURE() << "the open-file dialog was asked for";
-        return std::nullopt;
-    }
-
-    struct Question {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-        QMessageBox::StandardButtons buttons;
-    };
-    std::deque<std::optional<QString>> folders;
-    std::deque<QMessageBox::StandardButton> answers;
-    QStringList folderPrompts;
-    std::vector<Question> questions;
-};
 
 class QuarantineWindowTest : public ::testing::Test {
 protected:
@@ -158,7 +115,9 @@ protected:
     TempDir tree;
     std::string folder = home / "Karantina";
     FaultyFileSystem files;
-    ScriptedDialogs dialogs;
+    // The folder dialog and the questions answered from their queues, and nothing else.
+    ScriptedDialogs dialogs{{ScriptedDialogs::Kind::Folder, ScriptedDialogs::Kind::Message},
+                            ScriptedDialogs::Answers::OnlyQueued};
     OwnerWindow owner;
     QuarantineWindow window{&owner, files, folder, dialogs};
 };
@@ -244,7 +203,7 @@ TEST_F(QuarantineWindowTest, PulihkanRestoresEverySelectedFileAndLeavesTheRestLi
     EXPECT_EQ(namesInQuarantine(), std::vector<std::string>{"two.exe_vir"});
     EXPECT_EQ(status().text(), QStringLiteral("2 file dipulihkan."));
     EXPECT_TRUE(status().toolTip().contains(shown(tree / "a/one.exe")));
-    EXPECT_TRUE(dialogs.questions.empty()) << "a restore asks nothing";
+    EXPECT_TRUE(dialogs.messages.empty()) << "a restore asks nothing";
 }
 
 TEST_F(QuarantineWindowTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
@@ -266,15 +225,15 @@ TEST_F(QuarantineWindowTest, HapusAsksAndDeletesExactlyTheSelectionOnlyOnYa) {
         quarantined("a/one.exe", "V");
         quarantined("b/two.exe", "V");
         quarantined("c/three.exe", "V");
-        dialogs.questions.clear();
+        dialogs.messages.clear();
         dialogs.answers = {c.answer};
         openWindow(window);
 
         select({shown(tree / "a/one.exe"), shown(tree / "c/three.exe")});
         clickButton("deleteButton");
 
-        ASSERT_EQ(dialogs.questions.size(), 1u);
-        const auto& question = dialogs.questions[0];
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const auto& question = dialogs.messages[0];
         EXPECT_EQ(question.icon, QMessageBox::Question);
         EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(question.text,
@@ -306,6 +265,7 @@ TEST_F(QuarantineWindowTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses
         withoutRecord("stray.bin_vir", "no record\n");
         dialogs.folders = {c.chosen};
         dialogs.folderPrompts.clear();
+        dialogs.asked.clear();
         openWindow(window);
 
         select({QuarantineWindow::unknownOrigin()});
@@ -313,6 +273,8 @@ TEST_F(QuarantineWindowTest, AFileOfUnknownOriginGoesIntoTheFolderTheUserChooses
 
         ASSERT_EQ(dialogs.folderPrompts.size(), 1);
         EXPECT_TRUE(dialogs.folderPrompts[0].contains(QStringLiteral("stray.bin_vir")));
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_NE(dialogs.asked[0].owner, nullptr);
         EXPECT_EQ(pathExists(destination / "stray.bin"), c.restored);
         EXPECT_EQ(pathExists(folder + "/stray.bin_vir"), !c.restored);
         EXPECT_EQ(rows().size(), c.restored ? 0u : 1u);
@@ -376,21 +338,28 @@ TEST_F(QuarantineWindowTest, AFileChangedInTheQuarantineSinceItWasListedIsLeftAl
 }
 
 TEST_F(QuarantineWindowTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine) {
+    const std::string records = folder + "/" + std::string(response::RecordFileName);
     const struct {
         const char* label;
         std::function<void()> damage;
+        response::QuarantineProblem::Kind problem;
+        std::string path; // of the problem
+        std::string status;
     } cases[] = {
         {"ForeignRecordFile",
-         [this] {
+         [&] {
              std::filesystem::create_directories(folder);
-             std::ofstream(folder + "/" + std::string(response::RecordFileName))
-                 << "# another program 7\n";
-         }},
+             std::ofstream(records) << "# another program 7\n";
+         },
+         response::QuarantineProblem::Kind::RecordsUnreadable, records,
+         "Catatan karantina '" + records + "' tidak dapat dibaca."},
         {"FolderUnusable",
          [this] {
              std::filesystem::create_directories(folder);
              files.failOwnFolder = true;
-         }},
+         },
+         response::QuarantineProblem::Kind::FolderNotOpened, folder,
+         "Folder karantina '" + folder + "' tidak dapat dibuka."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -399,13 +368,12 @@ TEST_F(QuarantineWindowTest, AQuarantineThatCannotBeReadShowsWhyInTheStatusLine)
         c.damage();
         response::QuarantineStore store(files, folder);
         ASSERT_FALSE(store.entries().has_value());
-        const QString problem = QString::fromStdString(store.problem());
-        ASSERT_FALSE(problem.isEmpty());
+        EXPECT_EQ(store.problem(), (response::QuarantineProblem{c.problem, c.path}));
 
         openWindow(window);
 
         EXPECT_TRUE(rows().empty());
-        EXPECT_TRUE(status().text().contains(problem.mid(1))) << status().text().toStdString();
+        EXPECT_EQ(status().text(), QString::fromStdString(c.status));
         window.close();
     }
 }

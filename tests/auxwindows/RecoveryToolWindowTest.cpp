@@ -9,6 +9,7 @@
 #include "controls/PushButton.h"
 #include "platform/NativeServices.h"
 #include "platform/Paths.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "view/WebAddresses.h"
 
@@ -31,6 +32,7 @@ namespace trelin::auxwindows {
 namespace {
 
 using namespace testing;
+using trelin::testing::ScriptedDialogs;
 
 // The script of this system, and the one the other system ships, which the link never runs.
 const std::string ScriptName = RecoveryScriptName;
@@ -39,36 +41,6 @@ const std::string OtherSystemsScriptName = "FileRecover.sh";
 #else
 const std::string OtherSystemsScriptName = "FileRecover.bat";
 #endif
-
-struct Message {
-    QWidget* owner;
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Message boxes answered at once and recorded; this window asks for nothing else.
-class RecordingDialogs final : public controls::UserDialogs {
-public:
-    std::optional<QString> chooseFolder(QWidget*, const QString&) override {
-        ADD_FAILURE() << "the folder dialog was asked for";
-        return std::nullopt;
-    }
-    QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
-                                        const QString& title, const QString& text,
-                                        QMessageBox::StandardButtons buttons) override {
-        messages.push_back({owner, icon, title, text, buttons});
-        return QMessageBox::Ok;
-    }
-    std::optional<QString> chooseOpenFile(QWidget*, const QString&, const QString&,
-                                          const QString&) override {
-        ADD_FAILURE() << "the open-file dialog was asked for";
-        return std::nullopt;
-    }
-
-    std::vector<Message> messages;
-};
 
 // The real file system, except that the paths a test names are reported hidden, as a file with
 // the hidden attribute is on a system that has one.
@@ -94,7 +66,8 @@ protected:
     trelin::testing::TempDir programFolder;
     RecordingScripts scripts;
     HidingFileSystem files;
-    RecordingDialogs dialogs;
+    // Message boxes answered at once; this window asks for nothing else.
+    ScriptedDialogs dialogs{ScriptedDialogs::Kind::Message};
     OwnerWindow owner;
     RecoveryToolWindow window{&owner, scripts, files, programFolder.path(), dialogs};
 };
@@ -153,7 +126,7 @@ TEST_P(RecoveryToolWindowMissingTest, SaysWhichScriptItLookedForAndStaysOpen) {
     click(link());
     EXPECT_TRUE(scripts.scripts.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    const Message& message = dialogs.messages.front();
+    const auto& message = dialogs.messages.front();
     EXPECT_EQ(message.owner, &window);
     EXPECT_EQ(message.icon, QMessageBox::Warning);
     EXPECT_EQ(message.title, QStringLiteral("Error"));
@@ -213,7 +186,7 @@ TEST(RecoveryToolWindowShippedScriptTest, TheScriptShipsBesideTheProgramAndTheLi
 #endif
 
     RecordingScripts scripts;
-    RecordingDialogs dialogs;
+    ScriptedDialogs dialogs{ScriptedDialogs::Kind::Message};
     OwnerWindow owner;
     RecoveryToolWindow window(&owner, scripts, files, folder, dialogs);
     openWindow(window);
@@ -266,7 +239,7 @@ protected:
     std::string programFolder = dir.makeFolder("Program Files; $(touch injected) `touch x` 'q");
     CountingRunner runner;
     platform::NativeFileSystem files;
-    RecordingDialogs dialogs;
+    ScriptedDialogs dialogs{ScriptedDialogs::Kind::Message};
     OwnerWindow owner;
     RecoveryToolWindow window{&owner, runner, files, programFolder, dialogs};
 };
@@ -299,7 +272,7 @@ TEST_F(RecoveryToolWindowOutcomeTest, ShowsTheSummaryTheScriptPrintsInsteadOfANo
             continue;
         }
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        const Message& message = dialogs.messages.front();
+        const auto& message = dialogs.messages.front();
         EXPECT_EQ(message.owner, &window);
         EXPECT_EQ(message.icon, *c.icon);
         EXPECT_EQ(message.title, QStringLiteral("Trelin External Tool"));

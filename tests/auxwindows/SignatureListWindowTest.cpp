@@ -110,8 +110,15 @@ TEST_F(SignatureListWindowTest, TheHeadingAndTheListLookBoldAndStayWhole) {
     EXPECT_TRUE(list.viewport()->geometry().adjusted(0, 0, -1, -1).contains(listInk.bold.box));
 }
 
-TEST_F(SignatureListWindowTest, TheBuiltInTableHasTheSixNamesTheListEndsWith) {
-    EXPECT_EQ(builtinNames().size(), 6u);
+// The names the list ends with, read here from the table's text, are those the string detector
+// reports, in the table's order.
+TEST_F(SignatureListWindowTest, TheBuiltInNamesTheListEndsWithAreThoseTheDetectorReports) {
+    std::vector<std::string> reported;
+    for (const auto& row : signatures::virusSignatures()) {
+        reported.emplace_back(row.name);
+    }
+    EXPECT_FALSE(reported.empty());
+    EXPECT_EQ(builtinNames(), reported);
 }
 
 struct DatabaseCase {
@@ -348,10 +355,10 @@ TEST_F(SignatureListWindowTest, LooksAsLaidOut) {
                           {"signatureCount", {240, 3000, 1935, 255}},
                           {"closeButton", {2520, 3000, 1455, 375}}});
 
-    auto& lblJudul = child<QLabel>(window, "title");
-    EXPECT_EQ(lblJudul.text(), QStringLiteral("Daftar Signature Virus :"));
-    EXPECT_EQ(lblJudul.palette().color(QPalette::WindowText), QColor(0, 192, 0));
-    EXPECT_TRUE(lblJudul.font().bold());
+    auto& title = child<QLabel>(window, "title");
+    EXPECT_EQ(title.text(), QStringLiteral("Daftar Signature Virus :"));
+    EXPECT_EQ(title.palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    EXPECT_TRUE(title.font().bold());
     auto& list = child<QListWidget>(window, "signatureList");
     EXPECT_EQ(list.palette().color(QPalette::Text), QColor(64, 0, 0));
     EXPECT_TRUE(list.font().bold());

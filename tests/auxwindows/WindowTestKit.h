@@ -2,8 +2,8 @@
 
 #include "auxwindows/AuxiliaryWindow.h"
 #include "auxwindows/ScriptRunner.h"
-#include "platform/Shell.h"
 #include "support/QStringPrinting.h"
+#include "support/RecordingShell.h"
 
 #include <QRect>
 #include <QString>
@@ -17,22 +17,8 @@
 // What the tests of the signature list, update reminder, external tool and About windows share.
 namespace trelin::auxwindows::testing {
 
-// A shell that opens nothing: it records every address and script it is handed.
-class RecordingShell final : public platform::Shell {
-public:
-    bool openAddress(const std::string& address) override {
-        addresses.push_back(address);
-        return succeeds;
-    }
-    bool runScript(const std::string& path) override {
-        scripts.push_back(path);
-        return succeeds;
-    }
-
-    std::vector<std::string> addresses;
-    std::vector<std::string> scripts;
-    bool succeeds = true;
-};
+// The desktop the windows are handed: it opens nothing.
+using trelin::testing::RecordingShell;
 
 // A runner that starts nothing: it records every script it is handed, and keeps what it was
 // told to call at the script's end.

@@ -70,6 +70,30 @@ TEST(PushButtonAccessKey, AltWithTheKeyClicksAndFollowsCaptionChanges) {
     EXPECT_EQ(clicks.count(), 2) << "a disabled button";
 }
 
+// The key comes from the caption rules above, also where another reading of the "&"s would
+// find one: after two doubled pairs no key is left, and of two single ones the first counts.
+TEST(PushButtonAccessKey, OnlyTheKeyTheCaptionRulesGiveClicks) {
+    const struct {
+        const char* caption;
+        Qt::Key key;
+        int clicks;
+    } cases[] = {
+        {"R&&D &&x &y", Qt::Key_Y, 0},  {"R&&D &&x &y", Qt::Key_X, 0},
+        {"R&&D &Hapus", Qt::Key_H, 1},  {"R&&D &Hapus", Qt::Key_D, 0},
+        {"&&&Menu", Qt::Key_M, 1},      {"&Scan &Hapus", Qt::Key_S, 1},
+        {"&Scan &Hapus", Qt::Key_H, 0}, {"Kel&uar", Qt::Key_U, 1},
+    };
+    for (const auto& c : cases) {
+        ButtonWindow window;
+        PushButton& button = window.button();
+        button.setCaption(QString::fromUtf8(c.caption));
+        QSignalSpy clicks(&button, &PushButton::clicked);
+        QTest::keyClick(&window.window(), c.key, Qt::AltModifier);
+        EXPECT_EQ(clicks.count(), c.clicks)
+            << '"' << c.caption << "\" with Alt+" << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 TEST(PushButtonAccessKey, AccessKeyClickCountsAsALeftPress) {
     ButtonWindow window;
     PushButton& button = window.button();

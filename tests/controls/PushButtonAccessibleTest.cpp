@@ -24,10 +24,9 @@ TEST(PushButtonAccessible, IsAFocusablePushButtonNamedByItsCaptionWithoutTheAcce
         const char* name;
         const char* accelerator;
     } cases[] = {
-        {"&Scan", "Scan", "Alt+S"},
-        {"Tu&tup", "Tutup", "Alt+T"},
-        {"Tom && Jerry", "Tom & Jerry", ""},
-        {"Keluar", "Keluar", ""},
+        {"&Scan", "Scan", "Alt+S"},          {"Tu&tup", "Tutup", "Alt+T"},
+        {"Tom && Jerry", "Tom & Jerry", ""}, {"Keluar", "Keluar", ""},
+        {"R&&D &&x &y", "R&D &x y", ""}, // no key after two doubled pairs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

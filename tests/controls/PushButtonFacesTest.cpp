@@ -1,7 +1,13 @@
 #include "ButtonHarness.h"
+#include "controls/ButtonCaption.h"
+#include "controls/ButtonFaces.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -168,6 +174,236 @@ TEST(PushButtonFaces, EveryLookPaintsItsColoursPixelForPixel) {
         EXPECT_EQ(pixelAt(faces[row.look], row.x, row.y), row.expected)
             << nameOf(row.look) << " look, " << row.what << " at (" << row.x << ", " << row.y
             << ")";
+    }
+}
+
+// The whole surface in each state a user can bring the button into, against the face, glow
+// and caption ink drawn straight from ButtonFaces and ButtonCaption: the wrong face for a state,
+// a glow on the wrong face, a caption in the wrong colour or a stale pixel anywhere fails.
+enum class Face { Normal, Pressed, Disabled };
+enum class Glow { None, Hover, Focus };
+enum class Ink { Text, Hover, Disabled };
+
+const QColor OwnText(0, 0, 160);
+const QColor OwnHover(170, 0, 0);
+const QString Caption = QStringLiteral("&Scan");
+
+QImage composed(QSize size, Face face, Glow glow, Ink ink, const QFont& font) {
+    QImage surface(size, QImage::Format_RGB32);
+    const QRgb background = qRgb(Background.r, Background.g, Background.b);
+    switch (face) {
+    case Face::Normal:
+        DrawNormalFace(surface, background);
+        break;
+    case Face::Pressed:
+        DrawPressedFace(surface, background);
+        break;
+    case Face::Disabled:
+        DrawDisabledFace(surface);
+        break;
+    }
+    if (glow == Glow::Hover) {
+        DrawHoverHighlight(surface);
+    } else if (glow == Glow::Focus) {
+        DrawFocusHighlight(surface);
+    }
+    if (face != Face::Disabled) {
+        DrawFrame(surface);
+    }
+    const QColor colour = ink == Ink::Text    ? OwnText
+                          : ink == Ink::Hover ? OwnHover
+                                              : QColor(161, 161, 146);
+    DrawCaption(surface, Caption, font, colour);
+    return surface;
+}
+
+void keyDown(PushButton& button, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+}
+
+struct StateCase {
+    const char* name;
+    // Brings button 0 of a two-button window into the state.
+    std::function<void(ButtonWindow&, PushButton&)> reach;
+    Face face;
+    Glow glow;
+    Ink ink;
+    // The mouse button the steps leave held, released once the surface is taken.
+    Qt::MouseButton held = Qt::NoButton;
+};
+
+TEST(PushButtonFaces, EveryStateShowsExactlyItsFaceGlowAndCaption) {
+    using W = ButtonWindow;
+    using B = PushButton;
+    const StateCase cases[] = {
+        {"at rest", [](W&, B&) {}, Face::Normal, Glow::None, Ink::Text},
+        {"under the pointer", [](W&, B& b) { sendEnter(b); }, Face::Normal, Glow::Hover,
+         Ink::Hover},
+        {"with the keyboard focus", [](W&, B& b) { b.setFocus(); }, Face::Normal, Glow::Focus,
+         Ink::Text},
+        {"focused and under the pointer",
+         [](W&, B& b) {
+             b.setFocus();
+             sendEnter(b);
+         },
+         Face::Normal, Glow::Hover, Ink::Hover},
+        {"left press held, no pointer reported over it",
+         [](W&, B& b) { QTest::mousePress(&b, Qt::LeftButton, {}, Centre); }, Face::Pressed,
+         Glow::None, Ink::Text, Qt::LeftButton},
+        {"left press held under the pointer",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mousePress(&b, Qt::LeftButton, {}, Centre);
+         },
+         Face::Pressed, Glow::None, Ink::Hover, Qt::LeftButton},
+        {"clicked, the pointer still over it",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+         },
+         Face::Normal, Glow::Hover, Ink::Hover},
+        {"clicked, then the pointer gone",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+             sendLeave(b);
+         },
+         Face::Normal, Glow::Focus, Ink::Text},
+        {"left press dragged off",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mousePress(&b, Qt::LeftButton, {}, Centre);
+             QTest::mouseMove(&b, OutsideRight);
+         },
+         Face::Normal, Glow::Focus, Ink::Text, Qt::LeftButton},
+        {"left press dragged off and back",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mousePress(&b, Qt::LeftButton, {}, Centre);
+             QTest::mouseMove(&b, OutsideRight);
+             QTest::mouseMove(&b, Centre);
+         },
+         Face::Pressed, Glow::None, Ink::Hover, Qt::LeftButton},
+        {"left press dragged off, back and released",
+         [](W&, B& b) {
+             sendEnter(b);
+             QTest::mousePress(&b, Qt::LeftButton, {}, Centre);
+             QTest::mouseMove(&b, OutsideRight);
+             QTest::mouseMove(&b, Centre);
+             QTest::mouseRelease(&b, Qt::LeftButton, {}, Centre);
+         },
+         Face::Normal, Glow::Focus, Ink::Text},
+        {"right press held", [](W&, B& b) { QTest::mousePress(&b, Qt::RightButton, {}, Centre); },
+         Face::Normal, Glow::Focus, Ink::Text, Qt::RightButton},
+        {"Space held on a button never clicked",
+         [](W&, B& b) {
+             b.setFocus();
+             keyDown(b, Qt::Key_Space);
+         },
+         Face::Normal, Glow::Focus, Ink::Text},
+        {"Space held after a click",
+         [](W&, B& b) {
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+             keyDown(b, Qt::Key_Space);
+         },
+         Face::Pressed, Glow::None, Ink::Text},
+        {"Enter held after a click",
+         [](W&, B& b) {
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+             keyDown(b, Qt::Key_Return);
+         },
+         Face::Pressed, Glow::None, Ink::Text},
+        {"focus regained after a click",
+         [](W& w, B& b) {
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+             w.button(1).setFocus();
+             b.setFocus();
+         },
+         Face::Pressed, Glow::None, Ink::Text},
+        {"focus lost after a click",
+         [](W& w, B& b) {
+             QTest::mouseClick(&b, Qt::LeftButton, {}, Centre);
+             w.button(1).setFocus();
+         },
+         Face::Normal, Glow::None, Ink::Text},
+        {"disabled", [](W&, B& b) { b.setEnabled(false); }, Face::Disabled, Glow::None,
+         Ink::Disabled},
+        {"disabled while focused under the pointer",
+         [](W&, B& b) {
+             b.setFocus();
+             sendEnter(b);
+             b.setEnabled(false);
+         },
+         Face::Disabled, Glow::None, Ink::Disabled},
+        {"in a disabled window", [](W& w, B&) { w.window().setEnabled(false); }, Face::Normal,
+         Glow::None, Ink::Text},
+        {"resized while shown", [](W&, B& b) { b.resize(120, 40); }, Face::Normal, Glow::None,
+         Ink::Text},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonWindow window(2);
+        PushButton& button = window.button();
+        button.setCaption(Caption);
+        button.setTextColor(OwnText);
+        button.setHoverTextColor(OwnHover);
+        c.reach(window, button);
+        const QImage shown = button.surface().copy();
+        if (c.held != Qt::NoButton) {
+            QTest::mouseRelease(&button, c.held, {}, OutsideRight);
+        }
+        const QImage expected = composed(button.size(), c.face, c.glow, c.ink, button.font());
+        ASSERT_EQ(shown.size(), expected.size());
+        const auto wrong = differingPixels(shown, expected);
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels differ, the first at ("
+                                   << wrong.front().x() << ", " << wrong.front().y() << ")";
+    }
+}
+
+// A window may open a dialog of its own when the click arrives, and the button shows whatever
+// it drew last meanwhile: by then the face must be back at rest, however the click came.
+TEST(PushButtonFaces, TheClickArrivesWithTheFaceAtRest) {
+    const auto keyUpAndDown = [](int key) {
+        return [key](ButtonWindow&, PushButton& b) {
+            keyDown(b, key);
+            ASSERT_EQ(pixelAt(b.surface(), 44, 3), (Rgb{239, 238, 231})) << "not pressed first";
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(&b, &release);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(ButtonWindow&, PushButton&)> click;
+    } ways[] = {
+        {"mouse",
+         [](ButtonWindow&, PushButton& b) { QTest::mouseClick(&b, Qt::LeftButton, {}, Centre); }},
+        {"Space", keyUpAndDown(Qt::Key_Space)},
+        {"Enter", keyUpAndDown(Qt::Key_Return)},
+        {"access key",
+         [](ButtonWindow& w, PushButton&) {
+             QTest::keyClick(&w.window(), Qt::Key_S, Qt::AltModifier);
+         }},
+        {"accessible press",
+         [](ButtonWindow&, PushButton& b) {
+             QAccessible::queryAccessibleInterface(&b)->actionInterface()->doAction(
+                 QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ButtonWindow window;
+        PushButton& button = window.button();
+        button.setCaption(Caption);
+        // A first click makes the keys show the pressed face while they are down.
+        QTest::mouseClick(&button, Qt::LeftButton, {}, Centre);
+        const QImage atRest = button.surface().copy();
+        std::vector<QImage> seen;
+        QObject::connect(&button, &PushButton::clicked, &button,
+                         [&] { seen.push_back(button.surface().copy()); });
+        way.click(window, button);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(differingPixels(seen.front(), atRest).empty());
     }
 }
 

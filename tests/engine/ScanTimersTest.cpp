@@ -50,7 +50,7 @@ TEST_F(EngineScanTimers, BannerRunsOnlyWhileCountingAndTheClockThroughBothPasses
     write("b.txt", "2");
     write("s/c.txt", "3");
     struct AtYield {
-        bool counting; // lblTotalFile is written when the counting pass returns
+        bool counting; // TotalCount is written when the counting pass returns
         bool clock;
         bool banner;
     };

@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "response/ProcessTable.h"
 #include "response/ResultListActions.h"
+#include "session/ActionMessages.h"
 #include "support/Joined.h"
 #include "support/RecordingView.h"
 #include "support/ScannedRow.h"
@@ -190,7 +191,7 @@ TEST_F(ActionFaults, AQuarantineThatCannotBeWrittenLosesNothing) {
         EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
         EXPECT_EQ(view.caption(Control::FoundCount), "2");
         // A quarantine it cannot make private is refused before any file is tried.
-        EXPECT_EQ(view.caption(Control::Status),
+        EXPECT_EQ(session::actionStatusText(report),
                   "Folder karantina '" + quarantine +
                       "/' tidak dapat dibuat atau dibuka; tidak ada file yang dipindahkan.");
         EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
@@ -222,7 +223,7 @@ TEST_F(ActionFaults, AQuarantineThatFillsUpTakesWhatFitsAndKeepsNoPartialCopy) {
         << "no partial copy of the large file is left";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{big});
     EXPECT_EQ(view.caption(Control::FoundCount), "1");
-    EXPECT_EQ(view.caption(Control::Status), movedText(quarantine, 1, 1));
+    EXPECT_EQ(session::actionStatusText(report), movedText(quarantine, 1, 1));
 }
 
 TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
@@ -243,7 +244,7 @@ TEST_F(ActionFaults, AFileOnReadOnlyMediaStaysWholeAndListedAndNoCopyIsKept) {
         EXPECT_EQ(report.failed, 1u);
         EXPECT_EQ(readFileBytes(infected), VirusContent);
         EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
-        EXPECT_EQ(view.caption(Control::Status),
+        EXPECT_EQ(session::actionStatusText(report),
                   action == Action::Delete ? deletedText(0, 1) : movedText(quarantine, 0, 1));
         // The copy was whole in the quarantine before the source would not go: it is taken back.
         EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{});
@@ -338,7 +339,7 @@ TEST_P(ActionAfterTheScan, ActsOnlyOnTheFileItExaminedAndNeverThroughWhatReplace
     EXPECT_EQ(report.failed, c.handled ? 0u : 1u);
     EXPECT_EQ(view.rows.size(), c.handled ? 0u : 1u);
     const std::size_t failed = c.handled ? 0 : 1;
-    EXPECT_EQ(view.caption(Control::Status),
+    EXPECT_EQ(session::actionStatusText(report),
               c.action == Action::Delete ? deletedText(0, failed, failed, 1 - failed)
                                          : movedText(quarantine, 0, failed, failed, 1 - failed));
     // What took the file's place is still there.
@@ -463,7 +464,7 @@ TEST_F(ActionFaults, AFileSwappedForAFifoWhileItIsCopiedNeverHangsTheQuarantine)
     EXPECT_FALSE(swap.blocked) << "the copy opened the FIFO and waited for a writer";
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(listedPaths(), std::vector<std::string>{infected});
-    EXPECT_EQ(view.caption(Control::Status), movedText(quarantine, 0, 1, 1));
+    EXPECT_EQ(session::actionStatusText(report), movedText(quarantine, 0, 1, 1));
     EXPECT_EQ(quarantinedNames(quarantine), std::vector<std::string>{})
         << "no partial copy remains";
     EXPECT_EQ(readFileBytes(aside), VirusContent);

@@ -76,9 +76,9 @@ private:
 
 // What a scan left in the window and what it did to the files.
 struct ScanOutcome {
-    std::string examined; // lblFileDiperiksa
-    std::string total;    // lblTotalFile
-    std::string found;    // lblJumlahVirus
+    std::string examined; // the ExaminedCount caption
+    std::string total;    // TotalCount
+    std::string found;    // FoundCount
     std::string status;
     std::vector<std::string> rows; // detected paths, sorted
     std::vector<std::string> rowNames;

@@ -4,6 +4,7 @@
 #include "platform/CopyMove.h"
 
 #include "platform/linux/LinuxCopyMove.h"
+#include "platform/linux/LinuxFileStatus.h"
 #include "support/TempDir.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // always leaves the file unrunnable, even one of another user.
 
 #include "platform/CopyMove.h"
-#include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxTemporaryFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TempDir.h"
 

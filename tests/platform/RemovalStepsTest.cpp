@@ -1,10 +1,10 @@
 // Delete and the source removal of a copy-move, with the tree changed at the exact steps of the
-// removal (the seam of LinuxCopyMove.h), and a removal cut short by SIGKILL, put right at the
+// removal (the seam of LinuxSafeRemove.h), and a removal cut short by SIGKILL, put right at the
 // next start from the journal of hold folders.
 
-#include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHoldJournal.h"
+#include "platform/linux/LinuxSafeRemove.h"
 #include "support/TempDir.h"
 
 #include <csignal>

@@ -151,14 +151,14 @@ TEST(QuarantineProcesses, WritersAtOnceLoseNoRecord) {
     children.push_back(inOwnStore([&](QuarantineStore& store) {
         bool all = true;
         for (const auto& path : toRestore) {
-            all = store.restore(joined(fs::path(path).filename().string(), "_vir")).done && all;
+            all = store.restore(joined(fs::path(path).filename().string(), "_vir")).done() && all;
         }
         return all;
     }));
     children.push_back(inOwnStore([&](QuarantineStore& store) {
         bool all = true;
         for (const auto& path : toPurge) {
-            all = store.purge(joined(fs::path(path).filename().string(), "_vir")).done && all;
+            all = store.purge(joined(fs::path(path).filename().string(), "_vir")).done() && all;
         }
         return all;
     }));
@@ -254,7 +254,7 @@ TEST(QuarantineProcesses, ARestoreKilledAtAnyStepLeavesTheFileWholeInOnePlace) {
             QuarantineStore store(files, dry.quarantine());
             const auto result = store.restore("virus.exe_vir");
             trelin::platform::setStepProbe(nullptr);
-            ASSERT_TRUE(result.done) << result.message;
+            ASSERT_EQ(result.kind, trelin::response::QuarantineOutcome::Kind::Restored);
             EXPECT_NE(std::find(stepsSeen.begin(), stepsSeen.end(), c.mustPass), stepsSeen.end());
         }
         const int steps = static_cast<int>(stepsSeen.size());
@@ -268,7 +268,7 @@ TEST(QuarantineProcesses, ARestoreKilledAtAnyStepLeavesTheFileWholeInOnePlace) {
                 trelin::platform::setStepProbe(killAtStep);
                 trelin::platform::NativeFileSystem files;
                 QuarantineStore store(files, at.quarantine());
-                return store.restore("virus.exe_vir").done;
+                return store.restore("virus.exe_vir").done();
             });
             ASSERT_EQ(endOf(child), 128 + SIGKILL);
 
@@ -290,9 +290,10 @@ TEST(QuarantineProcesses, ARestoreKilledAtAnyStepLeavesTheFileWholeInOnePlace) {
                 trelin::platform::NativeFileSystem files;
                 QuarantineStore store(files, at.quarantine());
                 const auto again = store.restore("virus.exe_vir");
-                ASSERT_TRUE(again.done) << again.message;
+                ASSERT_TRUE(again.done());
                 const auto where =
                     back ? joined(at.original, ".dipulihkan") : std::string(at.original);
+                EXPECT_EQ(again.destination, where);
                 EXPECT_EQ(fileMode(where), 0755u);
                 EXPECT_EQ(modifiedNs(where), ModifiedNs);
             }

@@ -18,7 +18,11 @@
 
 namespace fs = std::filesystem;
 using trelin::response::QuarantineEntry;
+using trelin::response::QuarantineOutcome;
+using trelin::response::QuarantineProblem;
 using trelin::response::QuarantineStore;
+using trelin::response::RecordLineProblem;
+using Outcome = trelin::response::QuarantineOutcome::Kind;
 using trelin::testing::fileMode;
 using trelin::testing::pathExists;
 using trelin::testing::readFileBytes;
@@ -150,9 +154,12 @@ TEST_F(QuarantineStoreTest, RoundTripsKeepBytesModeAndTime) {
             c.meanwhile(original);
         }
         const auto result = store()->restore(record.name);
-        EXPECT_TRUE(result.done) << result.message;
         const auto back = c.restoredAs.empty() ? original : tree / c.restoredAs;
-        EXPECT_EQ(readFileBytes(back), "infected content\n") << result.message;
+        EXPECT_EQ(result.kind, c.restoredAs.empty() ? Outcome::Restored : Outcome::RestoredBeside);
+        EXPECT_EQ(result.name, record.name);
+        EXPECT_EQ(result.target, original);
+        EXPECT_EQ(result.destination, back);
+        EXPECT_EQ(readFileBytes(back), "infected content\n");
         EXPECT_EQ(fileMode(back), 0755u);
         EXPECT_EQ(modifiedNs(back), 1'600'000'000'123'456'789);
         EXPECT_TRUE(listed().empty());
@@ -176,7 +183,7 @@ TEST_F(QuarantineStoreTest, AsRootAFileGoesBackToItsOwner) {
     ASSERT_EQ(::stat((folder + "/theirs.exe_vir").c_str(), &held), 0);
     EXPECT_EQ(held.st_mode & 07777, 0600u);
 
-    ASSERT_TRUE(store()->restore("theirs.exe_vir").done);
+    ASSERT_TRUE(store()->restore("theirs.exe_vir").done());
     struct stat back {};
     ASSERT_EQ(::stat(original.c_str(), &back), 0);
     EXPECT_EQ(back.st_uid, 65534u);
@@ -190,11 +197,24 @@ TEST_F(QuarantineStoreTest, AFolderGoneIsMadeAgainAndTheResultSaysSo) {
               trelin::platform::Change::Done);
     fs::remove_all(tree / "gone");
     const auto result = store()->restore(listed().at(0).record.name);
-    ASSERT_TRUE(result.done) << result.message;
-    EXPECT_NE(result.message.find("folder '" + (tree / "gone") + "' dibuat ulang"),
-              std::string::npos)
-        << result.message;
+    EXPECT_EQ(result.kind, Outcome::Restored);
+    EXPECT_EQ(result.destination, original);
+    EXPECT_EQ(result.folder, tree / "gone") << "the first folder made again";
     EXPECT_EQ(fileMode(tree / "gone"), 0700u);
+}
+
+// A folder that cannot be made (a file stands where one of them should be) leaves the file in
+// the quarantine, and the result names that folder.
+TEST_F(QuarantineStoreTest, AFolderThatCannotBeMadeKeepsTheFileQuarantined) {
+    const auto original = infected(tree, "virus.exe");
+    ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
+              trelin::platform::Change::Done);
+    const auto blocking = tree.write("taken", "a file, not a folder");
+    const auto result = store()->restore("virus.exe_vir", blocking + "/inside");
+    EXPECT_EQ(result.kind, Outcome::FolderNotMade);
+    EXPECT_EQ(result.folder, blocking + "/inside");
+    EXPECT_EQ(readFileBytes(blocking), "a file, not a folder");
+    EXPECT_EQ(listed().size(), 1u) << "still quarantined, still recorded";
 }
 
 TEST_F(QuarantineStoreTest, SameNamesGetFreeNamesAndEachGoesBackToItsOwnPlace) {
@@ -210,7 +230,7 @@ TEST_F(QuarantineStoreTest, SameNamesGetFreeNamesAndEachGoesBackToItsOwnPlace) {
     EXPECT_EQ(entries[1].record.name, "setup.exe.2_vir");
     EXPECT_EQ(entries[2].record.name, "setup.exe_vir");
     for (const auto& entry : entries) {
-        EXPECT_TRUE(store()->restore(entry.record.name).done);
+        EXPECT_EQ(store()->restore(entry.record.name).kind, Outcome::Restored);
     }
     EXPECT_EQ(readFileBytes(originals[0]), "from x/setup.exe");
     EXPECT_EQ(readFileBytes(originals[2]), "from z/setup.exe");
@@ -224,10 +244,11 @@ TEST_F(QuarantineStoreTest, AFileWithoutARecordIsListedAndRestoredOnlyWhereTheUs
     EXPECT_EQ(entries[0].record.name, "old.exe_vir");
 
     const auto nowhere = store()->restore("old.exe_vir");
-    EXPECT_FALSE(nowhere.done);
-    EXPECT_NE(nowhere.message.find("asal tidak diketahui"), std::string::npos);
+    EXPECT_EQ(nowhere.kind, Outcome::OriginUnknown);
+    EXPECT_EQ(nowhere.name, "old.exe_vir");
     const auto result = store()->restore("old.exe_vir", tree.path());
-    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(result.kind, Outcome::Restored);
+    EXPECT_EQ(result.destination, tree / "old.exe");
     EXPECT_EQ(readFileBytes(tree / "old.exe"), "from an earlier version");
 }
 
@@ -288,11 +309,16 @@ TEST_F(QuarantineStoreTest, LinesItCannotUseAreKeptByteForByteAndNeverActedOn) {
     auto quarantine = store();
     const auto entries = quarantine->entries();
     ASSERT_TRUE(entries.has_value());
-    std::vector<std::size_t> lines;
-    for (const auto& problem : quarantine->recordProblems()) {
-        lines.push_back(problem.line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::size_t>{4, 5, 6, 7, 8, 9}));
+    using Problem = RecordLineProblem::Kind;
+    EXPECT_EQ(quarantine->recordProblems(),
+              (std::vector<RecordLineProblem>{
+                  {4, Problem::Unreadable, "", 0},
+                  {5, Problem::Unreadable, "", 0},
+                  {6, Problem::OriginNotFullPath, "sub/relative.exe", 0},
+                  {7, Problem::NotQuarantineName, "Catatan-Karantina.txt", 0},
+                  {8, Problem::NotQuarantineName, "Catatan-Karantina.kunci", 0},
+                  {9, Problem::NameRecordedTwice, "good.exe_vir", 2},
+              }));
     ASSERT_EQ(entries->size(), 3u);
     EXPECT_EQ((*entries)[0].record.name, "crlf.exe_vir");
     EXPECT_TRUE((*entries)[0].originKnown);
@@ -301,10 +327,10 @@ TEST_F(QuarantineStoreTest, LinesItCannotUseAreKeptByteForByteAndNeverActedOn) {
     EXPECT_FALSE((*entries)[2].originKnown) << "a relative origin is not trusted";
 
     for (const char* name : {"Catatan-Karantina.txt", "Catatan-Karantina.kunci"}) {
-        EXPECT_FALSE(quarantine->restore(name, tree.path()).done) << name;
-        EXPECT_FALSE(quarantine->purge(name).done) << name;
+        EXPECT_EQ(quarantine->restore(name, tree.path()).kind, Outcome::NotQuarantined) << name;
+        EXPECT_EQ(quarantine->purge(name).kind, Outcome::NotQuarantined) << name;
     }
-    EXPECT_FALSE(quarantine->restore("relative.exe_vir").done);
+    EXPECT_EQ(quarantine->restore("relative.exe_vir").kind, Outcome::OriginUnknown);
     EXPECT_FALSE(pathExists(tree / "notes.txt"));
     EXPECT_EQ(readFileBytes(recordFile), text);
 
@@ -314,8 +340,8 @@ TEST_F(QuarantineStoreTest, LinesItCannotUseAreKeptByteForByteAndNeverActedOn) {
               trelin::platform::Change::Done);
     const auto withAdded = readFileBytes(recordFile);
     EXPECT_TRUE(withAdded.starts_with(text)) << withAdded;
-    ASSERT_TRUE(quarantine->restore("good.exe_vir").done);
-    ASSERT_TRUE(quarantine->restore("crlf.exe_vir").done);
+    ASSERT_TRUE(quarantine->restore("good.exe_vir").done());
+    ASSERT_TRUE(quarantine->restore("crlf.exe_vir").done());
     // The second record of good.exe_vir goes with its file too: it names a file that is gone.
     std::string expected = "# trelin-karantina 1\n";
     for (std::size_t at = 1; at + 1 < std::size(odd); ++at) {
@@ -335,12 +361,12 @@ TEST_F(QuarantineStoreTest, AFolderGivenForAFileOfKnownOriginIsWhereItGoes) {
               trelin::platform::Change::Done);
     const auto elsewhere = tree.makeFolder("elsewhere");
     const auto result = store()->restore("virus.exe_vir", elsewhere);
-    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(result.kind, Outcome::Restored);
+    EXPECT_EQ(result.destination, elsewhere + "/virus.exe");
     EXPECT_FALSE(pathExists(original));
     EXPECT_EQ(readFileBytes(elsewhere + "/virus.exe"), "infected content\n");
     EXPECT_EQ(fileMode(elsewhere + "/virus.exe"), 0755u);
     EXPECT_EQ(modifiedNs(elsewhere + "/virus.exe"), 1'600'000'000'123'456'789);
-    EXPECT_NE(result.message.find(elsewhere + "/virus.exe"), std::string::npos) << result.message;
 }
 
 TEST_F(QuarantineStoreTest, PurgeDeletesExactlyTheNamedFileAndItsRecord) {
@@ -351,12 +377,13 @@ TEST_F(QuarantineStoreTest, PurgeDeletesExactlyTheNamedFileAndItsRecord) {
                   trelin::platform::Change::Done);
     }
     const auto result = store()->purge("a.exe_vir");
-    EXPECT_TRUE(result.done) << result.message;
+    EXPECT_EQ(result.kind, Outcome::Purged);
+    EXPECT_EQ(result.name, "a.exe_vir");
     EXPECT_FALSE(pathExists(folder + "/a.exe_vir"));
     const auto entries = listed();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].record.name, "b.exe_vir");
-    EXPECT_FALSE(store()->purge("a.exe_vir").done);
+    EXPECT_EQ(store()->purge("a.exe_vir").kind, Outcome::NotQuarantined);
 }
 
 // A failure at any step leaves each file whole in exactly one place, with a record exactly when
@@ -373,18 +400,20 @@ TEST_F(QuarantineStoreTest, AFailedStepLeavesTheFileInOnePlaceAndTheRecordsTrue)
     ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
               trelin::platform::Change::Done);
     files.failMoveOut.insert("virus.exe_vir");
-    EXPECT_FALSE(store()->restore("virus.exe_vir").done);
+    const auto notRestored = store()->restore("virus.exe_vir");
+    EXPECT_EQ(notRestored.kind, Outcome::NotRestored);
+    EXPECT_EQ(notRestored.target, original);
     EXPECT_FALSE(pathExists(original));
     ASSERT_EQ(listed().size(), 1u) << "still quarantined, still recorded";
 
     files.failRemove.insert("virus.exe_vir");
-    EXPECT_FALSE(store()->purge("virus.exe_vir").done);
+    EXPECT_EQ(store()->purge("virus.exe_vir").kind, Outcome::NotPurged);
     EXPECT_EQ(listed().size(), 1u);
 
     // Without its record written, nothing is moved in.
     files.failMoveOut.clear();
     files.failRemove.clear();
-    ASSERT_TRUE(store()->restore("virus.exe_vir").done);
+    ASSERT_TRUE(store()->restore("virus.exe_vir").done());
     files.failReplace.insert("Catatan-Karantina.txt");
     EXPECT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
               trelin::platform::Change::Failed);
@@ -406,8 +435,7 @@ TEST_F(QuarantineStoreTest, AcrossFileSystemsTheFileIsCopiedOnceWhateverNamesAre
               trelin::platform::Change::Done);
     EXPECT_EQ(files.moveHereCalls, 1);
     EXPECT_EQ(readFileBytes(folder + "/setup.exe.5_vir"), "infected content\n");
-    const auto result = store()->restore("setup.exe.5_vir");
-    ASSERT_TRUE(result.done) << result.message;
+    ASSERT_EQ(store()->restore("setup.exe.5_vir").kind, Outcome::Restored);
     EXPECT_EQ(readFileBytes(original), "infected content\n");
     EXPECT_EQ(fileMode(original), 0755u);
     EXPECT_EQ(modifiedNs(original), 1'600'000'000'123'456'789) << "copied both ways";
@@ -446,12 +474,13 @@ TEST_F(QuarantineStoreTest, WithoutTheLockNothingIsTakenRestoredOrDeleted) {
     auto quarantine = store();
     EXPECT_EQ(quarantine->add(trelin::testing::scannedRow("V", other, 17)),
               trelin::platform::Change::Failed);
-    EXPECT_NE(quarantine->problem().find("tidak dapat dikunci"), std::string::npos);
+    const QuarantineProblem unlocked{QuarantineProblem::Kind::FolderNotLocked, folder};
+    EXPECT_EQ(quarantine->problem(), unlocked);
     EXPECT_TRUE(pathExists(other));
     for (const auto& result :
          {quarantine->restore("virus.exe_vir"), quarantine->purge("virus.exe_vir")}) {
-        EXPECT_FALSE(result.done);
-        EXPECT_NE(result.message.find("tidak dapat dikunci"), std::string::npos) << result.message;
+        EXPECT_EQ(result.kind, Outcome::Unavailable);
+        EXPECT_EQ(result.problem, unlocked);
     }
     EXPECT_TRUE(pathExists(folder + "/virus.exe_vir"));
     EXPECT_EQ(readFileBytes(folder + "/Catatan-Karantina.txt"), records);
@@ -466,8 +495,7 @@ TEST_F(QuarantineStoreTest, AFileWithASecondNameIsCopiedAndComesBackWithItsTime)
     ASSERT_EQ(store()->add(trelin::testing::scannedRow("V", original, 17)),
               trelin::platform::Change::Done);
     EXPECT_EQ(fileMode(other), 0755u) << "the other name keeps its file";
-    const auto result = store()->restore("linked.exe_vir");
-    ASSERT_TRUE(result.done) << result.message;
+    ASSERT_EQ(store()->restore("linked.exe_vir").kind, Outcome::Restored);
     EXPECT_EQ(readFileBytes(original), "infected content\n");
     EXPECT_EQ(fileMode(original), 0755u);
     EXPECT_EQ(modifiedNs(original), 1'600'000'000'123'456'789);

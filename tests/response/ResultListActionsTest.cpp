@@ -17,7 +17,11 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using trelin::platform::Change;
+using trelin::platform::OwnFolderProblem;
 using trelin::response::Action;
+using trelin::response::ActionFailure;
+using trelin::response::QuarantineRefusal;
 using trelin::testing::fileMode;
 using trelin::testing::namesIn;
 using trelin::testing::pathExists;
@@ -61,16 +65,16 @@ protected:
     trelin::response::ResultListActions actions;
 };
 
-TEST_F(ResultListActionsTest, NothingListedOnlySaysSo) {
-    const struct {
-        Action action;
-        const char* status;
-    } cases[] = {{Action::Delete, "Tak ada virus yang dihapus..."},
-                 {Action::Quarantine, "Tak ada virus yang dikarantina..."}};
-    for (const auto& c : cases) {
+// The report is the caller's to word: the actions never write the status line.
+TEST_F(ResultListActionsTest, NothingListedTouchesNothingAndSaysSoInItsReport) {
+    for (const Action action : {Action::Delete, Action::Quarantine}) {
         view.setCaption(Control::ExaminedCount, "7");
-        const auto report = actions.apply(c.action);
-        EXPECT_EQ(view.caption(Control::Status), c.status);
+        view.setCaption(Control::Status, "before");
+        const auto report = actions.apply(action);
+        EXPECT_EQ(report.action, action);
+        EXPECT_EQ(report.listed, 0u);
+        EXPECT_FALSE(report.refusal.has_value());
+        EXPECT_EQ(view.caption(Control::Status), "before");
         EXPECT_EQ(report.handled + report.failed, 0u);
         EXPECT_EQ(view.caption(Control::ExaminedCount), "7");
         EXPECT_TRUE(view.progressValues.empty());
@@ -90,8 +94,12 @@ TEST_F(ResultListActionsTest, DeleteRemovesEveryListedFileFromLastToFirst) {
 
     const auto report = actions.apply(Action::Delete);
 
+    EXPECT_EQ(report.action, Action::Delete);
+    EXPECT_EQ(report.listed, 3u);
     EXPECT_EQ(report.handled, 3u);
+    EXPECT_EQ(report.gone, 0u);
     EXPECT_EQ(report.failed, 0u);
+    EXPECT_FALSE(report.stopped);
     EXPECT_FALSE(pathExists(plain));
     EXPECT_FALSE(pathExists(hidden));
     EXPECT_FALSE(pathExists(readOnly));
@@ -99,7 +107,6 @@ TEST_F(ResultListActionsTest, DeleteRemovesEveryListedFileFromLastToFirst) {
     EXPECT_TRUE(view.rows.empty());
     EXPECT_EQ(view.caption(Control::FoundCount), "0");
     EXPECT_EQ(view.caption(Control::ExaminedCount), "0");
-    EXPECT_EQ(view.caption(Control::Status), "3 virus telah dihapus...");
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
     EXPECT_EQ(view.caption(Control::PercentComplete), "100 % Complete...");
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
@@ -132,7 +139,7 @@ TEST_F(ResultListActionsTest, AFileThatCannotBeHandledStaysListedAndIsCountedAsF
     EXPECT_FALSE(pathExists(last));
     EXPECT_EQ(listedPaths(), std::vector<std::string>{stuck});
     EXPECT_EQ(view.caption(Control::FoundCount), "1");
-    EXPECT_EQ(view.caption(Control::Status), "2 virus telah dihapus... 1 gagal.");
+    EXPECT_EQ(report.failures, (std::vector<ActionFailure>{{stuck, Change::Failed}}));
 }
 
 TEST_F(ResultListActionsTest, AFileAlreadyGoneLeavesTheList) {
@@ -145,8 +152,8 @@ TEST_F(ResultListActionsTest, AFileAlreadyGoneLeavesTheList) {
     EXPECT_EQ(report.failed, 0u);
     EXPECT_EQ(report.gone, 1u);
     EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(report.handled, 2u);
     EXPECT_FALSE(pathExists(there));
-    EXPECT_EQ(view.caption(Control::Status), "1 virus telah dihapus... 1 sudah tidak ada.");
 }
 
 TEST_F(ResultListActionsTest, AFileChangedSinceTheScanStaysListedAndUntouchedWithItsReason) {
@@ -164,16 +171,9 @@ TEST_F(ResultListActionsTest, AFileChangedSinceTheScanStaysListedAndUntouchedWit
 
         EXPECT_EQ(report.handled, 1u);
         EXPECT_EQ(report.failed, 1u);
-        ASSERT_EQ(report.failures.size(), 1u);
-        EXPECT_EQ(report.failures[0].path, saved);
-        EXPECT_EQ(report.failures[0].reason, "berubah sejak diperiksa");
+        EXPECT_EQ(report.failures, (std::vector<ActionFailure>{{saved, Change::Changed}}));
         EXPECT_EQ(readFileBytes(saved), "a clean document");
         EXPECT_EQ(listedPaths(), std::vector<std::string>{saved});
-        EXPECT_EQ(view.caption(Control::Status),
-                  (action == Action::Delete
-                       ? std::string("1 virus telah dihapus...")
-                       : "1 virus telah dipindahkan ke folder '" + quarantine + "/' ...") +
-                      " 1 gagal, 1 di antaranya berubah sejak diperiksa.");
         tree.write("setup.exe", "infected");
     }
     EXPECT_EQ(namesIn(quarantine),
@@ -196,8 +196,8 @@ TEST_F(ResultListActionsTest, AStopRequestLeavesTheRestAsTheyAre) {
     EXPECT_TRUE(pathExists(a));
     EXPECT_TRUE(pathExists(b));
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(view.caption(Control::Status),
-              "1 virus telah dihapus... Dihentikan; 2 belum ditangani.");
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_EQ(report.untried, 2u);
 }
 
 TEST_F(ResultListActionsTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) {
@@ -234,8 +234,8 @@ TEST_F(ResultListActionsTest, QuarantineKeepsEveryFileWholeAndNeverReplacesOne) 
     for (const auto& path : {a, b, hidden, readOnly}) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
-    EXPECT_EQ(view.caption(Control::Status),
-              "4 virus telah dipindahkan ke folder '" + quarantine + "/' ...");
+    EXPECT_EQ(report.action, Action::Quarantine);
+    EXPECT_EQ(report.quarantineFolder, quarantine);
 }
 
 TEST_F(ResultListActionsTest, QuarantineMakesItsFolderPrivate) {
@@ -262,8 +262,7 @@ TEST_F(ResultListActionsTest, QuarantineThatCannotBeMadeLeavesEveryFileListedAnd
     EXPECT_EQ(readFileBytes(b), "b");
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(view.caption(Control::FoundCount), "2");
-    EXPECT_EQ(view.caption(Control::Status),
-              "'" + quarantine + "/' bukan folder; tidak ada file yang dipindahkan.");
+    EXPECT_EQ(report.refusal, (QuarantineRefusal{OwnFolderProblem::NotAFolder, quarantine, {}}));
 }
 
 TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothing) {
@@ -277,9 +276,7 @@ TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothin
     auto report = actions.apply(Action::Quarantine);
 
     EXPECT_EQ(report.failed, 1u);
-    EXPECT_EQ(view.caption(Control::Status),
-              "Folder karantina '" + quarantine +
-                  "/' adalah link, bukan folder; tidak ada file yang dipindahkan.");
+    EXPECT_EQ(report.refusal, (QuarantineRefusal{OwnFolderProblem::Link, quarantine, {}}));
     EXPECT_EQ(namesIn(rootOnly), std::vector<std::string>{});
     EXPECT_EQ(readFileBytes(forged), "a forged virus");
     EXPECT_EQ(listedPaths(), std::vector<std::string>{forged});
@@ -292,9 +289,7 @@ TEST_F(ResultListActionsTest, AQuarantineThatIsALinkOrAnotherUsersReceivesNothin
     ASSERT_EQ(::chown(quarantine.c_str(), 65534, 65534), 0);
     report = actions.apply(Action::Quarantine);
     EXPECT_EQ(report.failed, 1u);
-    EXPECT_EQ(view.caption(Control::Status),
-              "Folder karantina '" + quarantine +
-                  "/' milik pengguna lain; tidak ada file yang dipindahkan.");
+    EXPECT_EQ(report.refusal, (QuarantineRefusal{OwnFolderProblem::OtherOwner, quarantine, {}}));
     EXPECT_EQ(namesIn(quarantine), std::vector<std::string>{});
     EXPECT_EQ(readFileBytes(forged), "a forged virus");
 }
@@ -414,8 +409,7 @@ TEST_F(ResultListActionsAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLea
                                         "small.exe_vir"}))
         << "no partial copy may remain";
     EXPECT_EQ(listedPaths(), std::vector<std::string>{large});
-    EXPECT_EQ(view.caption(Control::Status),
-              "1 virus telah dipindahkan ke folder '" + quarantine + "/' ... 1 gagal.");
+    EXPECT_EQ(report.failures, (std::vector<ActionFailure>{{large, Change::Failed}}));
 }
 
 } // namespace

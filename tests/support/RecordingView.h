@@ -43,7 +43,7 @@ public:
     std::vector<std::string> appendedPaths;   // every row ever appended, in order
     std::vector<int> progressValues;          // every value given to ProgressBar1
     std::vector<std::string> statusCaptions;  // every caption given to status
-    std::vector<std::string> percentCaptions; // every caption given to lblPercentComplete
+    std::vector<std::string> percentCaptions; // every caption given to PercentComplete
     int progress = 0;
     int beeps = 0;
     int yields = 0;

@@ -5,8 +5,11 @@
 #include "platform/StepProbe.h"
 #include "platform/linux/LinuxCopyMove.h"
 #include "platform/linux/LinuxEntries.h"
+#include "platform/linux/LinuxFileStatus.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHoldJournal.h"
+#include "platform/linux/LinuxSafeRemove.h"
+#include "platform/linux/LinuxTemporaryFile.h"
 #include "platform/linux/PathAt.h"
 
 #include <algorithm>
@@ -23,10 +26,6 @@
 
 namespace trelin::platform {
 namespace {
-
-Change missingOrFailed() {
-    return errno == ENOENT ? Change::Missing : Change::Failed;
-}
 
 // Opens an entry of a folder for reading, never through a link and never blocking on a FIFO.
 Descriptor openEntryToRead(int folder, const std::string& name) {

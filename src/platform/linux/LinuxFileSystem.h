@@ -30,7 +30,7 @@ public:
     // exactly `mode`, whatever the umask.
     std::optional<std::vector<std::string>> makeFolders(const std::string& path,
                                                         unsigned mode) override;
-    // Through a hold folder beside the file (see removeIfSame in LinuxCopyMove.h).
+    // Through a hold folder beside the file (see removeIfSame in LinuxSafeRemove.h).
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
     // From the journal of hold folders in the user's state folder (LinuxHoldJournal.h).
     void recoverInterruptedRemovals() override;

@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxProcessService.h"
 
-#include "platform/linux/LinuxCopyMove.h"
+#include "platform/linux/LinuxFileStatus.h"
 
 #include <charconv>
 #include <climits>

@@ -95,8 +95,8 @@ TEST_F(ResultListActionsWin32Test, QuarantineMovesEveryKindOfFileAndNeverReplace
     for (const auto& path : {a, b, readOnly, hidden, named}) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
-    EXPECT_EQ(view.caption(Control::Status),
-              "5 virus telah dipindahkan ke folder '" + quarantine + "\\' ...");
+    EXPECT_FALSE(report.refusal.has_value());
+    EXPECT_EQ(report.quarantineFolder, quarantine);
 }
 
 TEST_F(ResultListActionsWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
@@ -116,18 +116,12 @@ TEST_F(ResultListActionsWin32Test, DeleteRemovesReadOnlyHiddenAndSystemFiles) {
         EXPECT_FALSE(pathExists(path)) << path;
     }
     EXPECT_TRUE(pathExists(keep));
-    EXPECT_EQ(view.caption(Control::Status), "3 virus telah dihapus...");
     EXPECT_EQ(view.progressValues, (std::vector<int>{0, 33, 67, 100}));
     EXPECT_FALSE(pathExists(quarantine)) << "delete never makes the quarantine folder";
 }
 
 TEST_F(ResultListActionsWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirFilesAreHandled) {
-    struct Case {
-        Action action;
-        const char* status;
-    };
-    for (const auto& c : {Case{Action::Delete, "2 virus telah dihapus..."},
-                          Case{Action::Quarantine, "2 virus telah dipindahkan ke folder '"}}) {
+    for (const Action action : {Action::Delete, Action::Quarantine}) {
         const auto first = copyOfSleeper(tree, "run/first.exe");
         const auto second = copyOfSleeper(tree, "run/" + Cyrillic + ".exe");
         WinChild firstRun(first);
@@ -139,7 +133,7 @@ TEST_F(ResultListActionsWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirF
         view.rows.clear();
         list({first, second});
 
-        const auto report = actions.apply(c.action);
+        const auto report = actions.apply(action);
 
         EXPECT_EQ(report.handled, 2u);
         EXPECT_EQ(report.failed, 0u) << "the files were still in use";
@@ -148,8 +142,7 @@ TEST_F(ResultListActionsWin32Test, RunningDetectedProgramsAreStoppedBeforeTheirF
         EXPECT_FALSE(secondAgain.running());
         EXPECT_FALSE(pathExists(first));
         EXPECT_FALSE(pathExists(second));
-        EXPECT_TRUE(view.caption(Control::Status).starts_with(c.status))
-            << view.caption(Control::Status);
+        EXPECT_EQ(report.gone, 0u) << "each file was there to be handled";
     }
     EXPECT_EQ(namesIn(quarantine),
               (std::vector<std::string>{"Catatan-Karantina.kunci", "Catatan-Karantina.txt",

@@ -1,4 +1,6 @@
-// The GUI tests need one QApplication for the whole run; they run headless.
+// The main of every Qt test executable: one QApplication for the whole run, headless on the
+// offscreen platform unless one is chosen from outside, with the layouts' fonts the program
+// loads at its own start.
 
 #include "controls/Fonts.h"
 

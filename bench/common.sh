@@ -1,0 +1,78 @@
+# What the benchmark scripts share, sourced right after their `set -euo pipefail` line (which
+# also ends the help text at their top): the tree's root, the Release build they time, the guard
+# that keeps them from writing into a folder that is not theirs, and the timing helpers.
+# shellcheck shell=bash
+
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-bench"
+# How a script names itself in its messages.
+bench_name=$(basename "$0")
+
+# The comment at the top of the script, without its comment marks.
+bench_help() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+}
+
+# For the `*)` case of the option loop.
+bench_unknown_argument() {
+    echo "$bench_name: unknown argument $1 (see --help)" >&2
+    exit 2
+}
+
+# Builds TARGET... ("all": everything) into build-bench/ as a Release build without the tests,
+# on `bench_jobs` cores (all of them unless the script says otherwise).
+bench_build() {
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELIN_BUILD_TESTS=OFF \
+        -DTRELIN_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build "$build" --parallel "${bench_jobs:-$(nproc)}" --target "$@"
+}
+
+# Refuses, with exit code 2, a work folder WORK that holds files but not MARKER, the file this
+# script leaves in every work folder it makes: the script removes its work folder, or what is
+# in it, afterwards, so it may only ever write into a folder of its own or an empty one.
+bench_guard_work() {
+    local work=$1 marker=$2
+    if [[ -d $work && ! -f $work/$marker && -n $(ls -A "$work") ]]; then
+        echo "$bench_name: $work holds other files; choose another --work" >&2
+        exit 2
+    fi
+}
+
+# Guards WORK, then makes it (when missing) and marks it as this script's.
+bench_claim_work() {
+    local work=$1 marker="made-by-$bench_name"
+    bench_guard_work "$work" "$marker"
+    mkdir -p "$work"
+    touch "$work/$marker"
+}
+
+# The seconds from START to END (two $EPOCHREALTIME readings), with DECIMALS places.
+bench_seconds() {
+    awk -v a="$1" -v b="$2" -v places="$3" 'BEGIN {printf "%." places "f", b - a}'
+}
+
+# Runs COMMAND... under /usr/bin/time -v, what it prints (stdout and stderr) going to OUTPUT
+# and the time report beside it (OUTPUT.time), and prints its wall time in seconds (with
+# DECIMALS places), its peak memory in KiB and its exit status.
+bench_timed() {
+    local decimals=$1 output=$2 start end status=0 kib
+    shift 2
+    start=$EPOCHREALTIME
+    /usr/bin/time -v -o "$output.time" "$@" >"$output" 2>&1 || status=$?
+    end=$EPOCHREALTIME
+    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$output.time")
+    printf '%s %s %s\n' "$(bench_seconds "$start" "$end" "$decimals")" "$kib" "$status"
+}
+
+# The machine the figures come from, and its load at the end with NOTE after it (empty: none).
+bench_machine() {
+    local note=${1:+ $1}
+    echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
+    echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)$note"
+}
+
+# What the scripts say beside the load average: other work skews their figures.
+# shellcheck disable=SC2034
+bench_noisy="(other work on the machine makes the figures noisy)"

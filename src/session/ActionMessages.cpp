@@ -1,0 +1,92 @@
+#include "session/ActionMessages.h"
+
+#include "platform/Paths.h"
+#include "session/QuarantineMessages.h"
+
+namespace trelin::session {
+namespace {
+
+constexpr const char* ChangedReason = "berubah sejak diperiksa";
+
+std::string reportText(const response::ActionReport& report) {
+    std::string text = std::to_string(report.handled - report.gone);
+    if (report.action == response::Action::Delete) {
+        text += " virus telah dihapus...";
+    } else {
+        text.append(" virus telah dipindahkan ke folder '")
+            .append(platform::withTrailingSeparator(report.quarantineFolder))
+            .append("' ...");
+    }
+    if (report.gone > 0) {
+        text.append(" ").append(std::to_string(report.gone)).append(" sudah tidak ada.");
+    }
+    if (report.failed > 0) {
+        std::size_t changed = 0;
+        for (const auto& failure : report.failures) {
+            changed += failure.outcome == platform::Change::Changed ? 1U : 0U;
+        }
+        text.append(" ").append(std::to_string(report.failed)).append(" gagal");
+        if (changed > 0) {
+            text.append(", ")
+                .append(std::to_string(changed))
+                .append(" di antaranya ")
+                .append(ChangedReason);
+        }
+        text.append(".");
+    }
+    if (report.stopped) {
+        text.append(" Dihentikan; ")
+            .append(std::to_string(report.untried))
+            .append(" belum ditangani.");
+    }
+    return text;
+}
+
+} // namespace
+
+std::string actionStatusText(const response::ActionReport& report) {
+    if (report.listed == 0) {
+        return report.action == response::Action::Delete ? "Tak ada virus yang dihapus..."
+                                                         : "Tak ada virus yang dikarantina...";
+    }
+    if (report.refusal) {
+        return refusalText(*report.refusal);
+    }
+    return reportText(report);
+}
+
+std::string refusalText(const response::QuarantineRefusal& refusal) {
+    if (refusal.store.kind != response::QuarantineProblem::Kind::None) {
+        std::string text = "Karantina: ";
+        return text.append(quarantineProblemText(refusal.store))
+            .append("; tidak ada file yang dipindahkan.");
+    }
+    // Appended piece by piece: GCC 12 at -O3 takes "'" + string for an overlapping copy.
+    std::string folder(1, '\'');
+    folder.append(platform::withTrailingSeparator(refusal.folder)).push_back('\'');
+    std::string text;
+    switch (refusal.problem) {
+    case platform::OwnFolderProblem::Link:
+        text = "Folder karantina " + folder + " adalah link, bukan folder;";
+        break;
+    case platform::OwnFolderProblem::NotAFolder:
+        text = folder + " bukan folder;";
+        break;
+    case platform::OwnFolderProblem::OtherOwner:
+        text = "Folder karantina " + folder + " milik pengguna lain;";
+        break;
+    default:
+        text = "Folder karantina " + folder + " tidak dapat dibuat atau dibuka;";
+        break;
+    }
+    return text + " tidak ada file yang dipindahkan.";
+}
+
+std::string failureText(response::Action action, const response::ActionFailure& failure) {
+    if (failure.outcome == platform::Change::Changed) {
+        return ChangedReason;
+    }
+    return action == response::Action::Delete ? "tidak dapat dihapus" : "tidak dapat dipindahkan";
+}
+
+} // namespace trelin::session
