@@ -99,7 +99,7 @@ const Database& databaseOf(std::size_t entries) {
     char name[48];
     for (std::size_t i = 0; i < inOrder.size(); ++i) {
         std::snprintf(name, sizeof name, ":W32.Bench.%07zu\r\n", i);
-        database.text += signatures::ChecksumText(signatures::asSigned(inOrder[i]));
+        database.text += signatures::checksumText(signatures::asSigned(inOrder[i]));
         database.text += name;
     }
     database.text += "Selesai:Selesai\r\n";

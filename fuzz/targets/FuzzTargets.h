@@ -25,7 +25,7 @@ using Input = std::span<const std::uint8_t>;
 // the file is rewritten.
 void databaseTarget(Input input);
 
-// The input is a text of would-be hexadecimal digits for HexToText.
+// The input is a text of would-be hexadecimal digits for hexToText.
 void hexToTextTarget(Input input);
 
 // The input is a few patterns and a content: PatternSet::firstMatch over the content against a

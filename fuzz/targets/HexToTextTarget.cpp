@@ -18,7 +18,7 @@ char lower(char c) {
 
 void hexToTextTarget(Input input) {
     const std::string_view hex(reinterpret_cast<const char*>(input.data()), input.size());
-    const std::string bytes = signatures::HexToText(hex);
+    const std::string bytes = signatures::hexToText(hex);
 
     if (bytes.size() != (hex.size() + 1) / 2) {
         throw FuzzFailure(std::to_string(hex.size()) + " characters gave " +
@@ -26,7 +26,7 @@ void hexToTextTarget(Input input) {
     }
     // Each byte comes from its own two characters alone.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::string alone = signatures::HexToText(hex.substr(2 * i, 2));
+        const std::string alone = signatures::hexToText(hex.substr(2 * i, 2));
         if (alone.size() != 1 || alone[0] != bytes[i]) {
             throw FuzzFailure("byte " + std::to_string(i) + " depends on more than its digits");
         }

@@ -76,7 +76,7 @@ void ActivationSteps::run() {
         return;
     }
     m_view.setCaption(view::Control::Status, StartStatus);
-    m_session.processTable().SnapshotProcesses();
+    m_session.processTable().snapshotProcesses();
     // A message box above took the keyboard, and without a window manager nothing hands it
     // back when the box closes.
     if (m_window.isVisible() && m_window.isEnabled()) {

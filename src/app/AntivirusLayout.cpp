@@ -212,8 +212,8 @@ void Antivirus::buildLayout() {
     connect(m_menuButton, &controls::PushButton::clicked, this,
             [this] { m_menu->popup(QCursor::pos()); });
     connect(m_exitButton, &controls::PushButton::clicked, this, [this] { exitSteps(); });
-    connect(m_elapsedClockTimer, &QTimer::timeout, this, [this] { m_session.timer1Tick(); });
-    connect(m_bannerTimer, &QTimer::timeout, this, [this] { m_session.timer2Tick(); });
+    connect(m_elapsedClockTimer, &QTimer::timeout, this, [this] { m_session.elapsedClockTick(); });
+    connect(m_bannerTimer, &QTimer::timeout, this, [this] { m_session.bannerTick(); });
 }
 
 void Antivirus::placeCentred() {

@@ -7,7 +7,7 @@
 namespace trelin::auxwindows {
 
 std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std::string& path) {
-    auto names = signatures::InspectContent(files, path);
+    auto names = signatures::inspectContent(files, path);
     if (!names) {
         return std::nullopt;
     }
@@ -17,11 +17,11 @@ std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std:
     }
     InspectedFile facts;
     facts.checksumText =
-        names->checksum ? signatures::ChecksumText(names->checksum) : std::string(NoChecksumText);
+        names->checksum ? signatures::checksumText(names->checksum) : std::string(NoChecksumText);
     facts.packer = std::move(names->packer);
     facts.compiler = std::move(names->compiler);
     facts.length = stamp->length;
-    facts.type = engine::FileTypeName(path);
+    facts.type = engine::fileTypeName(path);
     return facts;
 }
 

@@ -51,11 +51,11 @@ void ConsoleView::yield() {
         m_handlers.stopRequest();
     }
     const auto now = std::chrono::steady_clock::now();
-    if (m_timers.takeDue(view::Timer::ElapsedClock, now) && m_handlers.timer1Tick) {
-        m_handlers.timer1Tick();
+    if (m_timers.takeDue(view::Timer::ElapsedClock, now) && m_handlers.elapsedClockTick) {
+        m_handlers.elapsedClockTick();
     }
-    if (m_timers.takeDue(view::Timer::Banner, now) && m_handlers.timer2Tick) {
-        m_handlers.timer2Tick();
+    if (m_timers.takeDue(view::Timer::Banner, now) && m_handlers.bannerTick) {
+        m_handlers.bannerTick();
     }
     if (m_progressIsTerminal && now - m_lastDrawn >= RedrawInterval) {
         m_lastDrawn = now;

@@ -22,8 +22,8 @@ class ConsoleView : public view::AntivirusView {
 public:
     struct Handlers {
         std::function<void()> stopRequest; // a Ctrl-C
-        std::function<void()> timer1Tick;
-        std::function<void()> timer2Tick;
+        std::function<void()> elapsedClockTick;
+        std::function<void()> bannerTick;
     };
 
     ConsoleView(std::FILE* rowsOut, std::FILE* progressOut, bool progressIsTerminal);

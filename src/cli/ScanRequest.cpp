@@ -37,42 +37,45 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                            " di folder program, atau di folder data program yang terpasang)")
             ->option_text("FILE");
     bool databaseVersion = false;
-    auto* versiDatabase =
+    auto* databaseVersionOption =
         app.add_flag("--versi-database", databaseVersion,
                      "Tampilkan database yang dipakai, versinya dan jumlah entrinya lalu keluar");
     bool deleteFound = false;
     bool quarantineFound = false;
-    auto* hapus = app.add_flag("--hapus", deleteFound,
-                               "Setelah pemeriksaan, hapus semua file yang terdeteksi");
-    hapus->excludes(versiDatabase);
+    auto* deleteOption = app.add_flag("--hapus", deleteFound,
+                                      "Setelah pemeriksaan, hapus semua file yang terdeteksi");
+    deleteOption->excludes(databaseVersionOption);
     app.add_flag("--karantina", quarantineFound,
                  "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
-        ->excludes(hapus)
-        ->excludes(versiDatabase);
+        ->excludes(deleteOption)
+        ->excludes(databaseVersionOption);
     bool listQuarantine = false;
     std::vector<std::string> restoreNames;
     std::vector<std::string> purgeNames;
     std::string toFolder;
-    auto* daftar = app.add_flag("--daftar-karantina", listQuarantine,
-                                "Cantumkan file di folder karantina, satu baris per file");
-    auto* pulihkan =
+    auto* listOption = app.add_flag("--daftar-karantina", listQuarantine,
+                                    "Cantumkan file di folder karantina, satu baris per file");
+    auto* restoreOption =
         app.add_option("--pulihkan", restoreNames, "Pulihkan file karantina ini ke tempat asalnya")
             ->option_text("NAMA...");
-    auto* musnahkan =
+    auto* purgeOption =
         app.add_option("--musnahkan", purgeNames, "Hapus file karantina ini untuk selamanya")
             ->option_text("NAMA...");
-    auto* ke = app.add_option("--ke", toFolder,
-                              "Pulihkan ke folder ini, bukan ke tempat asalnya (wajib untuk file "
-                              "yang asalnya tidak diketahui)")
-                   ->option_text("FOLDER")
-                   ->needs(pulihkan);
-    for (auto* quarantineOption : {daftar, pulihkan, musnahkan}) {
-        for (auto* other : {daftar, pulihkan, musnahkan}) {
+    auto* toFolderOption =
+        app.add_option("--ke", toFolder,
+                       "Pulihkan ke folder ini, bukan ke tempat asalnya (wajib untuk file "
+                       "yang asalnya tidak diketahui)")
+            ->option_text("FOLDER")
+            ->needs(restoreOption);
+    for (auto* quarantineOption : {listOption, restoreOption, purgeOption}) {
+        for (auto* other : {listOption, restoreOption, purgeOption}) {
             if (other != quarantineOption) {
                 quarantineOption->excludes(other);
             }
         }
-        quarantineOption->excludes(hapus)->excludes(databaseOption)->excludes(versiDatabase);
+        quarantineOption->excludes(deleteOption)
+            ->excludes(databaseOption)
+            ->excludes(databaseVersionOption);
     }
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
@@ -105,7 +108,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         if (quarantineFound) {
             return fail("--karantina tidak dipakai bersama perintah karantina (lihat --help)");
         }
-        if (ke->count() > 0 && toFolder.empty()) {
+        if (toFolderOption->count() > 0 && toFolder.empty()) {
             return fail("--ke: nama folder kosong (lihat --help)");
         }
         QuarantineRequest request;

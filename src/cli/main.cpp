@@ -133,8 +133,8 @@ int run(int argc, char** argv) {
     if (!folder) {
         return cli::ExitError;
     }
-    view.setHandlers({[&] { session.requestStop(); }, [&] { session.timer1Tick(); },
-                      [&] { session.timer2Tick(); }});
+    view.setHandlers({[&] { session.requestStop(); }, [&] { session.elapsedClockTick(); },
+                      [&] { session.bannerTick(); }});
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();

@@ -27,7 +27,7 @@ inline DetectorPlan planFor(std::string_view name, std::uint64_t length) {
     if (length >= LargeFileLimit) {
         return {};
     }
-    const auto type = FileTypeName(name);
+    const auto type = fileTypeName(name);
     return {.searchPatterns = type == ApplicationType || type == ScreenSaverType,
             .checksum = length < ChecksumLimit};
 }

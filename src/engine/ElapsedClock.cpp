@@ -19,18 +19,18 @@ std::string elapsedCaption(std::chrono::seconds elapsed) {
 }
 
 void ActivityBanner::reset() {
-    m_BannerStep = 0;
+    m_bannerStep = 0;
 }
 
 std::optional<std::string> ActivityBanner::tick() {
     const int dots = static_cast<int>(std::strlen(BannerDots));
-    if (m_BannerStep == dots + 1) {
-        m_BannerStep = 0;
+    if (m_bannerStep == dots + 1) {
+        m_bannerStep = 0;
         return std::nullopt;
     }
     std::string text = BannerText;
-    text.append(static_cast<std::size_t>(m_BannerStep), '.');
-    ++m_BannerStep;
+    text.append(static_cast<std::size_t>(m_bannerStep), '.');
+    ++m_bannerStep;
     return text;
 }
 

@@ -20,7 +20,7 @@ public:
     std::optional<std::string> tick();
 
 private:
-    int m_BannerStep = 0;
+    int m_bannerStep = 0;
 };
 
 inline constexpr const char* BannerText = "Sedang Menganalisa, Harap Tunggu";

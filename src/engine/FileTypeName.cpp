@@ -30,7 +30,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> Endings 
 
 } // namespace
 
-std::string_view FileTypeName(std::string_view name) {
+std::string_view fileTypeName(std::string_view name) {
     const auto tail = name.size() > 4 ? name.substr(name.size() - 4) : name;
     std::string upper(tail);
     for (char& c : upper) {

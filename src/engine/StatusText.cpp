@@ -43,11 +43,11 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
-std::string StatusText(std::string_view folder, std::string_view name, char separator) {
-    return StatusText(folder, characterCount(folder), name, separator);
+std::string statusText(std::string_view folder, std::string_view name, char separator) {
+    return statusText(folder, characterCount(folder), name, separator);
 }
 
-std::string StatusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
+std::string statusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
                        char separator) {
     // Counting the folder's characters again would cost a deep walk time at every file.
     if (folderCharacters + characterCount(name) <= StatusLengthLimit) {

@@ -11,9 +11,9 @@ namespace trelin::engine {
 // the separator and the file name, itself cut to "..." and its last 15 characters when it is
 // longer than 14. `folder` ends with the separator. Characters are counted as UTF-8 code
 // points, so a name is never cut inside one.
-std::string StatusText(std::string_view folder, std::string_view name, char separator);
+std::string statusText(std::string_view folder, std::string_view name, char separator);
 // The same, with the number of characters of `folder` given (as characterCount counts them).
-std::string StatusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
+std::string statusText(std::string_view folder, std::size_t folderCharacters, std::string_view name,
                        char separator);
 
 // The number of UTF-8 code points in `text`: its bytes that do not continue a code point.

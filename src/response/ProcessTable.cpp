@@ -4,50 +4,50 @@ namespace trelin::response {
 
 ProcessTable::ProcessTable(platform::ProcessService& processes) : m_processes(processes) {}
 
-void ProcessTable::SnapshotProcesses() {
-    m_ProcessIds = m_processes.processIds();
-    m_ProcessPaths.clear();
-    m_ProcessStamps.clear();
-    m_ProcessPaths.reserve(m_ProcessIds.size());
-    m_ProcessStamps.reserve(m_ProcessIds.size());
-    for (const auto pid : m_ProcessIds) {
-        m_ProcessPaths.push_back(PathByPID(pid));
-        m_ProcessStamps.push_back(m_processes.executableStamp(pid));
+void ProcessTable::snapshotProcesses() {
+    m_processIds = m_processes.processIds();
+    m_processPaths.clear();
+    m_processStamps.clear();
+    m_processPaths.reserve(m_processIds.size());
+    m_processStamps.reserve(m_processIds.size());
+    for (const auto pid : m_processIds) {
+        m_processPaths.push_back(pathOfProcess(pid));
+        m_processStamps.push_back(m_processes.executableStamp(pid));
     }
 }
 
-std::string ProcessTable::PathByPID(platform::ProcessId pid) {
+std::string ProcessTable::pathOfProcess(platform::ProcessId pid) {
     return m_processes.executablePath(pid);
 }
 
-void ProcessTable::KillProcessByPath(const std::string& path) {
+void ProcessTable::killProcessesByPath(const std::string& path) {
     if (path.empty()) {
         return;
     }
     // Every process running the file, not only the first: a second instance would live on.
     const auto self = m_processes.currentProcess();
-    for (std::size_t i = 0; i < m_ProcessIds.size(); ++i) {
-        if (m_ProcessPaths[i] == path && m_ProcessIds[i] != self) {
-            m_processes.terminate(m_ProcessIds[i]);
+    for (std::size_t i = 0; i < m_processIds.size(); ++i) {
+        if (m_processPaths[i] == path && m_processIds[i] != self) {
+            m_processes.terminate(m_processIds[i]);
         }
     }
 }
 
 void ProcessTable::stopProgramsRunning(const std::string& path, const platform::FileStamp& file) {
-    SnapshotProcesses();
+    snapshotProcesses();
     if (file.inode == 0) {
-        KillProcessByPath(path);
+        killProcessesByPath(path);
         return;
     }
     // The identity catches every name the file runs by (hard links, bind mounts, paths too long
     // to read back); the length and times tell the examined version from what the inode holds
     // now. A path tells neither, so it never stands in for an unreadable stamp.
     const auto self = m_processes.currentProcess();
-    for (std::size_t i = 0; i < m_ProcessIds.size(); ++i) {
-        const auto& running = m_ProcessStamps[i];
+    for (std::size_t i = 0; i < m_processIds.size(); ++i) {
+        const auto& running = m_processStamps[i];
         const bool match = running && platform::sameVersion(file, *running);
-        if (match && m_ProcessIds[i] != self) {
-            m_processes.terminate(m_ProcessIds[i]);
+        if (match && m_processIds[i] != self) {
+            m_processes.terminate(m_processIds[i]);
         }
     }
 }

@@ -20,14 +20,14 @@ public:
     explicit ProcessTable(platform::ProcessService& processes);
 
     // Rebuilds the table from the processes running now, in the order the system lists them.
-    void SnapshotProcesses();
+    void snapshotProcesses();
 
     // The full path of the executable a process runs, or "" when it cannot be read.
-    std::string PathByPID(platform::ProcessId pid);
+    std::string pathOfProcess(platform::ProcessId pid);
 
     // Terminates every process in the table whose executable path equals `path` exactly,
     // letter case included. An entry with the path "" never matches. Refusals are silent.
-    void KillProcessByPath(const std::string& path);
+    void killProcessesByPath(const std::string& path);
 
     // Terminates every process running the version `file` of a file, by whatever name it was
     // started: its executable's device, inode, length, modification and change time all match
@@ -36,19 +36,19 @@ public:
     // stamped. A default stamp (inode 0) matches by exact path alone.
     void stopProgramsRunning(const std::string& path, const platform::FileStamp& file) override;
 
-    std::size_t ProcessCount() const { return m_ProcessIds.size(); }
-    const std::vector<platform::ProcessId>& ProcessIds() const { return m_ProcessIds; }
-    const std::vector<std::string>& ProcessPaths() const { return m_ProcessPaths; }
+    std::size_t processCount() const { return m_processIds.size(); }
+    const std::vector<platform::ProcessId>& processIds() const { return m_processIds; }
+    const std::vector<std::string>& processPaths() const { return m_processPaths; }
     // Beside each id: the stamp of the file the process runs, nothing where it is unreadable.
-    const std::vector<std::optional<platform::FileStamp>>& ProcessStamps() const {
-        return m_ProcessStamps;
+    const std::vector<std::optional<platform::FileStamp>>& processStamps() const {
+        return m_processStamps;
     }
 
 private:
     platform::ProcessService& m_processes;
-    std::vector<platform::ProcessId> m_ProcessIds;
-    std::vector<std::string> m_ProcessPaths;
-    std::vector<std::optional<platform::FileStamp>> m_ProcessStamps;
+    std::vector<platform::ProcessId> m_processIds;
+    std::vector<std::string> m_processPaths;
+    std::vector<std::optional<platform::FileStamp>> m_processStamps;
 };
 
 } // namespace trelin::response

@@ -351,7 +351,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
     record.size = info->length;
     // From the scan's own read: opening the path again would follow whatever links another
     // user put among its folders since.
-    record.checksum = row.crc ? signatures::ChecksumText(signatures::asSigned(*row.crc)) : "";
+    record.checksum = row.crc ? signatures::checksumText(signatures::asSigned(*row.crc)) : "";
     record.mode = info->mode;
     record.owner = info->owner;
     record.group = info->group;

@@ -50,7 +50,7 @@ void ScanPresenter::counted(std::uint64_t files) {
 void ScanPresenter::examining(std::string_view folder, std::size_t folderCharacters,
                               std::string_view name) {
     m_view.setCaption(Control::Status,
-                      engine::StatusText(folder, folderCharacters, name, platform::PathSeparator));
+                      engine::statusText(folder, folderCharacters, name, platform::PathSeparator));
 }
 
 void ScanPresenter::examined(std::uint64_t examined, std::uint64_t counted) {
@@ -105,14 +105,14 @@ void ScanPresenter::acted(const response::ActionReport& report) {
     m_view.setCaption(Control::Status, actionStatusText(report));
 }
 
-void ScanPresenter::timer1Tick() {
+void ScanPresenter::elapsedClockTick() {
     // Rounded: a timer of a second may fall due a little early or late.
     m_view.setCaption(
         Control::ElapsedTime,
         engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(m_now() - m_started)));
 }
 
-void ScanPresenter::timer2Tick() {
+void ScanPresenter::bannerTick() {
     if (auto text = m_banner.tick()) {
         m_view.setCaption(Control::Status, *text);
     }

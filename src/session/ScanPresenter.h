@@ -33,9 +33,9 @@ public:
     void acted(const response::ActionReport& report);
 
     // The elapsed clock's timer: the elapsed time of the scan, in whole seconds of a steady clock.
-    void timer1Tick();
+    void elapsedClockTick();
     // The banner's timer: the activity banner of the counting pass.
-    void timer2Tick();
+    void bannerTick();
 
     void counted(std::uint64_t files) override;
     void examining(std::string_view folder, std::size_t folderCharacters,

@@ -54,8 +54,8 @@ public:
     // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder. Nothing
     // unless a scan runs and has not been asked to stop already.
     void requestStop();
-    void timer1Tick() { m_presenter.timer1Tick(); }
-    void timer2Tick() { m_presenter.timer2Tick(); }
+    void elapsedClockTick() { m_presenter.elapsedClockTick(); }
+    void bannerTick() { m_presenter.bannerTick(); }
     bool scanRunning() const { return m_engine.scanRunning(); }
     // What the last scan came to.
     const engine::ScanSummary& lastScan() const { return m_lastScan; }

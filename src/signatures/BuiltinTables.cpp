@@ -59,19 +59,19 @@ std::vector<NamedPattern> namedPatterns(const std::function<std::string_view(int
             return result;
         }
         const auto [pattern, name] = splitAtColon(row);
-        result.push_back({HexToText(pattern), std::string(name)});
+        result.push_back({hexToText(pattern), std::string(name)});
     }
 }
 
 } // namespace
 
-std::string_view VirusSignatureAt(int i) {
+std::string_view virusSignatureAt(int i) {
     return rowAt(VirusRows, VirusTableSlots, i);
 }
-std::string_view PackerSignatureAt(int i) {
+std::string_view packerSignatureAt(int i) {
     return rowAt(PackerRows, PackerTableSlots, i);
 }
-std::string_view CompilerSignatureAt(int i) {
+std::string_view compilerSignatureAt(int i) {
     return rowAt(CompilerRows, CompilerTableSlots, i);
 }
 
@@ -79,7 +79,7 @@ const std::vector<VirusSignature>& virusSignatures() {
     static const std::vector<VirusSignature> table = [] {
         std::vector<VirusSignature> rows;
         for (int i = 1;; ++i) {
-            const auto row = VirusSignatureAt(i);
+            const auto row = virusSignatureAt(i);
             if (row == VirusTableEndRow || row.empty()) {
                 return rows;
             }
@@ -87,19 +87,19 @@ const std::vector<VirusSignature>& virusSignatures() {
             const auto [name, sizeText] = splitAtColon(rest);
             std::int32_t size = 0;
             std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-            rows.push_back({HexToText(pattern), std::string(name), size});
+            rows.push_back({hexToText(pattern), std::string(name), size});
         }
     }();
     return table;
 }
 
 const std::vector<NamedPattern>& packerSignatures() {
-    static const std::vector<NamedPattern> table = namedPatterns(PackerSignatureAt);
+    static const std::vector<NamedPattern> table = namedPatterns(packerSignatureAt);
     return table;
 }
 
 const std::vector<NamedPattern>& compilerSignatures() {
-    static const std::vector<NamedPattern> table = namedPatterns(CompilerSignatureAt);
+    static const std::vector<NamedPattern> table = namedPatterns(compilerSignatureAt);
     return table;
 }
 

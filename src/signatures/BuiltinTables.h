@@ -18,10 +18,10 @@ inline constexpr std::string_view VirusTableEndRow = "Selesai:Selesai:Selesai";
 inline constexpr std::string_view NameTableEndRow = "Selesai:Selesai";
 
 // "pattern:name:size", the pattern in hexadecimal digits, the size of the virus file in bytes.
-std::string_view VirusSignatureAt(int i);
+std::string_view virusSignatureAt(int i);
 // "pattern:name".
-std::string_view PackerSignatureAt(int i);
-std::string_view CompilerSignatureAt(int i);
+std::string_view packerSignatureAt(int i);
+std::string_view compilerSignatureAt(int i);
 
 // One row of the virus table, taken apart.
 struct VirusSignature {

@@ -6,7 +6,7 @@
 
 namespace trelin::signatures {
 
-std::string ChecksumText(std::optional<std::int32_t> checksum) {
+std::string checksumText(std::optional<std::int32_t> checksum) {
     if (!checksum) {
         return "0";
     }

@@ -22,7 +22,7 @@ std::string firstName(const std::vector<NamedPattern>& table, const std::vector<
 
 } // namespace
 
-std::optional<ContentNames> InspectContent(platform::FileSystem& files, const std::string& path) {
+std::optional<ContentNames> inspectContent(platform::FileSystem& files, const std::string& path) {
     const auto file = files.openRegularFile(path, platform::LinkPolicy::Follow);
     if (!file) {
         return std::nullopt;

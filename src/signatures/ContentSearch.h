@@ -22,6 +22,6 @@ struct ContentNames {
     std::string compiler;
 };
 // Nothing when the file cannot be opened or read.
-std::optional<ContentNames> InspectContent(platform::FileSystem& files, const std::string& path);
+std::optional<ContentNames> inspectContent(platform::FileSystem& files, const std::string& path);
 
 } // namespace trelin::signatures

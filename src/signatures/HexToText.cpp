@@ -18,7 +18,7 @@ int digitValue(char c) {
 
 } // namespace
 
-std::string HexToText(std::string_view hex) {
+std::string hexToText(std::string_view hex) {
     std::string bytes;
     bytes.reserve((hex.size() + 1) / 2);
     for (std::size_t at = 0; at < hex.size(); at += 2) {

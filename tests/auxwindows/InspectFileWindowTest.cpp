@@ -105,7 +105,7 @@ std::uint32_t checksumOf(std::string_view content) {
 }
 
 std::string keyOf(std::string_view content) {
-    return signatures::ChecksumText(signatures::asSigned(checksumOf(content)));
+    return signatures::checksumText(signatures::asSigned(checksumOf(content)));
 }
 
 QString sizeText(const char* whole, const char* fraction = nullptr) {
@@ -619,7 +619,7 @@ TEST_F(InspectFileWindowTest, ALargeFileIsInspectedInPiecesNeverLoadedWhole) {
     browse(path);
 
     EXPECT_EQ(text("checksum").toStdString(),
-              signatures::ChecksumText(signatures::asSigned(expected)));
+              signatures::checksumText(signatures::asSigned(expected)));
     EXPECT_EQ(text("size"), sizeText("40960"));
     EXPECT_FALSE(check()->isEnabled());
     EXPECT_GT(files.largestRead, 0u);

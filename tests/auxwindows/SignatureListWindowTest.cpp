@@ -30,8 +30,8 @@ using namespace testing;
 // each row up to the end row.
 std::vector<std::string> builtinNames() {
     std::vector<std::string> names;
-    for (int i = 1; signatures::VirusSignatureAt(i) != signatures::VirusTableEndRow; ++i) {
-        const std::string row(signatures::VirusSignatureAt(i));
+    for (int i = 1; signatures::virusSignatureAt(i) != signatures::VirusTableEndRow; ++i) {
+        const std::string row(signatures::virusSignatureAt(i));
         const auto first = row.find(':');
         const auto second = row.find(':', first + 1);
         names.push_back(row.substr(first + 1, second - first - 1));

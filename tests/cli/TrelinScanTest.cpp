@@ -74,7 +74,7 @@ auto summaryIs(int examined, int total, int found, const std::string& status) {
 std::string crcKeyOf(const std::string& path) {
     const std::string content = trelin::testing::readFileBytes(path);
     const auto crc = trelin::signatures::crc32(std::as_bytes(std::span(content)));
-    return trelin::signatures::ChecksumText(static_cast<std::int32_t>(crc));
+    return trelin::signatures::checksumText(static_cast<std::int32_t>(crc));
 }
 
 class TrelinScan : public ::testing::Test {

@@ -43,7 +43,7 @@ inline std::span<const std::byte> bytesOf(std::string_view text) {
 
 // The database key of a content: its CRC-32 as checksum text.
 inline std::string keyOf(std::string_view content) {
-    return signatures::ChecksumText(signatures::asSigned(signatures::crc32(bytesOf(content))));
+    return signatures::checksumText(signatures::asSigned(signatures::crc32(bytesOf(content))));
 }
 
 // Row `row` (counted from 1) of the built-in virus table, decoded.
@@ -217,7 +217,7 @@ public:
     // A tick of the elapsed clock's timer, one second after the one before.
     void clockTick() {
         now += std::chrono::seconds(1);
-        presenter.timer1Tick();
+        presenter.elapsedClockTick();
     }
 
     std::string caption(Control control) const { return view.caption(control); }

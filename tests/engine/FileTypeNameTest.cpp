@@ -51,7 +51,7 @@ TEST(EngineFileTypeName, NamesTheTypeFromTheLastFourCharactersInAnyLetterCase) {
         {"/home/user/setup.exe/readme", "Tak diketahui."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FileTypeName(c.name), c.type) << "name \"" << c.name << "\"";
+        EXPECT_EQ(fileTypeName(c.name), c.type) << "name \"" << c.name << "\"";
     }
 }
 

@@ -38,7 +38,7 @@ TEST_F(EngineFolderWalk, VisitsAFoldersOwnFilesFirstThenItsSubfoldersInByteOrder
         const std::string full = under(relative);
         expectedOpened.push_back(full);
         const auto slash = full.find_last_of(platform::PathSeparator);
-        expectedStatus.push_back(engine::StatusText(
+        expectedStatus.push_back(engine::statusText(
             full.substr(0, slash + 1), full.substr(slash + 1), platform::PathSeparator));
     }
     EXPECT_EQ(files.opened, expectedOpened);

@@ -18,7 +18,7 @@ protected:
     // ticks once.
     void serveDueTicks() {
         if (view.timerEnabled(Timer::Banner)) {
-            presenter.timer2Tick();
+            presenter.bannerTick();
         }
         if (view.timerEnabled(Timer::ElapsedClock)) {
             clockTick();
@@ -35,13 +35,13 @@ TEST_F(EngineScanTimers, TicksWriteTheClockLabelAndTheStatus) {
     EXPECT_EQ(caption(Control::ElapsedTime), "Elapsed : 00:00:02");
 
     for (int tick = 0; tick < 5; ++tick) {
-        presenter.timer2Tick();
+        presenter.bannerTick();
     }
     EXPECT_EQ(caption(Control::Status), Banner + "....");
     const auto writes = view.statusCaptions.size();
-    presenter.timer2Tick(); // the resting tick
+    presenter.bannerTick(); // the resting tick
     EXPECT_EQ(view.statusCaptions.size(), writes);
-    presenter.timer2Tick();
+    presenter.bannerTick();
     EXPECT_EQ(caption(Control::Status), Banner);
 }
 
@@ -137,7 +137,7 @@ TEST_F(EngineScanTimers, TheClockShowsTheTimeThatPassedNotHowManyTicksCame) {
         ticked = true;
         for (const auto& tick : ticks) {
             now += tick.later;
-            presenter.timer1Tick();
+            presenter.elapsedClockTick();
             EXPECT_EQ(caption(Control::ElapsedTime), tick.caption);
         }
     };

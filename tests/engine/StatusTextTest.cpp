@@ -65,7 +65,7 @@ TEST(EngineStatusText, ShowsShortPathsWholeAndShortensLongOnes) {
          "setup.exe", '/', joined("/", e, "/ab/.../setup.exe")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StatusText(c.folder, c.name, c.separator), c.expected) << c.what;
+        EXPECT_EQ(statusText(c.folder, c.name, c.separator), c.expected) << c.what;
     }
 }
 

@@ -53,7 +53,7 @@ std::string patternVirusContent() {
 }
 
 std::string keyOf(std::string_view content) {
-    return signatures::ChecksumText(signatures::asSigned(
+    return signatures::checksumText(signatures::asSigned(
         signatures::crc32(std::as_bytes(std::span(content.data(), content.size())))));
 }
 

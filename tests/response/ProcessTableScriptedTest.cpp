@@ -75,12 +75,12 @@ TEST(ProcessTable, HoldsFarMoreThanAHundredProcessesInSnapshotOrder) {
         paths.push_back(path);
     }
     ProcessTable table(service);
-    table.SnapshotProcesses();
-    EXPECT_EQ(table.ProcessCount(), 150u);
-    EXPECT_EQ(table.ProcessIds(), ids);
-    EXPECT_EQ(table.ProcessPaths(), paths);
+    table.snapshotProcesses();
+    EXPECT_EQ(table.processCount(), 150u);
+    EXPECT_EQ(table.processIds(), ids);
+    EXPECT_EQ(table.processPaths(), paths);
 
-    table.KillProcessByPath("/opt/virus.exe");
+    table.killProcessesByPath("/opt/virus.exe");
     EXPECT_THAT(service.terminated, ElementsAre(5000 - 7 * 120, 5000 - 7 * 149));
 }
 
@@ -98,9 +98,9 @@ TEST(ProcessTable, AnEmptyPathMatchesNoProcess) {
     ScriptedProcesses service;
     service.running = {{1, ""}, {2, "/bin/init"}, {3, ""}};
     ProcessTable table(service);
-    table.SnapshotProcesses();
-    EXPECT_THAT(table.ProcessPaths(), ElementsAre("", "/bin/init", ""));
-    table.KillProcessByPath("");
+    table.snapshotProcesses();
+    EXPECT_THAT(table.processPaths(), ElementsAre("", "/bin/init", ""));
+    table.killProcessesByPath("");
     table.stopProgramsRunning("", {});
     EXPECT_THAT(service.terminated, IsEmpty());
 }
@@ -109,12 +109,12 @@ TEST(ProcessTable, ASmallerSnapshotForgetsTheProcessesThatEnded) {
     ScriptedProcesses service;
     service.running = {{1, "/bin/init"}, {7, "/x/virus.exe"}, {9, "/x/virus.exe"}};
     ProcessTable table(service);
-    table.SnapshotProcesses();
+    table.snapshotProcesses();
     service.running = {{1, "/bin/init"}};
-    table.SnapshotProcesses();
-    EXPECT_EQ(table.ProcessCount(), 1u);
-    EXPECT_THAT(table.ProcessPaths(), ElementsAre("/bin/init"));
-    table.KillProcessByPath("/x/virus.exe");
+    table.snapshotProcesses();
+    EXPECT_EQ(table.processCount(), 1u);
+    EXPECT_THAT(table.processPaths(), ElementsAre("/bin/init"));
+    table.killProcessesByPath("/x/virus.exe");
     EXPECT_THAT(service.terminated, IsEmpty());
 }
 
@@ -122,12 +122,12 @@ TEST(ProcessTable, StopRefillsTheTableBeforeTerminating) {
     ScriptedProcesses service;
     service.running = {{1, "/bin/init"}};
     ProcessTable table(service);
-    table.SnapshotProcesses();
+    table.snapshotProcesses();
 
     service.running.emplace_back(42, "/x/virus.exe");
     table.stopProgramsRunning("/x/virus.exe", {});
     EXPECT_THAT(service.terminated, ElementsAre(42));
-    EXPECT_EQ(table.ProcessCount(), 2u);
+    EXPECT_EQ(table.processCount(), 2u);
 }
 
 TEST(ProcessTable, StopsByTheWholeStampOfTheFileAndByPathOnlyWithoutOne) {
@@ -179,9 +179,9 @@ TEST(ProcessTable, StopsByTheWholeStampOfTheFileAndByPathOnlyWithoutOne) {
         ProcessTable table(service);
         table.stopProgramsRunning("/x/virus.exe", c.asked);
         EXPECT_EQ(service.terminated, c.stopped);
-        EXPECT_EQ(table.ProcessStamps().size(), table.ProcessCount());
-        EXPECT_EQ(table.ProcessStamps()[1], virus);
-        EXPECT_EQ(table.ProcessStamps()[5], std::nullopt);
+        EXPECT_EQ(table.processStamps().size(), table.processCount());
+        EXPECT_EQ(table.processStamps()[1], virus);
+        EXPECT_EQ(table.processStamps()[5], std::nullopt);
     }
 }
 
@@ -197,7 +197,7 @@ TEST(ProcessTable, NeverTerminatesTheScannersOwnProcess) {
     ProcessTable table(service);
     table.stopProgramsRunning("/opt/trelin/trelin-scan", scanner);
     table.stopProgramsRunning("/opt/trelin/trelin-scan", {});
-    table.KillProcessByPath("/opt/trelin/trelin-scan");
+    table.killProcessesByPath("/opt/trelin/trelin-scan");
     EXPECT_THAT(service.terminated, ElementsAre(40, 42, 40, 40));
 
     // Where no stamp can be read, its path does not make it a target either: the path alone

@@ -66,40 +66,40 @@ protected:
     }
 
     std::string pathInTable(pid_t pid) const {
-        const auto& ids = table.ProcessIds();
+        const auto& ids = table.processIds();
         const auto at = std::find(ids.begin(), ids.end(), idOf(pid));
         if (at == ids.end()) {
             return "<not in the table>";
         }
-        return table.ProcessPaths()[static_cast<std::size_t>(at - ids.begin())];
+        return table.processPaths()[static_cast<std::size_t>(at - ids.begin())];
     }
 };
 
 TEST_F(ProcessTableWithChildren, SnapshotListsEveryProcessWithItsExecutable) {
-    table.SnapshotProcesses();
-    EXPECT_EQ(table.ProcessCount(), table.ProcessIds().size());
-    EXPECT_EQ(table.ProcessPaths().size(), table.ProcessIds().size());
+    table.snapshotProcesses();
+    EXPECT_EQ(table.processCount(), table.processIds().size());
+    EXPECT_EQ(table.processPaths().size(), table.processIds().size());
     EXPECT_EQ(pathInTable(first.pid()), virus);
     EXPECT_EQ(pathInTable(second.pid()), virus);
     EXPECT_EQ(pathInTable(bystander.pid()), sameName);
     EXPECT_EQ(pathInTable(::getpid()), fs::canonical("/proc/self/exe").string());
-    EXPECT_EQ(table.PathByPID(idOf(first.pid())), virus);
+    EXPECT_EQ(table.pathOfProcess(idOf(first.pid())), virus);
 }
 
 TEST_F(ProcessTableWithChildren, KillTerminatesEveryInstanceOfThatFileOnly) {
-    table.SnapshotProcesses();
-    table.KillProcessByPath(virus);
+    table.snapshotProcesses();
+    table.killProcessesByPath(virus);
     EXPECT_EQ(killedBy(first), SIGKILL);
     EXPECT_EQ(killedBy(second), SIGKILL);
     EXPECT_EQ(killedBy(bystander), 0);
 }
 
 TEST_F(ProcessTableWithChildren, APathThatIsNotExactlyTheExecutableKillsNothing) {
-    table.SnapshotProcesses();
+    table.snapshotProcesses();
     for (const auto& path : {dir / "scan/VIRUS.EXE", dir / "scan/Virus.exe", dir / "Scan/virus.exe",
                              dir / "scan/./virus.exe", dir / "scan//virus.exe", virus + "/",
                              dir / "virus.exe", std::string("virus.exe")}) {
-        table.KillProcessByPath(path);
+        table.killProcessesByPath(path);
     }
     EXPECT_EQ(killedBy(first), 0);
     EXPECT_EQ(killedBy(second), 0);
@@ -294,7 +294,7 @@ TEST(ProcessTable, StopsProgramsStartedAfterTheLastSnapshot) {
     const std::string virus = copyOfSleep(dir, "virus.exe");
     trelin::platform::LinuxProcessService service;
     ProcessTable table(service);
-    table.SnapshotProcesses();
+    table.snapshotProcesses();
 
     ChildProcess first(virus, "60");
     ChildProcess second(virus, "60");

@@ -27,7 +27,7 @@ TEST(HexToText, DecodesPairsOfDigits) {
         {"zz41", "\x00\x41"s},
     };
     for (const auto& [hex, bytes] : cases) {
-        EXPECT_EQ(HexToText(hex), bytes) << '"' << hex << '"';
+        EXPECT_EQ(hexToText(hex), bytes) << '"' << hex << '"';
     }
 }
 
@@ -42,24 +42,24 @@ TEST(BuiltinTables, VirusTableRows) {
         "Selesai:Selesai:Selesai",
     };
     for (int i = 1; i <= 7; ++i) {
-        EXPECT_EQ(VirusSignatureAt(i), rows[i - 1]) << "row " << i;
+        EXPECT_EQ(virusSignatureAt(i), rows[i - 1]) << "row " << i;
     }
     for (const int i : {0, 8, 9, 1000, 1001, -1, 32767}) {
-        EXPECT_EQ(VirusSignatureAt(i), "") << "slot " << i;
+        EXPECT_EQ(virusSignatureAt(i), "") << "slot " << i;
     }
 }
 
 TEST(BuiltinTables, PackerAndCompilerTablesEndWithTheEndRow) {
-    EXPECT_EQ(PackerSignatureAt(1), "0000004d4557:MEW");
-    EXPECT_EQ(PackerSignatureAt(4), "89085045436f6d70616374:PECompact");
-    EXPECT_EQ(PackerSignatureAt(5), "Selesai:Selesai");
-    EXPECT_EQ(CompilerSignatureAt(1), "0000004d535642564d36302e444c4c000000:MS Visual Basic 6.0");
-    EXPECT_EQ(CompilerSignatureAt(4), "Selesai:Selesai");
+    EXPECT_EQ(packerSignatureAt(1), "0000004d4557:MEW");
+    EXPECT_EQ(packerSignatureAt(4), "89085045436f6d70616374:PECompact");
+    EXPECT_EQ(packerSignatureAt(5), "Selesai:Selesai");
+    EXPECT_EQ(compilerSignatureAt(1), "0000004d535642564d36302e444c4c000000:MS Visual Basic 6.0");
+    EXPECT_EQ(compilerSignatureAt(4), "Selesai:Selesai");
     for (const int i : {0, 6, 100, 101, -3}) {
-        EXPECT_EQ(PackerSignatureAt(i), "") << "slot " << i;
+        EXPECT_EQ(packerSignatureAt(i), "") << "slot " << i;
     }
     for (const int i : {0, 5, 100, 101, -3}) {
-        EXPECT_EQ(CompilerSignatureAt(i), "") << "slot " << i;
+        EXPECT_EQ(compilerSignatureAt(i), "") << "slot " << i;
     }
 }
 

@@ -26,7 +26,7 @@ TEST(ChecksumText, UppercaseHexadecimalWithoutLeadingZeros) {
         {-1, "FFFFFFFF"},
     };
     for (const auto& [checksum, text] : cases) {
-        EXPECT_EQ(ChecksumText(checksum), text) << (checksum ? *checksum : 0);
+        EXPECT_EQ(checksumText(checksum), text) << (checksum ? *checksum : 0);
     }
 }
 
@@ -42,7 +42,7 @@ TEST(ChecksumText, ReadsBackIntoItsChecksum) {
         checksums.push_back(static_cast<std::uint32_t>(random.next()) >> (4 * (i % 8)));
     }
     for (const auto checksum : checksums) {
-        const auto text = ChecksumText(asSigned(checksum));
+        const auto text = checksumText(asSigned(checksum));
         EXPECT_EQ(checksumFromText(text), checksum) << text;
     }
 }
@@ -52,13 +52,13 @@ TEST(ChecksumText, OfAFileChecksumIsTheDatabaseKeyForm) {
     platform::NativeFileSystem files;
     // The checksum the inspect window takes of a file; nothing when it is empty or missing.
     const auto checksumOf = [&](const std::string& path) {
-        const auto names = InspectContent(files, path);
+        const auto names = inspectContent(files, path);
         return names ? names->checksum : std::nullopt;
     };
-    EXPECT_EQ(ChecksumText(checksumOf(dir.write("ob.bin", "ob"))), "65E3");
-    EXPECT_EQ(ChecksumText(checksumOf(dir.write("digits.bin", "123456789"))), "CBF43926");
-    EXPECT_EQ(ChecksumText(checksumOf(dir.write("empty.bin", ""))), "0");
-    EXPECT_EQ(ChecksumText(checksumOf(dir / "missing.bin")), "0");
+    EXPECT_EQ(checksumText(checksumOf(dir.write("ob.bin", "ob"))), "65E3");
+    EXPECT_EQ(checksumText(checksumOf(dir.write("digits.bin", "123456789"))), "CBF43926");
+    EXPECT_EQ(checksumText(checksumOf(dir.write("empty.bin", ""))), "0");
+    EXPECT_EQ(checksumText(checksumOf(dir / "missing.bin")), "0");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(ContentSearchTest, PackerAndCompilerNamesOfFileContents) {
         SCOPED_TRACE(row.what);
         const auto path = dir.write("sample.exe", row.content);
         // The one read gives both names and the checksum of the whole file (none when empty).
-        const auto names = InspectContent(files, path);
+        const auto names = inspectContent(files, path);
         ASSERT_TRUE(names.has_value());
         EXPECT_EQ(names->packer, row.packer);
         EXPECT_EQ(names->compiler, row.compiler);
@@ -90,7 +90,7 @@ TEST_F(ContentSearchTest, PackerAndCompilerNamesOfFileContents) {
 TEST_F(ContentSearchTest, UnreadablePathsGiveNoName) {
     for (const auto& path : {dir / "missing.exe", dir.makeFolder("folder.exe")}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(InspectContent(files, path).has_value());
+        EXPECT_FALSE(inspectContent(files, path).has_value());
         EXPECT_EQ(foundIn(path, "abc"), std::nullopt);
     }
 }
@@ -102,7 +102,7 @@ TEST_F(ContentSearchTest, InspectionReadsALargeFileOnce) {
     content.replace(content.size() - VisualCpp.size(), VisualCpp.size(), VisualCpp);
     const auto path = dir.write("large.exe", content);
     CountingFileSystem counting;
-    const auto names = InspectContent(counting, path);
+    const auto names = inspectContent(counting, path);
     EXPECT_EQ(counting.opens(), 1);
     ASSERT_TRUE(names.has_value());
     EXPECT_EQ(names->packer, "UPX");
@@ -151,7 +151,7 @@ TEST_F(ContentSearchTest, PackerAcrossTheFirstMiBBoundaryIsNamed) {
         std::string content = filler(2 * MiB);
         content.replace(start, Upx.size(), Upx);
         const auto path = dir.write("packed.exe", content);
-        const auto names = InspectContent(files, path);
+        const auto names = inspectContent(files, path);
         ASSERT_TRUE(names.has_value());
         EXPECT_EQ(names->packer, "UPX") << "at " << start;
     }

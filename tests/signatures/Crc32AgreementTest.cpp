@@ -117,7 +117,7 @@ TEST(FastCrc32, ChecksumsOfInstalledProgramsMatchAnIndependentBitwiseCrc) {
         const auto expected =
             content.empty() ? std::nullopt
                             : std::optional<std::int32_t>(asSigned(testing::bitwiseCrc32(content)));
-        const auto names = InspectContent(files, program.string());
+        const auto names = inspectContent(files, program.string());
         EXPECT_EQ(names ? names->checksum : std::nullopt, expected) << program;
     }
 }

@@ -29,7 +29,7 @@ const KnownChecksum KnownChecksums[] = {
 // The checksum of a file's whole content as the inspect window takes it; nothing when it is
 // empty or cannot be read.
 std::optional<std::int32_t> fileChecksum(platform::FileSystem& files, const std::string& path) {
-    const auto names = InspectContent(files, path);
+    const auto names = inspectContent(files, path);
     return names ? names->checksum : std::nullopt;
 }
 

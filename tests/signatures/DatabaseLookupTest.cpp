@@ -190,7 +190,7 @@ TEST_F(DatabaseLookupTest, MissingOrFolderDatabaseFails) {
 TEST_F(DatabaseLookupTest, ChecksumOfAFileFindsItsEntry) {
     const auto path =
         dir.write("Trelin.db", "1A2B:w32.A\r\n65E3:w32.Contoh\r\nSelesai:Selesai\r\n");
-    const auto names = InspectContent(files, dir.write("sample.bin", "ob"));
+    const auto names = inspectContent(files, dir.write("sample.bin", "ob"));
     ASSERT_TRUE(names.has_value() && names->checksum.has_value());
     const auto checksum = names->checksum;
     SignatureDatabase database(files, path);

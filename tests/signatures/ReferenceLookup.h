@@ -118,7 +118,7 @@ inline std::optional<std::string> referenceLookup(const std::string& path, std::
 
 // The key a checksum was looked up by when the lookup compared texts.
 inline std::string keyTextOf(std::uint32_t checksum) {
-    return ChecksumText(asSigned(checksum));
+    return checksumText(asSigned(checksum));
 }
 
 // The mark as the text lookup took it: the empty text when no file was marked.

@@ -72,7 +72,7 @@ void setAttributes(const std::string& path, DWORD attributes) {
 std::string crcKeyOf(const std::string& path) {
     const std::string content = readFileBytes(path);
     const auto crc = trelin::signatures::crc32(std::as_bytes(std::span(content)));
-    return trelin::signatures::ChecksumText(static_cast<std::int32_t>(crc));
+    return trelin::signatures::checksumText(static_cast<std::int32_t>(crc));
 }
 
 // A tree with every kind of file Windows has, and a detected program running from it. Names carry
