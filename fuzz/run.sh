@@ -34,20 +34,36 @@ if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
     export TMPDIR=/dev/shm
 fi
 
+# One fuzzer per core at a time: the targets are independent, and CI has few cores.
+run_target() {
+    local target=$1
+    local corpus="$build/corpus/$target"
+    local artifacts="$build/artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    # The seeds are read, never written: new inputs go to the build folder's corpus.
+    "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "$corpus" "$root/fuzz/corpus/$target" 2>"$build/fuzz_$target.log"
+}
+parallel=$(nproc)
+declare -A pids=()
+for target in "${targets[@]}"; do
+    while (($(jobs -rp | wc -l) >= parallel)); do
+        wait -n || true
+    done
+    echo "== fuzz_$target for ${seconds}s"
+    run_target "$target" &
+    pids[$target]=$!
+done
+
 failed=()
 for target in "${targets[@]}"; do
-    corpus="$build/corpus/$target"
-    artifacts="$build/artifacts/$target"
-    mkdir -p "$corpus" "$artifacts"
-    echo "== fuzz_$target for ${seconds}s"
-    # The seeds are read, never written: new inputs go to the build folder's corpus.
-    if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-        "$corpus" "$root/fuzz/corpus/$target" 2>"$build/fuzz_$target.log"; then
+    if ! wait "${pids[$target]}"; then
         failed+=("$target")
         tail -n 40 "$build/fuzz_$target.log" >&2
-        echo "fuzz_$target failed; the input is in $artifacts/" >&2
+        echo "fuzz_$target failed; the input is in $build/artifacts/$target/" >&2
     else
+        echo "== fuzz_$target"
         grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/fuzz_$target.log" || true
     fi
 done
