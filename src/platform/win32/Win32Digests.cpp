@@ -2,10 +2,13 @@
 
 #include "platform/Digests.h"
 
+// clang-format off: windows.h comes before the system headers that build on it.
+#include <windows.h>
+// clang-format on
+
 #include <bcrypt.h>
 #include <limits>
 #include <stdexcept>
-#include <windows.h>
 
 namespace trelin::platform {
 namespace {
