@@ -137,8 +137,14 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
         return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
     }
     Tables& tables = kind == HashListKind::Allow ? m_allowed : m_signatures;
+    // Room for every line at once: a million lines are not copied again and again.
+    const auto lineCount = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
     std::vector<std::string_view> names;
+    names.reserve(lineCount);
     std::array<std::vector<Keyed>, platform::DigestKindCount> added;
+    if (kind == HashListKind::Md5) {
+        added[static_cast<std::size_t>(DigestKind::Md5)].reserve(lineCount);
+    }
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -169,7 +175,7 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
             return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
         }
         added[static_cast<std::size_t>(parsed.kind)].push_back(
-            {parsed.digest, parsed.length, static_cast<std::uint32_t>(order)});
+            keyed(parsed.digest, parsed.length, static_cast<std::uint32_t>(order)));
         names.push_back(parsed.name);
     }
     // Sound: only now does any of it count.
@@ -177,7 +183,11 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
         if (added[k].empty()) {
             continue;
         }
-        tables[k].lines.insert(tables[k].lines.end(), added[k].begin(), added[k].end());
+        if (tables[k].lines.empty()) {
+            tables[k].lines = std::move(added[k]);
+        } else {
+            tables[k].lines.insert(tables[k].lines.end(), added[k].begin(), added[k].end());
+        }
         tables[k].sortAndIndex();
     }
     m_names.insert(m_names.end(), names.begin(), names.end());
@@ -188,10 +198,20 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
     return std::nullopt;
 }
 
+HashSignatures::Keyed HashSignatures::keyed(const DigestValue& digest, std::uint64_t length,
+                                            std::uint32_t order) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = (prefix << 8U) | digest.bytes[i];
+    }
+    return {prefix, digest, length, order};
+}
+
 void HashSignatures::Table::sortAndIndex() {
     std::sort(lines.begin(), lines.end());
     lengths.clear();
     anyLength = false;
+    lengths.reserve(lines.size());
     for (const auto& line : lines) {
         if (line.length == 0) {
             anyLength = true;
@@ -213,7 +233,7 @@ std::optional<std::uint32_t> HashSignatures::Table::firstOrder(const DigestValue
     std::optional<std::uint32_t> first;
     // The lines of exactly this length, then those of any length: the earlier one wins.
     for (const std::uint64_t wanted : {length, std::uint64_t{0}}) {
-        const auto found = std::lower_bound(lines.begin(), lines.end(), Keyed{digest, wanted, 0});
+        const auto found = std::lower_bound(lines.begin(), lines.end(), keyed(digest, wanted, 0));
         if (found != lines.end() && found->digest == digest && found->length == wanted &&
             (!first || found->order < *first)) {
             first = found->order;

@@ -103,11 +103,15 @@ public:
 
 private:
     struct Keyed {
+        // The digest's first eight bytes as one number, first: most comparisons end there.
+        std::uint64_t prefix;
         platform::DigestValue digest;
         std::uint64_t length; // 0: any length
         std::uint32_t order;  // the line's place among all lines added, for m_names
         friend auto operator<=>(const Keyed&, const Keyed&) = default;
     };
+    static Keyed keyed(const platform::DigestValue& digest, std::uint64_t length,
+                       std::uint32_t order);
     // The lines of one digest kind, sorted, and the lengths they name.
     struct Table {
         std::vector<Keyed> lines;
