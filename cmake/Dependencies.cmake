@@ -10,6 +10,8 @@ if(WIN32)
     find_package(ZLIB)
 else()
     pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+    # The hash signatures' digests; on Windows the system's CNG gives them.
+    pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
     option(TRELIN_USE_HYPERSCAN "Search the built-in patterns with Hyperscan where it is installed"
            ON)
     if(TRELIN_USE_HYPERSCAN)

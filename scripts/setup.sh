@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libdeflate-dev  # CRC-32
+    libssl-dev      # libcrypto: MD5, SHA-1 and SHA-256 of the hash signatures
     libcli11-dev    # trelin-scan's command line
     libgtest-dev libgmock-dev
     libbenchmark-dev  # the microbenchmarks, which CI builds

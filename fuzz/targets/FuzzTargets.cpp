@@ -5,6 +5,7 @@ namespace trelin::fuzz {
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"database", databaseTarget},
+        {"hash_lists", hashListsTarget},
         {"hex_to_text", hexToTextTarget},
         {"patterns", patternsTarget},
         {"pattern_stream", patternStreamTarget},

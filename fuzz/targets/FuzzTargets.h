@@ -25,6 +25,11 @@ using Input = std::span<const std::uint8_t>;
 // the file is rewritten.
 void databaseTarget(Input input);
 
+// The input is a list kind (its first byte) and the text of a hash list: the damage
+// HashSignatures::add finds against a plain reading of each line, and every line of a sound
+// list found by its digest and length.
+void hashListsTarget(Input input);
+
 // The input is a text of would-be hexadecimal digits for hexToText.
 void hexToTextTarget(Input input);
 

@@ -39,8 +39,12 @@ ActivationSteps::ActivationSteps(QWidget& window, view::AntivirusView& view,
 
 bool ActivationSteps::databaseIsUsable() {
     const auto problem = m_session.checkDatabase();
+    if (problem == signatures::DatabaseProblem::None) {
+        warnOfHashList();
+        return true;
+    }
     if (problem != signatures::DatabaseProblem::Damaged) {
-        return problem == signatures::DatabaseProblem::None;
+        return false;
     }
     // A damaged database still serves the entries it reaches, but the user must know that the
     // rest cannot be checked: every time, since a scan may follow.
@@ -54,7 +58,24 @@ bool ActivationSteps::databaseIsUsable() {
             QStringLiteral(".\r\nPemeriksaan dengan CRC tidak akan berjalan lengkap sampai "
                            "database diganti."),
         QMessageBox::Ok);
+    warnOfHashList();
     return true;
+}
+
+void ActivationSteps::warnOfHashList() {
+    // A hash list left out still leaves the scan to the rest, but the user must know which
+    // signatures do not count: every time, as for a damaged database.
+    const auto fault = m_session.hashListFault();
+    if (fault.what.empty()) {
+        return;
+    }
+    m_services.dialogs.message(
+        &m_window, QMessageBox::Warning, QStringLiteral("Trelin Project"),
+        QStringLiteral("File signature hash ''") + displayText(view::escapedPath(fault.path)) +
+            QStringLiteral("'' ") + displayText(fault.what) +
+            (fault.detail.empty() ? QString() : QStringLiteral(": ") + displayText(fault.detail)) +
+            QStringLiteral(".\r\nFile ini tidak dipakai dalam pemeriksaan sampai diperbaiki."),
+        QMessageBox::Ok);
 }
 
 void ActivationSteps::run() {

@@ -43,6 +43,8 @@ private:
     // Whether the database serves a scan; a damaged one does, after a message that says what is
     // wrong with it.
     bool databaseIsUsable();
+    // Warns of the first hash list left out, when one was.
+    void warnOfHashList();
 
     QWidget& m_window;
     view::AntivirusView& m_view;

@@ -45,6 +45,7 @@ Antivirus::Antivirus(Services services)
       m_activationSteps(*this, *this, m_session,
                         {m_services.clock, m_services.dialogs, m_services.endProgram}),
       m_return(*this, m_auxiliaryWindows, m_activationSteps) {
+    m_session.loadHashLists(signatures::HashListSources::inUserFolder(m_services.userDataFolder));
     buildLayout();
 }
 

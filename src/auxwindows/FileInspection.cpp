@@ -1,6 +1,7 @@
 #include "auxwindows/FileInspection.h"
 
 #include "engine/FileTypeName.h"
+#include "platform/Digests.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/ContentSearch.h"
 
@@ -18,6 +19,8 @@ std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std:
     InspectedFile facts;
     facts.checksumText =
         names->checksum ? signatures::checksumText(names->checksum) : std::string(NoChecksumText);
+    facts.md5Text = platform::digestText(platform::DigestKind::Md5, names->md5);
+    facts.sha256Text = platform::digestText(platform::DigestKind::Sha256, names->sha256);
     facts.packer = std::move(names->packer);
     facts.compiler = std::move(names->compiler);
     facts.length = stamp->length;

@@ -17,6 +17,8 @@ inline constexpr std::string_view NoChecksumText = "(kosong)";
 struct InspectedFile {
     std::uint64_t length = 0;
     std::string checksumText; // NoChecksumText for an empty file
+    std::string md5Text;      // lowercase hexadecimal, as the common digest tools print it
+    std::string sha256Text;
     std::string packer;
     std::string compiler;
     std::string_view type;
@@ -26,9 +28,9 @@ struct InspectedFile {
 inline constexpr std::uint64_t MarkLimitKb = 750;
 
 // Inspects the file a path names, following links: its length, the checksum text of its
-// whole content, the packer and compiler found in it, and the type named by the path. The
-// content is read once, in pieces, so a file of any size can be inspected. Nothing when the
-// file cannot be read or its length cannot be found out.
+// whole content and its MD5 and SHA-256, the packer and compiler found in it, and the type named by
+// the path. The content is read once, in pieces, so a file of any size can be inspected. Nothing
+// when the file cannot be read or its length cannot be found out.
 std::optional<InspectedFile> inspectFile(platform::FileSystem& files, const std::string& path);
 
 // Whether the file's checksum may be marked as a virus: a checksum to mark ("", "0" and

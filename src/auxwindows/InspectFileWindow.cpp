@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
+#include <string>
 
 namespace trelin::auxwindows {
 
@@ -57,6 +59,12 @@ void InspectFileWindow::showInspection(const QString& path, const InspectedFile&
     m_fileName->setText(path);
     m_checksum->setText(QString::fromStdString(facts.checksumText));
     m_packer->setText(QString::fromStdString(facts.packer));
+    m_md5->setText(QString::fromStdString(facts.md5Text));
+    // 64 digits do not fit the window's width: two lines of 32.
+    const std::string_view sha256 = facts.sha256Text;
+    m_sha256->setText(QString::fromStdString(std::string(sha256.substr(0, 32))));
+    m_sha256Rest->setText(QString::fromStdString(
+        std::string(sha256.substr(std::min<std::size_t>(32, sha256.size())))));
     m_compiler->setText(QString::fromStdString(facts.compiler));
     const std::string decimalPoint = QLocale::system().decimalPoint().toStdString();
     m_size->setText(QString::fromStdString(kilobytes(facts.length, decimalPoint)) +
@@ -68,7 +76,8 @@ void InspectFileWindow::showInspection(const QString& path, const InspectedFile&
 
 void InspectFileWindow::clearFields() {
     m_fileName->clear();
-    for (QLabel* field : {m_size, m_checksum, m_type, m_compiler, m_packer}) {
+    for (QLabel* field :
+         {m_size, m_checksum, m_type, m_compiler, m_packer, m_md5, m_sha256, m_sha256Rest}) {
         field->clear();
     }
     m_markAsVirus->setChecked(false);

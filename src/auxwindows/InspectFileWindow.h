@@ -18,7 +18,8 @@ namespace trelin::auxwindows {
 struct InspectedFile;
 
 // The temporary database window: the user picks one suspicious file, sees its size, checksum,
-// type, packer and compiler, and may mark its checksum as a virus for the rest of the run.
+// type, packer, compiler, MD5 and SHA-256, and may mark its checksum as a virus for the rest of the
+// run.
 //
 // The mark is set when the window closes (by closeButton, its close box, close() or hide()) with
 // the mark box ticked and enabled: it is never set for a file whose box is disabled, so an empty,
@@ -58,6 +59,9 @@ private:
     QLabel* m_type = nullptr;
     QLabel* m_compiler = nullptr;
     QLabel* m_packer = nullptr;
+    QLabel* m_md5 = nullptr;
+    QLabel* m_sha256 = nullptr;     // its first 32 digits...
+    QLabel* m_sha256Rest = nullptr; // ...and the rest, on the next line
     QCheckBox* m_markAsVirus = nullptr;
 };
 

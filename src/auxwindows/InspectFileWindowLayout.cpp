@@ -73,7 +73,8 @@ void InspectFileWindow::buildLayout() {
     // A fixed tool window: a thin caption with a close box only, not in the taskbar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(pixels(4905), pixels(3630));
+    // The layout's 3630 twips, and below them the frame of the digests.
+    setFixedSize(pixels(4905), pixels(4710));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, DarkBlue);
@@ -112,6 +113,23 @@ void InspectFileWindow::buildLayout() {
     m_type = addField("typeLabel", "type", 720, QStringLiteral("Type"), 1815);
     m_compiler = addField("compilerLabel", "compiler", 960, QStringLiteral("Compiler"), 2415);
     m_packer = addField("packerLabel", "packer", 1200, QStringLiteral("Packer"), 2535);
+
+    // Below the layout's controls, in the same style: a frame of the whole file's digests.
+    auto* hashFrame = new controls::CaptionFrame(QStringLiteral("Hash File"), this);
+    hashFrame->setObjectName(QStringLiteral("hashFrame"));
+    hashFrame->setGeometry(twipsRect(240, 3480, 4455, 1095));
+    hashFrame->setFont(tahoma(8.25));
+    paintGreenOnDarkBlue(hashFrame);
+    const auto addHashField = [this, hashFrame](const char* caption, const char* value, int top,
+                                                const QString& text) {
+        addLabel(hashFrame, caption, 120, top, 975, text);
+        addLabel(hashFrame, (std::string(caption) + "Colon").c_str(), 1095, top, 105,
+                 QStringLiteral(":"));
+        return addLabel(hashFrame, value, 1200, top, 3135, QString());
+    };
+    m_md5 = addHashField("md5Label", "md5", 240, QStringLiteral("MD5"));
+    m_sha256 = addHashField("sha256Label", "sha256", 480, QStringLiteral("SHA-256"));
+    m_sha256Rest = addLabel(hashFrame, "sha256Rest", 1200, 720, 3135, QString());
 
     m_markAsVirus = new QCheckBox(QStringLiteral("Tandai Sebagai Virus"), this);
     m_markAsVirus->setObjectName(QStringLiteral("markAsVirus"));

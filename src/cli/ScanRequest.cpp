@@ -1,5 +1,7 @@
 #include "cli/ScanRequest.h"
 
+#include "platform/DataFolders.h"
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -29,13 +31,15 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     // The manual page holds the exit codes, the output lines and the quarantine; the help only
     // lists the options.
     app.footer("Selengkapnya: man trelin-scan");
-    std::string database;
+    std::vector<std::string> databases;
     std::string folder;
+    // One file per --database, which may come again: the database and any hash lists.
     auto* databaseOption =
-        app.add_option("--database", database,
+        app.add_option("--database", databases,
                        "File database signature (bawaan: " + databaseName +
                            " di folder program, atau di folder data program yang terpasang)")
-            ->option_text("FILE");
+            ->option_text("FILE")
+            ->allow_extra_args(false);
     bool databaseVersion = false;
     auto* databaseVersionOption =
         app.add_flag("--versi-database", databaseVersion,
@@ -97,8 +101,21 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         return fail(std::string(error.what()) + " (lihat --help)");
     }
 
-    if (databaseOption->count() > 0 && database.empty()) {
-        return fail("--database: nama file kosong (lihat --help)");
+    std::string database;
+    std::vector<std::string> hashLists;
+    for (auto& named : databases) {
+        if (named.empty()) {
+            return fail("--database: nama file kosong (lihat --help)");
+        }
+        if (signatures::hashListKindOf(named)) {
+            hashLists.push_back(std::move(named));
+        } else if (database.empty()) {
+            database = std::move(named);
+        } else {
+            std::string message = "--database: hanya satu database ";
+            message.append(databaseName).append(", selain file .hdb, .hsb dan .fp (lihat --help)");
+            return fail(message);
+        }
     }
     if (listQuarantine || !restoreNames.empty() || !purgeNames.empty()) {
         if (!folder.empty()) {
@@ -141,7 +158,12 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     auto location = database.empty() ? signatures::DatabaseLocation::forProgram(files)
                                      : signatures::DatabaseLocation::named(database);
-    return ScanRequest{std::move(location), folder, action, databaseVersion};
+    // A command line that names its signature files names all of them.
+    auto hashSources = databases.empty()
+                           ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
+                           : signatures::HashListSources::named(std::move(hashLists));
+    return ScanRequest{std::move(location), std::move(hashSources), folder, action,
+                       databaseVersion};
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "response/ResultListActions.h"
 #include "signatures/DatabaseLocation.h"
+#include "signatures/HashListFiles.h"
 
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ int exitCodeOf(const ScanVerdict& verdict);
 
 struct ScanRequest {
     signatures::DatabaseLocation database;
+    // The .hdb, .hsb and .fp files named with --database; without any --database, those of the
+    // user's signature folder.
+    signatures::HashListSources hashLists;
     std::string folder;                     // as given
     std::optional<response::Action> action; // run over the rows after the scan
     // --versi-database: say which database serves, its version and entry count, and scan

@@ -76,7 +76,7 @@ std::string userDatabaseNote(const signatures::DatabaseLocation& location) {
 // serving, as before a scan, when none can.
 int showDatabaseVersion(session::ScanSession& session) {
     if (const auto fault = session.databaseFault(); !fault.what.empty()) {
-        printError(databaseLine(fault.what, session.databasePath(), fault.detail));
+        printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
     const signatures::DatabaseIndex* index = session.database().currentIndex();
@@ -87,6 +87,15 @@ int showDatabaseVersion(session::ScanSession& session) {
     printLine(std::string("Database: ").append(view::escapedPath(session.databasePath())));
     printLine(std::string("Versi: ").append(std::to_string(index->version())));
     printLine(std::string("Jumlah entri: ").append(std::to_string(index->entryCount())));
+    if (const auto& lists = session.hashListPaths(); !lists.empty()) {
+        printLine(std::string("Signature hash: ")
+                      .append(std::to_string(session.hashSignatures().signatureCount()))
+                      .append(" entri, daftar izin: ")
+                      .append(std::to_string(session.hashSignatures().allowedCount()))
+                      .append(" entri, dari ")
+                      .append(std::to_string(lists.size()))
+                      .append(" file"));
+    }
     const auto& location = session.databaseLocation();
     if (const auto note = userDatabaseNote(location); !note.empty()) {
         printLine(std::string("Database pengguna tidak dipakai: ")
@@ -121,12 +130,14 @@ int run(int argc, char** argv) {
     cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));
     session::ScanSession session(view, {files, platform::systemProcesses(),
                                         std::move(scan.database), platform::quarantineFolder()});
+    session.loadHashLists(scan.hashLists);
     if (scan.databaseVersionOnly) {
         return showDatabaseVersion(session);
     }
-    // A database that cannot be read to its end would call files clean it never checked.
+    // A database that cannot be read to its end would call files clean it never checked; a hash
+    // list left out would leave its signatures unused.
     if (const auto fault = session.databaseFault(); !fault.what.empty()) {
-        printError(databaseLine(fault.what, session.databasePath(), fault.detail));
+        printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
     const auto folder = cli::scanFolder(files, scan.folder);

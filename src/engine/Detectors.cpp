@@ -7,17 +7,33 @@ namespace trelin::engine {
 
 using view::DetectionRow;
 
-Detectors::Detectors(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper)
-    : m_database(database), m_stopper(stopper) {}
+Detectors::Detectors(signatures::SignatureDatabase& database,
+                     const signatures::HashSignatures& hashes, view::RunningProgramStopper& stopper)
+    : m_database(database), m_hashes(hashes), m_stopper(stopper) {}
 
-void Detectors::report(std::string_view folder, std::string_view name, const FileDigest& file,
+bool Detectors::allowed(const FileDigest& file) const {
+    const auto length = file.length.value_or(0);
+    for (const auto kind : platform::AllDigestKinds) {
+        if (file.plan.digests.has(kind) &&
+            m_hashes.allows(kind, file.digests[static_cast<std::size_t>(kind)], length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Detectors::report(std::string_view folder, std::string_view name, const FileDigest& file,
                        std::string virusName, std::string_view remark) {
+    if (allowed(file)) {
+        return false;
+    }
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
     m_observer->detected(DetectionRow{std::move(virusName), path, file.length.value_or(0),
                                       std::string(remark), file.stamp, file.crc});
     m_stopper.stopProgramsRunning(path, file.stamp);
+    return true;
 }
 
 bool Detectors::checkPatterns(std::string_view folder, std::string_view name,
@@ -29,8 +45,7 @@ bool Detectors::checkPatterns(std::string_view folder, std::string_view name,
     const auto length = file.length.value_or(0);
     const bool longer = static_cast<std::int64_t>(signature.size) < 0 ||
                         static_cast<std::uint64_t>(signature.size) < length;
-    report(folder, name, file, signature.name, longer ? InfectedRemark : std::string_view{});
-    return true;
+    return report(folder, name, file, signature.name, longer ? InfectedRemark : std::string_view{});
 }
 
 bool Detectors::checkChecksum(std::string_view folder, std::string_view name,
@@ -44,8 +59,25 @@ bool Detectors::checkChecksum(std::string_view folder, std::string_view name,
     if (!virusName || virusName->empty()) {
         return false;
     }
-    report(folder, name, file, *virusName, {});
-    return true;
+    return report(folder, name, file, *virusName, {});
+}
+
+bool Detectors::checkHashes(std::string_view folder, std::string_view name,
+                            const FileDigest& file) {
+    if (!file.readable || !file.length) {
+        return false;
+    }
+    for (const auto kind : platform::AllDigestKinds) {
+        if (!file.plan.digests.has(kind)) {
+            continue;
+        }
+        const auto virusName =
+            m_hashes.nameOf(kind, file.digests[static_cast<std::size_t>(kind)], *file.length);
+        if (virusName) {
+            return report(folder, name, file, std::string(*virusName), platform::digestName(kind));
+        }
+    }
+    return false;
 }
 
 } // namespace trelin::engine

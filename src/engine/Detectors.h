@@ -12,13 +12,15 @@ namespace trelin::engine {
 
 inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
 
-// The two detectors. Each one that hits tells the observer the file's Detection row and stops
-// the programs running the file. The file is the entry `name` of `folder`
+// The detectors. Each one that hits tells the observer the file's Detection row and stops the
+// programs running the file, unless an allow list names the file (its digest and length):
+// then nothing is reported, whichever detector found it. The file is the entry `name` of `folder`
 // (which ends with the separator); its path is put together only for a row, so a deep walk does not
 // pay for it at every file. Each says whether it reported the file.
 class Detectors {
 public:
-    Detectors(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper);
+    Detectors(signatures::SignatureDatabase& database, const signatures::HashSignatures& hashes,
+              view::RunningProgramStopper& stopper);
 
     // Where the rows go, for the scan that runs.
     void reportTo(ScanObserver& observer) { m_observer = &observer; }
@@ -32,12 +34,19 @@ public:
     // unreadable file is not looked up, and a failed lookup reports nothing.
     bool checkChecksum(std::string_view folder, std::string_view name, const FileDigest& file);
 
+    // The whole-file digests the plan took, looked up in the hash signatures: MD5, then SHA-1,
+    // then SHA-256. The row's remark names the digest that matched.
+    bool checkHashes(std::string_view folder, std::string_view name, const FileDigest& file);
+
 private:
-    void report(std::string_view folder, std::string_view name, const FileDigest& file,
+    // Whether it reported the file: not when an allow list names it.
+    bool report(std::string_view folder, std::string_view name, const FileDigest& file,
                 std::string virusName, std::string_view remark);
+    bool allowed(const FileDigest& file) const;
 
     ScanObserver* m_observer = nullptr;
     signatures::SignatureDatabase& m_database;
+    const signatures::HashSignatures& m_hashes;
     view::RunningProgramStopper& m_stopper;
 };
 

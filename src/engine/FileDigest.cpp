@@ -5,8 +5,8 @@
 
 namespace trelin::engine {
 
-FileDigester::FileDigester()
-    : m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
+FileDigester::FileDigester(const signatures::HashSignatures& hashes)
+    : m_hashes(hashes), m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
 
 FileDigest FileDigester::digest(platform::OpenFolder& folder,
                                 platform::FolderListing::Entry entry) {
@@ -30,12 +30,12 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder,
     return digest;
 }
 
-FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileStamp& stamp) {
+FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileStamp& stamp) const {
     // Nothing to read: no pattern is in it and an empty file has no checksum.
     FileDigest digest;
     digest.length = 0;
     digest.stamp = stamp;
-    digest.plan = planFor(name, 0);
+    digest.plan = planFor(name, 0, m_hashes);
     digest.readable = true;
     return digest;
 }
@@ -57,7 +57,7 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
             // There, but not readable: it was examined only if no detector wanted it.
             digest.length = info->length;
             digest.stamp = info->stamp;
-            digest.plan = planFor(name, info->length);
+            digest.plan = planFor(name, info->length, m_hashes);
             if (digest.plan.any()) {
                 digest.failure = failure;
             }
@@ -76,8 +76,12 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
     }
     digest.length = length;
     digest.stamp = stamp;
-    digest.plan = planFor(name, length);
+    digest.plan = planFor(name, length, m_hashes);
     if (!digest.plan.any()) {
+        return digest;
+    }
+    if (length >= LargeFileLimit) {
+        digestInPieces(*file, digest); // only digests want it: never held whole
         return digest;
     }
     digest.readable = platform::readToEnd(*file, m_content);
@@ -94,7 +98,44 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
     if ((digest.plan.checksum || digest.virusRow) && !content.empty()) {
         digest.crc = signatures::crc32(content);
     }
+    for (const auto kind : platform::AllDigestKinds) {
+        if (digest.plan.digests.has(kind)) {
+            digest.digests[static_cast<std::size_t>(kind)] = platform::digestOf(kind, content);
+            ++m_digestsTaken;
+        }
+    }
     return digest;
+}
+
+void FileDigester::digestInPieces(platform::InputFile& file, FileDigest& digest) {
+    for (const auto kind : platform::AllDigestKinds) {
+        auto& hasher = m_hashers[static_cast<std::size_t>(kind)];
+        if (digest.plan.digests.has(kind) && !hasher) {
+            hasher = platform::makeHasher(kind);
+        }
+    }
+    digest.readable = platform::readInPieces(file, [&](std::span<const std::byte> piece) {
+        for (const auto kind : platform::AllDigestKinds) {
+            if (digest.plan.digests.has(kind)) {
+                m_hashers[static_cast<std::size_t>(kind)]->add(piece);
+            }
+        }
+    });
+    if (!digest.readable) {
+        digest.failure = platform::lastReadFailure();
+    }
+    digest.waitedForStorage = file.waitedForStorage();
+    // A hasher is finished either way, so the next file starts afresh.
+    for (const auto kind : platform::AllDigestKinds) {
+        if (digest.plan.digests.has(kind)) {
+            digest.digests[static_cast<std::size_t>(kind)] =
+                m_hashers[static_cast<std::size_t>(kind)]->finish();
+            ++m_digestsTaken;
+        }
+    }
+    if (!digest.readable) {
+        digest.digests = {};
+    }
 }
 
 } // namespace trelin::engine

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "engine/DetectorPlan.h"
+#include "platform/Digests.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadFailure.h"
 #include "signatures/PatternSet.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,24 +41,39 @@ struct FileDigest {
     // The CRC-32 of the content when it is not empty and the plan asks for a checksum, or a
     // built-in pattern was found in it (the quarantine records the checksum of what it takes).
     std::optional<std::uint32_t> crc;
+    // The whole-file digests the plan names (plan.digests), by platform::DigestKind; set when
+    // the file was read.
+    std::array<platform::DigestValue, platform::DigestKindCount> digests{};
 };
 
 // Makes digests, one file at a time, into a buffer of its own. One thread uses it at a time.
 class FileDigester {
 public:
-    FileDigester();
+    explicit FileDigester(
+        const signatures::HashSignatures& hashes = signatures::noHashSignatures());
 
     FileDigest digest(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
+
+    // The hash signatures the plans are made with (a helper's digester takes the same).
+    const signatures::HashSignatures& hashSignatures() const { return m_hashes; }
+    // How many whole-file digests this digester has taken.
+    std::uint64_t digestsTaken() const { return m_digestsTaken; }
 
 private:
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
-    static FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp);
+    FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp) const;
     FileDigest digestOpened(platform::OpenFolder& folder, const std::string& name);
+    // Reads a file too large to hold whole in pieces, taking only its digests.
+    void digestInPieces(platform::InputFile& file, FileDigest& digest);
+
+    const signatures::HashSignatures& m_hashes;
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file
     bool m_lastWasEmpty = false;    // the file digested last was empty
+    std::array<std::unique_ptr<platform::Hasher>, platform::DigestKindCount> m_hashers;
+    std::uint64_t m_digestsTaken = 0;
 };
 
 } // namespace trelin::engine

@@ -3,8 +3,9 @@
 namespace trelin::engine {
 
 FileScanner::FileScanner(signatures::SignatureDatabase& database,
-                         view::RunningProgramStopper& stopper)
-    : m_detectors(database, stopper) {}
+                         view::RunningProgramStopper& stopper,
+                         const signatures::HashSignatures& hashes)
+    : m_digester(hashes), m_detectors(database, hashes, stopper) {}
 
 bool FileScanner::enterFolder(platform::OpenFolder& folder,
                               const platform::FolderListing& entries) {
@@ -38,14 +39,17 @@ FileVerdict FileScanner::judge(std::string_view path, std::string_view name,
     if (digest.failure) {
         return {.detected = false, .failure = digest.failure};
     }
-    // A file the pattern detector has just listed is not listed again by its checksum. The plan
-    // of a file without a length (gone, or not a regular file) names no detector.
+    // A file one detector has just listed is not listed again by the next. The plan of a file
+    // without a length (gone, or not a regular file) names no detector.
     bool listed = false;
     if (digest.plan.searchPatterns) {
         listed = m_detectors.checkPatterns(path, name, digest);
     }
     if (digest.plan.checksum && !listed) {
         listed = m_detectors.checkChecksum(path, name, digest);
+    }
+    if (!digest.plan.digests.empty() && !listed) {
+        listed = m_detectors.checkHashes(path, name, digest);
     }
     return {.detected = listed, .failure = std::nullopt};
 }

@@ -24,7 +24,8 @@ struct FileVerdict {
 // caller's thread, in order.
 class FileScanner {
 public:
-    FileScanner(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper);
+    FileScanner(signatures::SignatureDatabase& database, view::RunningProgramStopper& stopper,
+                const signatures::HashSignatures& hashes = signatures::noHashSignatures());
     FileScanner(const FileScanner&) = delete;
     FileScanner& operator=(const FileScanner&) = delete;
 

@@ -186,7 +186,7 @@ FileDigest ReadAhead::takeNext() {
 }
 
 void ReadAhead::helperLoop(bool spare) {
-    FileDigester digester;
+    FileDigester digester(m_digester.hashSignatures());
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (spare) {

@@ -81,9 +81,10 @@ private:
 };
 
 ScanEngine::ScanEngine(platform::FileSystem& files, signatures::SignatureDatabase& database,
-                       view::RunningProgramStopper& stopper, std::string quarantineFolder)
+                       view::RunningProgramStopper& stopper, std::string quarantineFolder,
+                       const signatures::HashSignatures& hashes)
     : m_files(files), m_database(database), m_quarantineFolder(std::move(quarantineFolder)),
-      m_walk(files, m_quarantineFolder), m_scanner(database, stopper) {}
+      m_walk(files, m_quarantineFolder), m_scanner(database, stopper, hashes) {}
 
 ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
                              const StopToken& stop) {

@@ -19,7 +19,8 @@ namespace trelin::engine {
 class ScanEngine {
 public:
     ScanEngine(platform::FileSystem& files, signatures::SignatureDatabase& database,
-               view::RunningProgramStopper& stopper, std::string quarantineFolder);
+               view::RunningProgramStopper& stopper, std::string quarantineFolder,
+               const signatures::HashSignatures& hashes = signatures::noHashSignatures());
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 

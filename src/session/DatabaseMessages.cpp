@@ -67,4 +67,64 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
     return "database rusak";
 }
 
+std::string hashListProblem(const signatures::HashListDamage& damage) {
+    using Kind = signatures::HashListDamage::Kind;
+    switch (damage.kind) {
+    case Kind::Missing:
+        return "tidak ditemukan";
+    case Kind::NotARegularFile:
+        return "bukan file biasa";
+    case Kind::Unreadable:
+        return "tidak dapat dibaca";
+    case Kind::TooLarge:
+    case Kind::LineTooLong:
+    case Kind::MissingField:
+    case Kind::BadHash:
+    case Kind::WrongHashKind:
+    case Kind::BadSize:
+    case Kind::EmptyName:
+        break;
+    }
+    return "rusak";
+}
+
+std::string describeDamage(const signatures::HashListDamage& damage) {
+    using Kind = signatures::HashListDamage::Kind;
+    using List = signatures::HashListKind;
+    const auto atLine = [&damage] {
+        std::string text = "baris ";
+        return text.append(std::to_string(damage.line)).append(" (").append(quoted(damage.text));
+    };
+    switch (damage.kind) {
+    case Kind::Missing:
+    case Kind::NotARegularFile:
+    case Kind::Unreadable:
+        return "";
+    case Kind::TooLarge:
+        return "file signature hash terlalu besar untuk dibaca";
+    case Kind::LineTooLong:
+        return atLine()
+            .append(") terlalu panjang: satu baris paling banyak ")
+            .append(std::to_string(signatures::HashListLineLimit))
+            .append(" byte");
+    case Kind::MissingField:
+        return atLine().append(") tidak berbentuk HASH:UKURAN:NAMA");
+    case Kind::BadHash:
+        return atLine().append(
+            ") tidak memiliki hash MD5, SHA1 atau SHA256 yang sah (32, 40 atau 64 angka "
+            "heksadesimal)");
+    case Kind::WrongHashKind:
+        return atLine().append(damage.list == List::Md5
+                                   ? ") bukan hash MD5; file .hdb hanya memuat MD5"
+                                   : ") bukan hash SHA1 atau SHA256; file .hsb hanya memuat "
+                                     "SHA1 dan SHA256");
+    case Kind::BadSize:
+        return atLine().append(
+            ") tidak memiliki ukuran yang sah: jumlah byte di atas nol, atau \"*\"");
+    case Kind::EmptyName:
+        return atLine().append(") tidak memiliki nama virus");
+    }
+    return "";
+}
+
 } // namespace trelin::session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signatures/DatabaseDamage.h"
+#include "signatures/HashSignatures.h"
 
 #include <string>
 
@@ -11,5 +12,12 @@ namespace trelin::session {
 // the version line at fault.
 // The file's own bytes are escaped as in the rows.
 std::string describeDamage(const signatures::DatabaseDamage& damage);
+
+// A few words for what is wrong with a hash list file ("rusak", "tidak dapat dibaca"), as
+// ScanSession::DatabaseFault has them.
+std::string hashListProblem(const signatures::HashListDamage& damage);
+// What is wrong with a damaged hash list file and where, in one line (no final period); empty
+// when the few words say it all. The file's own bytes are escaped as in the rows.
+std::string describeDamage(const signatures::HashListDamage& damage);
 
 } // namespace trelin::session

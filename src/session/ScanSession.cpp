@@ -8,8 +8,8 @@ namespace trelin::session {
 ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
     : m_files(setup.files), m_location(std::move(setup.database)),
       m_database(setup.files, m_location), m_processes(setup.processes),
-      m_engine(setup.files, m_database, m_processes, setup.quarantineFolder), m_presenter(view),
-      m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
+      m_engine(setup.files, m_database, m_processes, setup.quarantineFolder, m_hashSignatures),
+      m_presenter(view), m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
 
 const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
     if (!m_engine.scanRunning()) {
@@ -37,28 +37,47 @@ signatures::DatabaseProblem ScanSession::checkDatabase() {
     return m_location.judge(m_files, m_database);
 }
 
+void ScanSession::loadHashLists(const signatures::HashListSources& sources) {
+    if (m_engine.scanRunning()) {
+        return;
+    }
+    auto loaded = sources.load(m_files);
+    m_hashSignatures = std::move(loaded.signatures);
+    m_hashListPaths = std::move(loaded.paths);
+    m_hashListFaults = std::move(loaded.faults);
+}
+
+ScanSession::DatabaseFault ScanSession::hashListFault() const {
+    if (m_hashListFaults.empty()) {
+        return {};
+    }
+    const auto& fault = m_hashListFaults.front();
+    return {hashListProblem(fault.damage), describeDamage(fault.damage), fault.path};
+}
+
 ScanSession::DatabaseFault ScanSession::databaseFault() {
     using signatures::DatabaseProblem;
+    const std::string& path = m_location.path();
     switch (checkDatabase()) {
     case DatabaseProblem::None:
-        return {};
+        return hashListFault();
     case DatabaseProblem::Missing: {
         std::string elsewhere;
         for (const auto& place : m_location.alsoSearched()) {
             elsewhere.append(elsewhere.empty() ? "juga dicari di " : ", ")
                 .append(view::escapedPath(place));
         }
-        return {"tidak ditemukan", elsewhere};
+        return {"tidak ditemukan", elsewhere, path};
     }
     case DatabaseProblem::Hidden:
-        return {"tidak ditemukan", ""};
+        return {"tidak ditemukan", "", path};
     case DatabaseProblem::Unreadable:
-        return {"tidak dapat dibaca", ""};
+        return {"tidak dapat dibaca", "", path};
     case DatabaseProblem::Damaged:
         break;
     }
     const auto damage = m_database.damage();
-    return {"rusak", damage ? describeDamage(*damage) : std::string()};
+    return {"rusak", damage ? describeDamage(*damage) : std::string(), path};
 }
 
 } // namespace trelin::session

@@ -7,6 +7,7 @@
 #include "response/ResultListActions.h"
 #include "session/ScanPresenter.h"
 #include "signatures/DatabaseLocation.h"
+#include "signatures/HashListFiles.h"
 #include "signatures/SignatureDatabase.h"
 #include "view/AntivirusView.h"
 
@@ -34,12 +35,24 @@ public:
     // What keeps the database from serving a scan; each front end words it for its user.
     signatures::DatabaseProblem checkDatabase();
     // What is wrong with the database now, for its user: a few words ("rusak"), and for a
-    // damaged file what stops its reading and where. Empty words when it serves.
+    // damaged file what stops its reading and where; then, when the database serves, the same of
+    // the first hash list left out (hashListFault). Empty words when all serve.
     struct DatabaseFault {
         std::string what;
         std::string detail;
+        std::string path; // the file at fault
     };
     DatabaseFault databaseFault();
+
+    // Reads the hash signatures and allow lists of `sources`, replacing those read before; not
+    // while a scan runs. A file that cannot be used is left out whole, and told by
+    // hashListFault().
+    void loadHashLists(const signatures::HashListSources& sources);
+    // The first hash list left out, for its user; empty words when none was.
+    DatabaseFault hashListFault() const;
+    // The hash list files in use.
+    const std::vector<std::string>& hashListPaths() const { return m_hashListPaths; }
+    const signatures::HashSignatures& hashSignatures() const { return m_hashSignatures; }
     const std::string& databasePath() const { return m_location.path(); }
     // Where the database is and which one was chosen (the shipped one or the user's).
     const signatures::DatabaseLocation& databaseLocation() const { return m_location; }
@@ -74,6 +87,10 @@ private:
     platform::FileSystem& m_files;
     signatures::DatabaseLocation m_location;
     signatures::SignatureDatabase m_database;
+    // Replaced in place by loadHashLists: the engine holds on to it.
+    signatures::HashSignatures m_hashSignatures;
+    std::vector<std::string> m_hashListPaths;
+    std::vector<signatures::HashListFault> m_hashListFaults;
     response::ProcessTable m_processes;
     engine::ScanEngine m_engine;
     ScanPresenter m_presenter;

@@ -31,10 +31,14 @@ std::optional<ContentNames> inspectContent(platform::FileSystem& files, const st
     const PatternSet compilers(patternsOf(compilerSignatures()));
     PatternStream packerStream(packers);
     PatternStream compilerStream(compilers);
+    const auto md5 = platform::makeHasher(platform::DigestKind::Md5);
+    const auto sha256 = platform::makeHasher(platform::DigestKind::Sha256);
     std::uint32_t crc = 0;
     std::uint64_t total = 0;
     const bool read = platform::readInPieces(*file, [&](std::span<const std::byte> piece) {
         crc = crc32(piece, crc);
+        md5->add(piece);
+        sha256->add(piece);
         packerStream.feed(piece);
         compilerStream.feed(piece);
         total += piece.size();
@@ -43,6 +47,8 @@ std::optional<ContentNames> inspectContent(platform::FileSystem& files, const st
         return std::nullopt;
     }
     ContentNames names;
+    names.md5 = md5->finish();
+    names.sha256 = sha256->finish();
     if (total > 0) {
         names.checksum = asSigned(crc);
     }

@@ -11,31 +11,6 @@ namespace {
 // The mode of the user's signature folder, as of the quarantine: nobody else may enter it.
 constexpr unsigned UserFolderMode = 0700;
 
-// The user's signature folder held open, when it is there and a real folder of the user's own,
-// made private; nothing otherwise, with `state` saying why. A missing folder is not made here:
-// only what puts a database there needs it.
-std::shared_ptr<platform::OpenFolder>
-openUserFolder(platform::FileSystem& files, const std::string& folder, UserDatabaseState& state) {
-    state = UserDatabaseState::Absent;
-    if (!files.pathInfo(folder)) {
-        return nullptr;
-    }
-    state = UserDatabaseState::Refused;
-    if (!files.openOwnFolder(folder, UserFolderMode).folder) {
-        return nullptr;
-    }
-    // The folder held is the one judged only when it is, by identity, the user's own real folder
-    // the path names now: one swapped in between the two looks is refused.
-    std::shared_ptr<platform::OpenFolder> held = files.openFolder(folder);
-    const auto heldIdentity = held ? held->identity() : std::nullopt;
-    const auto ownIdentity = files.ownFolderIdentity(folder);
-    if (!heldIdentity || !ownIdentity || !(*heldIdentity == *ownIdentity)) {
-        return nullptr;
-    }
-    state = UserDatabaseState::Absent;
-    return held;
-}
-
 struct Reading {
     DatabaseProblem problem = DatabaseProblem::Missing;
     std::uint64_t version = 0;
@@ -54,6 +29,28 @@ Reading readingOf(platform::FileSystem& files, const DatabaseLocation& location)
 
 } // namespace
 
+std::shared_ptr<platform::OpenFolder>
+openUserSignatureFolder(platform::FileSystem& files, const std::string& folder, bool& refused) {
+    refused = false;
+    if (!files.pathInfo(folder)) {
+        return nullptr;
+    }
+    refused = true;
+    if (!files.openOwnFolder(folder, UserFolderMode).folder) {
+        return nullptr;
+    }
+    // The folder held is the one judged only when it is, by identity, the user's own real folder
+    // the path names now: one swapped in between the two looks is refused.
+    std::shared_ptr<platform::OpenFolder> held = files.openFolder(folder);
+    const auto heldIdentity = held ? held->identity() : std::nullopt;
+    const auto ownIdentity = files.ownFolderIdentity(folder);
+    if (!heldIdentity || !ownIdentity || !(*heldIdentity == *ownIdentity)) {
+        return nullptr;
+    }
+    refused = false;
+    return held;
+}
+
 DatabaseLocation DatabaseLocation::forProgram(platform::FileSystem& files) {
     return chosen(files, platform::dataFolders(files.programFolder()), platform::userDataFolder());
 }
@@ -71,8 +68,10 @@ DatabaseLocation DatabaseLocation::chosen(platform::FileSystem& files,
                           false);
     shipped.m_userPath = user.m_path;
     user.m_userPath = user.m_path;
-    user.m_userFolder = openUserFolder(files, userFolder, shipped.m_userState);
+    bool refused = false;
+    user.m_userFolder = openUserSignatureFolder(files, userFolder, refused);
     if (!user.m_userFolder) {
+        shipped.m_userState = refused ? UserDatabaseState::Refused : UserDatabaseState::Absent;
         return shipped;
     }
     const auto info = user.m_userFolder->pathInfo(std::string(DatabaseFileName));

@@ -13,6 +13,14 @@ namespace trelin::signatures {
 
 class SignatureDatabase;
 
+// The user's signature folder (platform::userDataFolder), held open, when it is there and a
+// real folder of the user's own, made private (as the quarantine is); nothing otherwise, with
+// `refused` telling a folder that is there but failed the checks. A missing folder is not made
+// here: only what puts a file there needs it. Everything read from it is read as an entry of
+// the folder held, never through a link.
+std::shared_ptr<platform::OpenFolder>
+openUserSignatureFolder(platform::FileSystem& files, const std::string& folder, bool& refused);
+
 // The file name of the signature database. The program ships it in its own folder.
 inline constexpr std::string_view DatabaseFileName = "Trelin.db";
 

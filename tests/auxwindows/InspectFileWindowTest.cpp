@@ -172,7 +172,8 @@ protected:
     }
     void expectDesignValues() {
         EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString());
-        for (const char* field : {"size", "checksum", "type", "compiler", "packer"}) {
+        for (const char* field :
+             {"size", "checksum", "type", "compiler", "packer", "md5", "sha256", "sha256Rest"}) {
             EXPECT_EQ(text(field), QString()) << field;
         }
         EXPECT_FALSE(check()->isEnabled());
@@ -197,7 +198,8 @@ protected:
 
 TEST_F(InspectFileWindowTest, WindowIsTheDarkBlueToolWindowOfTheLayout) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Trelin Temporary Database"));
-    EXPECT_EQ(window.size(), QSize(controls::pixels(4905), controls::pixels(3630)));
+    // The layout's 3630 twips and the digests' frame below them.
+    EXPECT_EQ(window.size(), QSize(controls::pixels(4905), controls::pixels(4710)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
@@ -230,7 +232,7 @@ TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         QRect twips; // inside Frame1 for the labels of the frame
         const char* text;
         const char* toolTip;
-        bool inFrame = false;
+        const char* frame = nullptr; // the frame it sits in; nothing: the window
     };
     const Row rows[] = {
         {"hint",
@@ -240,35 +242,43 @@ TEST_F(InspectFileWindowTest, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
         {"fileName", {240, 720, 3855, 375}, "", ""},
         {"browseButton", {4080, 720, 735, 375}, "Browse", "Klik disini untuk Browsing file."},
         {"factsFrame", {240, 1200, 4455, 1695}, "Informasi File", ""},
-        {"sizeLabel", {120, 240, 975, 255}, "Ukuran", "", true},
-        {"sizeLabelColon", {1095, 240, 105, 255}, ":", "", true},
-        {"size", {1200, 240, 3015, 255}, "", "", true},
-        {"checksumLabel", {120, 480, 975, 255}, "Checksum", "", true},
-        {"checksumLabelColon", {1095, 480, 105, 255}, ":", "", true},
-        {"checksum", {1200, 480, 975, 255}, "", "", true},
-        {"typeLabel", {120, 720, 975, 255}, "Type", "", true},
-        {"typeLabelColon", {1095, 720, 105, 255}, ":", "", true},
-        {"type", {1200, 720, 1815, 255}, "", "", true},
-        {"compilerLabel", {120, 960, 975, 255}, "Compiler", "", true},
-        {"compilerLabelColon", {1095, 960, 105, 255}, ":", "", true},
-        {"compiler", {1200, 960, 2415, 255}, "", "", true},
-        {"packerLabel", {120, 1200, 975, 255}, "Packer", "", true},
-        {"packerLabelColon", {1095, 1200, 105, 255}, ":", "", true},
-        {"packer", {1200, 1200, 2535, 255}, "", "", true},
+        {"sizeLabel", {120, 240, 975, 255}, "Ukuran", "", "factsFrame"},
+        {"sizeLabelColon", {1095, 240, 105, 255}, ":", "", "factsFrame"},
+        {"size", {1200, 240, 3015, 255}, "", "", "factsFrame"},
+        {"checksumLabel", {120, 480, 975, 255}, "Checksum", "", "factsFrame"},
+        {"checksumLabelColon", {1095, 480, 105, 255}, ":", "", "factsFrame"},
+        {"checksum", {1200, 480, 975, 255}, "", "", "factsFrame"},
+        {"typeLabel", {120, 720, 975, 255}, "Type", "", "factsFrame"},
+        {"typeLabelColon", {1095, 720, 105, 255}, ":", "", "factsFrame"},
+        {"type", {1200, 720, 1815, 255}, "", "", "factsFrame"},
+        {"compilerLabel", {120, 960, 975, 255}, "Compiler", "", "factsFrame"},
+        {"compilerLabelColon", {1095, 960, 105, 255}, ":", "", "factsFrame"},
+        {"compiler", {1200, 960, 2415, 255}, "", "", "factsFrame"},
+        {"packerLabel", {120, 1200, 975, 255}, "Packer", "", "factsFrame"},
+        {"packerLabelColon", {1095, 1200, 105, 255}, ":", "", "factsFrame"},
+        {"packer", {1200, 1200, 2535, 255}, "", "", "factsFrame"},
         {"markAsVirus",
          {240, 3000, 1935, 255},
          "Tandai Sebagai Virus",
          "Klik checkbox ini untuk menandai virus."},
         {"closeButton", {3240, 3000, 1455, 375}, "Tutup", "Jika sudah selesai klik tutup."},
+        {"hashFrame", {240, 3480, 4455, 1095}, "Hash File", ""},
+        {"md5Label", {120, 240, 975, 255}, "MD5", "", "hashFrame"},
+        {"md5LabelColon", {1095, 240, 105, 255}, ":", "", "hashFrame"},
+        {"md5", {1200, 240, 3135, 255}, "", "", "hashFrame"},
+        {"sha256Label", {120, 480, 975, 255}, "SHA-256", "", "hashFrame"},
+        {"sha256LabelColon", {1095, 480, 105, 255}, ":", "", "hashFrame"},
+        {"sha256", {1200, 480, 3135, 255}, "", "", "hashFrame"},
+        {"sha256Rest", {1200, 720, 3135, 255}, "", "", "hashFrame"},
     };
-    const QWidget* frame = find<QGroupBox>("factsFrame");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QWidget* widget = find<QWidget>(row.name);
         ASSERT_NE(widget, nullptr);
         const QRect& t = row.twips;
         EXPECT_EQ(widget->geometry(), controls::twipsRect(t.x(), t.y(), t.width(), t.height()));
-        EXPECT_EQ(widget->parentWidget(), row.inFrame ? frame : &window);
+        EXPECT_EQ(widget->parentWidget(), row.frame != nullptr ? find<QGroupBox>(row.frame)
+                                                               : static_cast<QWidget*>(&window));
         QString shown;
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             shown = label->text();
@@ -389,6 +399,10 @@ TEST_F(InspectFileWindowTest, BrowseShowsTheChosenFile) {
     EXPECT_EQ(dialogs.asked[0].folder, QString());
     EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString::fromStdString(fileA));
     EXPECT_EQ(text("checksum"), QStringLiteral("CBF43926"));
+    // "123456789" under the common digest tools.
+    EXPECT_EQ(text("md5"), QStringLiteral("25f9e794323b453885f5181f1b624d0b"));
+    EXPECT_EQ(text("sha256"), QStringLiteral("15e2b0d3c33891ebb0f1ef609ec41942"));
+    EXPECT_EQ(text("sha256Rest"), QStringLiteral("0c20e320ce94c65fbc8c3312448eb225"));
     EXPECT_EQ(text("size"), sizeText("0", "01")); // 9 bytes
     EXPECT_EQ(text("type"), QStringLiteral("Application"));
     EXPECT_EQ(text("packer"), QStringLiteral("Tiada"));
@@ -568,7 +582,8 @@ TEST_F(InspectFileWindowTest, FileThatCannotBeReadClearsTheFieldsAndCannotBeMark
         browse(c.path);
 
         EXPECT_EQ(find<QLineEdit>("fileName")->text(), QString());
-        for (const char* field : {"size", "checksum", "type", "compiler", "packer"}) {
+        for (const char* field :
+             {"size", "checksum", "type", "compiler", "packer", "md5", "sha256", "sha256Rest"}) {
             EXPECT_EQ(text(field), QString()) << field;
         }
         EXPECT_FALSE(check()->isEnabled());

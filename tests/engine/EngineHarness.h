@@ -11,6 +11,7 @@
 #include "signatures/BuiltinTables.h"
 #include "signatures/ChecksumText.h"
 #include "signatures/Crc32.h"
+#include "signatures/HashSignatures.h"
 #include "signatures/SignatureDatabase.h"
 #include "support/ObservedFolder.h"
 #include "support/RecordingView.h"
@@ -164,6 +165,8 @@ public:
     TracingFileSystem files;
     std::string databasePath = tmp.write("program/Trelin.db", databaseText({}));
     signatures::SignatureDatabase database{files, databasePath};
+    // Loaded before the engine is first used.
+    signatures::HashSignatures hashes;
     testing::RecordingView view;
     RecordingStopper stopper{view};
 
@@ -190,7 +193,7 @@ public:
 
     engine::ScanEngine& engine() {
         if (!m_engine) {
-            m_engine.emplace(files, database, stopper, quarantine);
+            m_engine.emplace(files, database, stopper, quarantine, hashes);
         }
         return *m_engine;
     }

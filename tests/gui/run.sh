@@ -193,7 +193,7 @@ banner_y=50
 # The menu entries in their order: window name, its close button's place and its client size in
 # pixels.
 menu_windows=(
-    "Trelin Temporary Database|3240 3000 1455 375|327 242"
+    "Trelin Temporary Database|3240 3000 1455 375|327 314"
     "Trelin External Tool|2280 840 1095 375|239 94"
     "Virus Signature|2520 3000 1455 375|283 237"
     "Tentang Trelin|3120 2640 1335 375|316 211"
