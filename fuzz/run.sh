@@ -47,13 +47,16 @@ run_target() {
 }
 parallel=$(nproc)
 declare -A pids=()
+running=0
 for target in "${targets[@]}"; do
-    while (($(jobs -rp | wc -l) >= parallel)); do
-        wait -n || true
-    done
+    if ((running >= parallel)); then
+        wait -n || true # its status is read again below
+        running=$((running - 1))
+    fi
     echo "== fuzz_$target for ${seconds}s"
     run_target "$target" &
     pids[$target]=$!
+    running=$((running + 1))
 done
 
 failed=()
