@@ -48,13 +48,18 @@ Reference readLine(HashListKind list, std::string_view line) {
             static_cast<std::uint8_t>(std::stoul(std::string(hash.substr(i, 2)), nullptr, 16));
     }
     if (size != "*") {
-        // At most 20 digits, then a value that fits in 64 bits and is not zero.
-        if (size.empty() || size.size() > 20 ||
-            size.find_first_not_of("0123456789") != std::string_view::npos) {
+        // Digits only; past its leading zeros at most 20 of them, then a value that fits in 64
+        // bits and is not zero.
+        if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos) {
             return reference;
         }
-        const std::string text(size);
-        if (size.size() == 20 && text > "18446744073709551615") {
+        const auto significant = size.find_first_not_of('0');
+        const std::string text(significant == std::string_view::npos ? size.substr(size.size() - 1)
+                                                                     : size.substr(significant));
+        if (text.size() > 20) {
+            return reference;
+        }
+        if (text.size() == 20 && text > "18446744073709551615") {
             return reference;
         }
         reference.length = std::stoull(text);
