@@ -1,7 +1,6 @@
 #include "FuzzTargets.h"
 #include "signatures/HashSignatures.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,15 +70,6 @@ Reference readLine(HashListKind list, std::string_view line) {
     return reference;
 }
 
-platform::ByteBuffer bufferOf(std::string_view text) {
-    platform::ByteBuffer buffer;
-    if (!text.empty()) {
-        std::memcpy(buffer.makeRoom(text.size()).data(), text.data(), text.size());
-    }
-    buffer.setSize(text.size());
-    return buffer;
-}
-
 } // namespace
 
 void hashListsTarget(Input input) {
@@ -90,7 +80,7 @@ void hashListsTarget(Input input) {
     const std::string_view text(reinterpret_cast<const char*>(input.data() + 1), input.size() - 1);
 
     signatures::HashSignatures hashes;
-    const auto damage = hashes.add(list, bufferOf(text));
+    const auto damage = hashes.add(list, platform::ByteBuffer::holding(text));
 
     // The lines as a plain split gives them.
     std::vector<std::string_view> lines;

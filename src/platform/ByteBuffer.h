@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -25,6 +26,17 @@ public:
     std::span<const std::byte> bytes() const { return {m_storage.get(), m_size}; }
     std::string_view text() const {
         return {reinterpret_cast<const char*>(m_storage.get()), m_size};
+    }
+
+    // A buffer holding a copy of `text`: what a parser of file content is handed in tests and
+    // fuzz targets.
+    static ByteBuffer holding(std::string_view text) {
+        ByteBuffer buffer;
+        if (!text.empty()) {
+            std::memcpy(buffer.makeRoom(text.size()).data(), text.data(), text.size());
+        }
+        buffer.setSize(text.size());
+        return buffer;
     }
 
 private:

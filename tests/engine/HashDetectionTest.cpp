@@ -3,7 +3,6 @@
 #include "platform/Digests.h"
 #include "support/Joined.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,17 +18,8 @@ std::string hexOf(DigestKind kind, std::string_view content) {
     return platform::digestText(kind, platform::digestOf(kind, bytesOf(content)));
 }
 
-platform::ByteBuffer bufferOf(std::string_view text) {
-    platform::ByteBuffer buffer;
-    if (!text.empty()) {
-        std::memcpy(buffer.makeRoom(text.size()).data(), text.data(), text.size());
-    }
-    buffer.setSize(text.size());
-    return buffer;
-}
-
 void load(signatures::HashSignatures& hashes, HashListKind kind, const std::string& text) {
-    ASSERT_FALSE(hashes.add(kind, bufferOf(text)).has_value()) << text;
+    ASSERT_FALSE(hashes.add(kind, platform::ByteBuffer::holding(text)).has_value()) << text;
 }
 
 // A line HASH:SIZE:NAME for `content`; `size` empty for the content's own length.

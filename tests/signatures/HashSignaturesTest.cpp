@@ -5,7 +5,6 @@
 #include "support/Joined.h"
 #include "support/TempDir.h"
 
-#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -18,15 +17,6 @@ namespace {
 using platform::DigestKind;
 using Damage = HashListDamage::Kind;
 using trelin::testing::joined;
-
-platform::ByteBuffer bufferOf(std::string_view text) {
-    platform::ByteBuffer buffer;
-    if (!text.empty()) {
-        std::memcpy(buffer.makeRoom(text.size()).data(), text.data(), text.size());
-    }
-    buffer.setSize(text.size());
-    return buffer;
-}
 
 platform::DigestValue digestOfHex(std::string_view hex) {
     platform::DigestValue value;
@@ -92,7 +82,7 @@ TEST(HashListParse, SoundFilesAndEveryKindOfDamageWithItsLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HashSignatures hashes;
-        const auto damage = hashes.add(c.list, bufferOf(c.text));
+        const auto damage = hashes.add(c.list, platform::ByteBuffer::holding(c.text));
         ASSERT_EQ(damage.has_value(), c.damage.has_value());
         if (damage) {
             EXPECT_EQ(damage->kind, *c.damage);
@@ -106,16 +96,19 @@ TEST(HashListParse, SoundFilesAndEveryKindOfDamageWithItsLine) {
 
 TEST(HashListParse, LooksUpByDigestAndLengthAndTellsTheKindsALengthNeeds) {
     HashSignatures hashes;
+    ASSERT_FALSE(hashes
+                     .add(HashListKind::Md5,
+                          platform::ByteBuffer::holding(joined(Md5OfAbc, ":3:Virus.Abc\n")))
+                     .has_value());
+    ASSERT_FALSE(hashes
+                     .add(HashListKind::Sha,
+                          platform::ByteBuffer::holding(
+                              "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD:*:"
+                              "Virus.Any\n"))
+                     .has_value());
     ASSERT_FALSE(
-        hashes.add(HashListKind::Md5, bufferOf(joined(Md5OfAbc, ":3:Virus.Abc\n"))).has_value());
-    ASSERT_FALSE(
-        hashes
-            .add(HashListKind::Sha,
-                 bufferOf("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD:*:"
-                          "Virus.Any\n"))
+        hashes.add(HashListKind::Allow, platform::ByteBuffer::holding(joined(Sha1OfAbc, ":3:ok\n")))
             .has_value());
-    ASSERT_FALSE(
-        hashes.add(HashListKind::Allow, bufferOf(joined(Sha1OfAbc, ":3:ok\n"))).has_value());
     EXPECT_EQ(hashes.signatureCount(), 2u);
     EXPECT_EQ(hashes.allowedCount(), 1u);
 
