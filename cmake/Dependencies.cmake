@@ -19,6 +19,32 @@ else()
     endif()
 endif()
 
+# libsodium: Ed25519 and BLAKE2b, the primitives of the minisign signatures of the signature
+# database, the same library on both systems. Debian has no MinGW build of it:
+# scripts/windows-sodium.sh builds a static one from Debian's source and windows-test.sh hands
+# its folder over as TRELIN_SODIUM_PREFIX.
+add_library(trelin_sodium INTERFACE)
+if(WIN32)
+    set(TRELIN_SODIUM_PREFIX "" CACHE PATH
+        "The static libsodium for Windows (scripts/windows-sodium.sh prints it)")
+    find_path(TRELIN_SODIUM_INCLUDE_DIR sodium.h PATHS ${TRELIN_SODIUM_PREFIX}/include
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    find_library(TRELIN_SODIUM_LIBRARY NAMES libsodium.a sodium
+                 PATHS ${TRELIN_SODIUM_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT TRELIN_SODIUM_INCLUDE_DIR OR NOT TRELIN_SODIUM_LIBRARY)
+        message(FATAL_ERROR "No libsodium for Windows in TRELIN_SODIUM_PREFIX "
+                            "('${TRELIN_SODIUM_PREFIX}'): scripts/windows-sodium.sh builds one")
+    endif()
+    target_include_directories(trelin_sodium SYSTEM INTERFACE ${TRELIN_SODIUM_INCLUDE_DIR})
+    # SODIUM_STATIC: the headers then declare no DLL imports. The random numbers (key pairs of
+    # the tests) come from advapi32's RtlGenRandom.
+    target_compile_definitions(trelin_sodium INTERFACE SODIUM_STATIC)
+    target_link_libraries(trelin_sodium INTERFACE ${TRELIN_SODIUM_LIBRARY} advapi32)
+else()
+    pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+    target_link_libraries(trelin_sodium INTERFACE PkgConfig::SODIUM)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
     # CLI11 is header-only: its headers serve any target. Only the CLI folder is put on the
     # include path, so no other header of the build machine can shadow the target's own.

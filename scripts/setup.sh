@@ -9,6 +9,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libdeflate-dev  # CRC-32
     libssl-dev      # libcrypto: MD5, SHA-1 and SHA-256 of the hash signatures
+    libsodium-dev   # Ed25519 and BLAKE2b: the minisign signatures of a new signature database
+    minisign        # the tests check signatures against the real tool, both ways
     libcli11-dev    # trelin-scan's command line
     libgtest-dev libgmock-dev
     libbenchmark-dev  # the microbenchmarks, which CI builds
