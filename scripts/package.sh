@@ -21,7 +21,8 @@ fail() {
 
 step "install into a staging folder"
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/trelin-scan usr/share/trelin/Trelin.db usr/share/trelin/FileRecover.sh \
+for file in usr/bin/trelin-scan usr/share/trelin/Trelin.db usr/share/trelin/trelin.pub \
+    usr/share/trelin/FileRecover.sh \
     usr/share/man/man1/trelin-scan.1.gz; do
     [[ -e $stage/$file ]] || fail "not installed: /$file"
 done
