@@ -27,6 +27,12 @@ add_library(trelin_sodium INTERFACE)
 if(WIN32)
     set(TRELIN_SODIUM_PREFIX "" CACHE PATH
         "The static libsodium for Windows (scripts/windows-sodium.sh prints it)")
+    # Another prefix finds the library afresh.
+    if(NOT "${TRELIN_SODIUM_PREFIX}" STREQUAL "${trelinSodiumPrefixFound}")
+        unset(TRELIN_SODIUM_INCLUDE_DIR CACHE)
+        unset(TRELIN_SODIUM_LIBRARY CACHE)
+        set(trelinSodiumPrefixFound "${TRELIN_SODIUM_PREFIX}" CACHE INTERNAL "")
+    endif()
     find_path(TRELIN_SODIUM_INCLUDE_DIR sodium.h PATHS ${TRELIN_SODIUM_PREFIX}/include
               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     find_library(TRELIN_SODIUM_LIBRARY NAMES libsodium.a sodium

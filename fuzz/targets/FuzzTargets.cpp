@@ -7,6 +7,7 @@ const std::vector<Target>& targets() {
         {"database", databaseTarget},
         {"hash_lists", hashListsTarget},
         {"hex_to_text", hexToTextTarget},
+        {"minisign", minisignTarget},
         {"patterns", patternsTarget},
         {"pattern_stream", patternStreamTarget},
         {"quarantine_records", quarantineRecordsTarget},
