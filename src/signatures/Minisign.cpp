@@ -34,10 +34,20 @@ bool sodiumReady() {
     return ready;
 }
 
+bool isBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
 // Decodes one line of standard, padded base64 to exactly `out.size()` bytes; false for any other
 // length, a character outside the alphabet, a missing pad or non-zero spare bits.
 template <std::size_t N> bool decodeExactly(std::string_view line, std::array<std::uint8_t, N>& out) {
     if (line.empty() || line.size() > base64Length(N)) {
+        return false;
+    }
+    // libsodium 1.0.18 reads every byte from 0x80 up as the digit '/' (its character is signed
+    // where char is): only the alphabet and the pad reach it.
+    if (!std::all_of(line.begin(), line.end(), isBase64Character)) {
         return false;
     }
     std::size_t length = 0;

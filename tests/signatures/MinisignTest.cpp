@@ -3,6 +3,7 @@
 #include "support/MinisignSigner.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -200,6 +201,13 @@ TEST(MinisignVerify, EachCaseGivesItsAnswer) {
              return changed(3, line);
          },
          std::string(Content), SignatureCheck::Malformed},
+        {"a byte from 0x80 up in the base64",
+         [&](auto&) {
+             std::string line = goodLines[1];
+             line[20] = '\xC1';
+             return changed(1, line);
+         },
+         std::string(Content), SignatureCheck::Malformed},
         {"a space after the base64", [&](auto&) { return changed(1, goodLines[1] + " "); },
          std::string(Content), SignatureCheck::Malformed},
         {"the global signature line missing",
@@ -313,6 +321,9 @@ TEST(MinisignPublicKeys, EachFileGivesItsKeysOrItsFirstBadLine) {
     const std::string longBlob = base64Of(decoded(lineA) + "x");
     std::string otherAlgorithm = decoded(lineA);
     otherAlgorithm[1] = 'D';
+    std::string withHighByte = "Ed" + std::string(40, '\xFF');
+    withHighByte = base64Of(withHighByte);
+    std::replace(withHighByte.begin(), withHighByte.end(), '/', '\x80');
     const std::vector<KeyFileCase> cases = {
         {"one key as minisign writes it", a.publicKeyText(), 1, 0},
         {"two keys", a.publicKeyText() + b.publicKeyText(), 2, 0},
@@ -334,6 +345,8 @@ TEST(MinisignPublicKeys, EachFileGivesItsKeysOrItsFirstBadLine) {
         {"truncated base64", lineA.substr(0, lineA.size() - 2) + "\n", 0, 1},
         {"another algorithm", base64Of(otherAlgorithm) + "\n", 0, 1},
         {"a space before the key", " " + lineA + "\n", 0, 1},
+        // libsodium 1.0.18 alone would read 0x80 and above as '/' (a fuzzer found it).
+        {"a byte from 0x80 up in place of a '/'", withHighByte, 0, 1},
         {"a key's line then a signature file",
          lineA + "\n" + a.sign(Content), 1, 3},
     };
