@@ -23,7 +23,7 @@ host=x86_64-w64-mingw32
 compiler=$host-gcc-posix
 version=$(dpkg-query -W -f='${Version}' libsodium-dev)
 options=(
-    --host=$host --disable-shared --enable-static --disable-dependency-tracking
+    "--host=$host" --disable-shared --enable-static --disable-dependency-tracking
     # Stack protection would need MinGW's libssp linked into every program.
     --disable-ssp
 )
