@@ -290,7 +290,8 @@ std::optional<std::size_t> ArchiveReader::readPiece(std::span<std::byte> into) {
     }
     // One byte past the budget, to tell a member that ends exactly there from one that goes on.
     const std::uint64_t left = m_limits.totalBytes - std::min(m_usage->bytes, m_limits.totalBytes);
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left + 1));
+    const std::size_t wanted =
+        left >= into.size() ? into.size() : static_cast<std::size_t>(left + 1);
     const la_ssize_t got = archive_read_data(m_archive, into.data(), wanted);
     if (got < 0) {
         stopWithError();
