@@ -220,6 +220,7 @@ python3 "$root/bench/report.py" clamscan "$work/expected.tsv" "$tree" \
 if ((micro)); then
     say "Microbenchmarks"
     "$build/bin/micro_benchmarks"
+    "$build/bin/archive_benchmarks"
 fi
 
 exit "$wrong"

@@ -51,6 +51,46 @@ else()
     target_link_libraries(trelin_sodium INTERFACE PkgConfig::SODIUM)
 endif()
 
+# libarchive: the archive reader (src/archives), the only user. Debian has no MinGW build of it:
+# scripts/windows-archive.sh builds a static one, with its decompressors, from Debian's sources
+# and windows-test.sh hands its folder over as TRELIN_ARCHIVE_PREFIX.
+add_library(trelin_libarchive INTERFACE)
+if(WIN32)
+    set(TRELIN_ARCHIVE_PREFIX "" CACHE PATH
+        "The static libarchive for Windows (scripts/windows-archive.sh prints it)")
+    if(NOT "${TRELIN_ARCHIVE_PREFIX}" STREQUAL "${trelinArchivePrefixFound}")
+        unset(TRELIN_ARCHIVE_INCLUDE_DIR CACHE)
+        foreach(library archive bz2 lzma zstd)
+            unset(TRELIN_ARCHIVE_${library}_LIBRARY CACHE)
+        endforeach()
+        set(trelinArchivePrefixFound "${TRELIN_ARCHIVE_PREFIX}" CACHE INTERNAL "")
+    endif()
+    find_path(TRELIN_ARCHIVE_INCLUDE_DIR archive.h PATHS ${TRELIN_ARCHIVE_PREFIX}/include
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    set(archiveLibraries)
+    foreach(library archive bz2 lzma zstd)
+        find_library(TRELIN_ARCHIVE_${library}_LIBRARY NAMES lib${library}.a
+                     PATHS ${TRELIN_ARCHIVE_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+        if(NOT TRELIN_ARCHIVE_${library}_LIBRARY)
+            message(FATAL_ERROR "No lib${library}.a for Windows in TRELIN_ARCHIVE_PREFIX "
+                                "('${TRELIN_ARCHIVE_PREFIX}'): scripts/windows-archive.sh builds it")
+        endif()
+        list(APPEND archiveLibraries ${TRELIN_ARCHIVE_${library}_LIBRARY})
+    endforeach()
+    if(NOT TRELIN_ARCHIVE_INCLUDE_DIR OR NOT ZLIB_FOUND)
+        message(FATAL_ERROR "No archive.h in TRELIN_ARCHIVE_PREFIX or no MinGW zlib "
+                            "(libz-mingw-w64-dev): scripts/windows-archive.sh builds the first")
+    endif()
+    target_include_directories(trelin_libarchive SYSTEM INTERFACE ${TRELIN_ARCHIVE_INCLUDE_DIR})
+    # LIBARCHIVE_STATIC: the headers then declare no DLL imports. bcrypt: the CNG behind zip's
+    # AES and the 7-Zip and RAR checks.
+    target_compile_definitions(trelin_libarchive INTERFACE LIBARCHIVE_STATIC)
+    target_link_libraries(trelin_libarchive INTERFACE ${archiveLibraries} ZLIB::ZLIB bcrypt)
+else()
+    pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+    target_link_libraries(trelin_libarchive INTERFACE PkgConfig::LIBARCHIVE)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
     # CLI11 is header-only: its headers serve any target. Only the CLI folder is put on the
     # include path, so no other header of the build machine can shadow the target's own.

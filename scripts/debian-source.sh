@@ -8,7 +8,8 @@
 # nothing; another version replaces it. The source comes through an apt configuration of this
 # script's own in CACHE_DIR/apt, with deb-src entries for the machine's Debian suite (its
 # updates and security updates too); the system's sources are never touched. Used by
-# scripts/windows-qt.sh (qt6-base) and scripts/windows-sodium.sh (libsodium).
+# scripts/windows-qt.sh (qt6-base), scripts/windows-sodium.sh (libsodium) and
+# scripts/windows-archive.sh (libarchive, xz-utils, bzip2, libzstd).
 set -euo pipefail
 if (($# != 5)); then
     echo "usage: $0 CACHE_DIR PACKAGE VERSION SOURCE_DIR NAME" >&2
@@ -47,7 +48,19 @@ apt_options=(
 rm -rf "$src"
 mkdir -p "$src"
 apt-get "${apt_options[@]}" update
-(cd "$src" && apt-get "${apt_options[@]}" source --download-only "$package=$version")
+# The archive keeps only the newest revision of a suite: a machine that has not taken a security
+# update yet gets the newest Debian revision of the same upstream version, said so.
+fetched=$version
+versions=$(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p')
+if ! grep -qxF "$version" <<<"$versions"; then
+    fetched=$(grep -F "${version%-*}-" <<<"$versions" | sort -V | tail -n 1 || true)
+    if [[ -z $fetched ]]; then
+        echo "debian-source.sh: Debian has no source of $package $version" >&2
+        exit 1
+    fi
+    echo "debian-source.sh: $package $version is no longer in the archive; taking $fetched" >&2
+fi
+(cd "$src" && apt-get "${apt_options[@]}" source --download-only "$package=$fetched")
 # apt has checked the files against the signed Sources index; the .dsc's own signature would
 # need a keyring that is not installed.
 (cd "$src" && dpkg-source --no-check -x ./*.dsc "$name")

@@ -4,6 +4,7 @@ namespace trelin::fuzz {
 
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
+        {"archives", archivesTarget},
         {"database", databaseTarget},
         {"hash_lists", hashListsTarget},
         {"hex_to_text", hexToTextTarget},

@@ -50,6 +50,12 @@ void minisignTarget(Input input);
 // read from it the same when read again from the line written for it.
 void quarantineRecordsTarget(Input input);
 
+// The input is an archive (or anything) in memory: read to its end with small limits, each
+// member whole and opened as an inner archive, against the limits as properties (members, bytes,
+// buffer room, name length, depth), "no archive" told by the first look alone, and a second
+// reading of the same bytes giving the same members and end.
+void archivesTarget(Input input);
+
 struct Target {
     std::string_view name; // of its folders in fuzz/corpus and fuzz/regressions
     void (*run)(Input);
