@@ -30,6 +30,18 @@ bool Detectors::report(std::string_view folder, std::string_view name, const Fil
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
+    if (m_container != nullptr) {
+        std::string inside(remark);
+        if (!inside.empty()) {
+            inside.append(", ");
+        }
+        inside.append(InArchiveRemark);
+        DetectionRow row{std::move(virusName), std::move(path),    file.length.value_or(0),
+                         std::move(inside),    m_container->stamp, m_container->crc};
+        row.archive = m_container->path;
+        m_observer->detected(row);
+        return true;
+    }
     m_observer->detected(DetectionRow{std::move(virusName), path, file.length.value_or(0),
                                       std::string(remark), file.stamp, file.crc});
     m_stopper.stopProgramsRunning(path, file.stamp);

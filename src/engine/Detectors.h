@@ -5,12 +5,23 @@
 #include "signatures/SignatureDatabase.h"
 #include "view/RunningProgramStopper.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace trelin::engine {
 
 inline constexpr std::string_view InfectedRemark = "File Terinfeksi";
+// Added to the remark of a detection inside an archive.
+inline constexpr std::string_view InArchiveRemark = "di dalam arsip";
+
+// The archive file of the tree whose members are being judged: a member's row names the member
+// and carries what the actions need of the archive.
+struct Container {
+    std::string path;
+    platform::FileStamp stamp;
+    std::optional<std::uint32_t> crc;
+};
 
 // The detectors. Each one that hits tells the observer the file's Detection row and stops the
 // programs running the file, unless an allow list names the file (its digest and length):
@@ -24,6 +35,9 @@ public:
 
     // Where the rows go, for the scan that runs.
     void reportTo(ScanObserver& observer) { m_observer = &observer; }
+    // The files judged from now on are members of this archive (none: files of the tree). A
+    // member runs as no program: nothing is stopped for it.
+    void judgeInside(const Container* container) { m_container = container; }
 
     // The built-in virus patterns, searched in the whole content; the first matching row in
     // table order names the virus. A file longer than the virus file itself is "File
@@ -45,6 +59,7 @@ private:
     bool allowed(const FileDigest& file) const;
 
     ScanObserver* m_observer = nullptr;
+    const Container* m_container = nullptr;
     signatures::SignatureDatabase& m_database;
     const signatures::HashSignatures& m_hashes;
     view::RunningProgramStopper& m_stopper;

@@ -1,7 +1,10 @@
 #include "engine/FileDigest.h"
 
+#include "archives/FirstLook.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
+
+#include <algorithm>
 
 namespace trelin::engine {
 
@@ -78,10 +81,14 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
     digest.stamp = stamp;
     digest.plan = planFor(name, length, m_hashes);
     if (!digest.plan.any()) {
+        lookInside(*file, digest); // only its first bytes, unless it is an archive
         return digest;
     }
     if (length >= LargeFileLimit) {
         digestInPieces(*file, digest); // only digests want it: never held whole
+        if (digest.readable) {
+            lookInside(*file, digest);
+        }
         return digest;
     }
     digest.readable = platform::readToEnd(*file, m_content);
@@ -92,6 +99,12 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
     }
     file.reset();
     const auto content = m_content.bytes();
+    digestContent(content, digest);
+    lookInside(content, digest);
+    return digest;
+}
+
+void FileDigester::digestContent(std::span<const std::byte> content, FileDigest& digest) {
     if (digest.plan.searchPatterns) {
         digest.virusRow = m_virusPatterns.firstMatch(content);
     }
@@ -104,7 +117,106 @@ FileDigest FileDigester::digestOpened(platform::OpenFolder& folder, const std::s
             ++m_digestsTaken;
         }
     }
-    return digest;
+}
+
+namespace {
+
+// Whether the first bytes of content are those of an archive the reader knows.
+bool looksLikeArchive(std::span<const std::byte> content) {
+    return archives::firstLook(content.first(std::min(content.size(), archives::FirstLookBytes))) !=
+           archives::ArchiveKind::None;
+}
+
+} // namespace
+
+void FileDigester::lookInside(std::span<const std::byte> content, FileDigest& digest) {
+    if (!looksLikeArchive(content)) {
+        return; // a plain file: a few comparisons
+    }
+    auto opening = archives::ArchiveReader::open(content);
+    auto found = std::make_shared<ArchiveDigest>();
+    if (opening.reader) {
+        std::vector<std::string> names;
+        examineArchive(*opening.reader, names, *found);
+    } else {
+        found->stops.push_back({{}, opening.outcome});
+    }
+    digest.archive = std::move(found);
+}
+
+void FileDigester::lookInside(platform::InputFile& file, FileDigest& digest) {
+    auto opening = archives::ArchiveReader::open(file);
+    if (opening.outcome.end == archives::ArchiveEnd::NotAnArchive) {
+        return;
+    }
+    if (opening.outcome.end == archives::ArchiveEnd::Unreadable && !opening.reader) {
+        // Its first bytes could not be read: whether it holds anything was never seen.
+        digest.failure = platform::lastReadFailure();
+        return;
+    }
+    auto found = std::make_shared<ArchiveDigest>();
+    if (opening.reader) {
+        std::vector<std::string> names;
+        examineArchive(*opening.reader, names, *found);
+    } else {
+        found->stops.push_back({{}, opening.outcome});
+    }
+    digest.archive = std::move(found);
+}
+
+void FileDigester::examineArchive(archives::ArchiveReader& reader, std::vector<std::string>& names,
+                                  ArchiveDigest& into) {
+    // Each level reads into a buffer of its own: an archive inside is read from the bytes of
+    // the member above it, which must stay as they are meanwhile. A buffer keeps its bytes
+    // where they are when the vector grows.
+    const std::size_t level = names.size();
+    if (m_members.size() <= level) {
+        m_members.resize(level + 1);
+    }
+    while (const auto member = reader.next()) {
+        if (!member->regularFile) {
+            continue;
+        }
+        const auto content = reader.readContent(m_members[level]);
+        if (content == archives::MemberContent::Stopped) {
+            break; // the outcome says why
+        }
+        ++into.examined;
+        names.push_back(member->name);
+        if (content == archives::MemberContent::TooLarge) {
+            // Larger than a member is ever held: neither its bytes nor what it may hold were
+            // looked at whole.
+            archives::ArchiveOutcome limit;
+            limit.end = archives::ArchiveEnd::LimitReached;
+            limit.limit = archives::ArchiveLimit::TotalBytes;
+            into.stops.push_back({names, std::move(limit)});
+            names.pop_back();
+            continue;
+        }
+        const auto bytes = m_members[level].bytes();
+        if (!bytes.empty()) {
+            MemberDigest found{names, {}};
+            found.digest.length = bytes.size();
+            found.digest.readable = true;
+            found.digest.plan = planFor(member->name, bytes.size(), m_hashes);
+            if (found.digest.plan.any()) {
+                digestContent(bytes, found.digest);
+                into.members.push_back(std::move(found));
+            }
+            if (looksLikeArchive(bytes)) {
+                auto inner = reader.openInner(bytes);
+                if (inner.reader) {
+                    examineArchive(*inner.reader, names, into);
+                } else if (inner.outcome.end != archives::ArchiveEnd::NotAnArchive) {
+                    into.stops.push_back({names, inner.outcome});
+                }
+            }
+        }
+        names.pop_back();
+    }
+    if (reader.outcome().stopped()) {
+        into.stops.push_back({names, reader.outcome()});
+    }
 }
 
 void FileDigester::digestInPieces(platform::InputFile& file, FileDigest& digest) {

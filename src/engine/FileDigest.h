@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveReader.h"
 #include "engine/DetectorPlan.h"
 #include "platform/Digests.h"
 #include "platform/FileSystem.h"
@@ -13,8 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelin::engine {
+
+struct ArchiveDigest;
 
 // What the detectors need to know of one entry of a folder, taken from a single read of its
 // content: the content itself is not kept.
@@ -44,6 +48,29 @@ struct FileDigest {
     // The whole-file digests the plan names (plan.digests), by platform::DigestKind; set when
     // the file was read.
     std::array<platform::DigestValue, platform::DigestKindCount> digests{};
+    // When the content is an archive (by its first bytes): its members, each digested as a file
+    // of its name and length would be. Shared, so a digest stays cheap to hand on.
+    std::shared_ptr<const ArchiveDigest> archive;
+};
+
+// A member of an archive, at any level, digested as a file (its stamp stays empty: the actions
+// act on the archive).
+struct MemberDigest {
+    std::vector<std::string> names; // its name at each level, the outermost archive's first
+    FileDigest digest;
+};
+
+// Where the reading of an archive, or of one inside it, stopped before its end.
+struct ArchiveStop {
+    std::vector<std::string> names; // the members down to the archive that stopped; none: itself
+    archives::ArchiveOutcome outcome;
+};
+
+// What an archive holds, within its limits (archives::ArchiveLimits).
+struct ArchiveDigest {
+    std::vector<MemberDigest> members; // the members some detector looks at, in archive order
+    std::uint64_t examined = 0;        // regular members read, at every level
+    std::vector<ArchiveStop> stops;    // every archive that was not read to its end
 };
 
 // Makes digests, one file at a time, into a buffer of its own. One thread uses it at a time.
@@ -66,12 +93,22 @@ private:
     FileDigest digestOpened(platform::OpenFolder& folder, const std::string& name);
     // Reads a file too large to hold whole in pieces, taking only its digests.
     void digestInPieces(platform::InputFile& file, FileDigest& digest);
+    // The detectors' part of content held whole: the first pattern, the CRC-32, the digests.
+    void digestContent(std::span<const std::byte> content, FileDigest& digest);
+    // Reads every member of an archive, and of the archives inside it, into `into`.
+    void examineArchive(archives::ArchiveReader& reader, std::vector<std::string>& names,
+                        ArchiveDigest& into);
+    // Looks into content held whole, or into the open file, when it is an archive.
+    void lookInside(std::span<const std::byte> content, FileDigest& digest);
+    void lookInside(platform::InputFile& file, FileDigest& digest);
 
     const signatures::HashSignatures& m_hashes;
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file
-    bool m_lastWasEmpty = false;    // the file digested last was empty
+    // One buffer for the members of each level of archives, reused from archive to archive.
+    std::vector<platform::ByteBuffer> m_members;
+    bool m_lastWasEmpty = false; // the file digested last was empty
     std::array<std::unique_ptr<platform::Hasher>, platform::DigestKindCount> m_hashers;
     std::uint64_t m_digestsTaken = 0;
 };

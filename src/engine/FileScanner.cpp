@@ -1,5 +1,8 @@
 #include "engine/FileScanner.h"
 
+#include "archives/ArchiveWords.h"
+#include "archives/MemberPath.h"
+
 namespace trelin::engine {
 
 FileScanner::FileScanner(signatures::SignatureDatabase& database,
@@ -34,11 +37,7 @@ FileDigest FileScanner::digest(platform::OpenFolder& folder, platform::FolderLis
     return m_readingAhead ? m_readAhead.takeNext() : m_digester.digest(folder, entry);
 }
 
-FileVerdict FileScanner::judge(std::string_view path, std::string_view name,
-                               const FileDigest& digest) {
-    if (digest.failure) {
-        return {.detected = false, .failure = digest.failure};
-    }
+bool FileScanner::judgeOne(std::string_view path, std::string_view name, const FileDigest& digest) {
     // A file one detector has just listed is not listed again by the next. The plan of a file
     // without a length (gone, or not a regular file) names no detector.
     bool listed = false;
@@ -51,7 +50,40 @@ FileVerdict FileScanner::judge(std::string_view path, std::string_view name,
     if (!digest.plan.digests.empty() && !listed) {
         listed = m_detectors.checkHashes(path, name, digest);
     }
-    return {.detected = listed, .failure = std::nullopt};
+    return listed;
+}
+
+FileVerdict FileScanner::judge(std::string_view path, std::string_view name,
+                               const FileDigest& digest) {
+    FileVerdict verdict;
+    if (digest.failure) {
+        verdict.failure = digest.failure;
+        return verdict;
+    }
+    verdict.detected = judgeOne(path, name, digest);
+    verdict.rows = verdict.detected ? 1 : 0;
+    if (!digest.archive) {
+        return verdict;
+    }
+    // Each member is judged as a file of its own; its row names the archive and the member.
+    std::string archivePath;
+    archivePath.reserve(path.size() + name.size());
+    archivePath.append(path).append(name);
+    const Container container{archivePath, digest.stamp, digest.crc};
+    m_detectors.judgeInside(&container);
+    for (const auto& member : digest.archive->members) {
+        if (judgeOne({}, archives::memberPath(archivePath, member.names), member.digest)) {
+            verdict.detected = true;
+            ++verdict.rows;
+        }
+    }
+    m_detectors.judgeInside(nullptr);
+    verdict.members = digest.archive->examined;
+    for (const auto& stop : digest.archive->stops) {
+        verdict.archiveStops.push_back(
+            {archives::memberPath(archivePath, stop.names), archives::describe(stop.outcome)});
+    }
+    return verdict;
 }
 
 } // namespace trelin::engine

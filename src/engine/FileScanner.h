@@ -9,13 +9,18 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace trelin::engine {
 
 // What became of one file the scanner was given.
 struct FileVerdict {
-    bool detected = false;                        // a detector listed it
+    bool detected = false;                        // a detector listed it, or a member of it
     std::optional<platform::ReadFailure> failure; // it could not be read
+    std::uint64_t rows = 0;                       // the rows listed: one, or one per member
+    std::uint64_t members = 0;                    // members examined, when it is an archive
+    // The archives in it (itself included) that were not read to their end, with why.
+    std::vector<view::UnreadableEntry> archiveStops;
 };
 
 // Reads and judges the files of a scan, folder by folder as the walk meets them: what each is
@@ -49,6 +54,9 @@ public:
     FileVerdict judge(std::string_view path, std::string_view name, const FileDigest& digest);
 
 private:
+    // The detectors of the digest's plan, the first that lists it ending the round.
+    bool judgeOne(std::string_view path, std::string_view name, const FileDigest& digest);
+
     FileDigester m_digester; // the caller's thread's own
     Detectors m_detectors;
     ReadAhead m_readAhead{m_digester};

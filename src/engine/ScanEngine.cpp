@@ -58,7 +58,13 @@ public:
                 path.reserve(file.folder.size() + file.entry.name.size());
                 unreadable(path.append(file.folder).append(file.entry.name), *verdict.failure);
             }
-            m_summary.found += verdict.detected ? 1 : 0;
+            // An archive not read to its end was not examined whole: never clean.
+            for (const auto& stop : verdict.archiveStops) {
+                m_summary.unreadable.push_back(stop);
+                m_observer.unreadable(m_summary.unreadable.back());
+            }
+            m_summary.found += verdict.rows;
+            m_summary.membersExamined += verdict.members;
         }
         m_observer.examined(++m_summary.examined, m_summary.counted);
     }

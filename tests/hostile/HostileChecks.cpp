@@ -1,5 +1,6 @@
 #include "HostileChecks.h"
 
+#include "archives/FirstLook.h"
 #include "support/Joined.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,11 @@ void expectCompleteScan(const ScanOutcome& outcome, const Expectation& expected)
             << "opened what is no regular file: " << shown(path);
         EXPECT_TRUE(seen.insert(path).second) << "opened twice: " << shown(path);
     }
+    // Only its first bytes are looked at, to tell whether it is an archive: none of these is.
     for (const auto& path : expected.neverRead) {
         const auto read = outcome.bytesRead.find(path);
-        EXPECT_TRUE(read == outcome.bytesRead.end() || read->second == 0)
+        EXPECT_TRUE(read == outcome.bytesRead.end() ||
+                    read->second <= trelin::archives::FirstLookBytes)
             << "read from a file too large for any detector: " << shown(path);
     }
 }
