@@ -31,8 +31,9 @@
 # outer archive, so its timed runs must name each archive that holds planted members under one
 # of their virus names and no other; one more run of clamscan, untimed, with --debug
 # --allmatch, tells which members it matched (libclamav's "FP SIGNATURE" lines name the file it
-# matched in). It prints "trelin-scan found N of M planted members" and the same for clamscan,
-# and the tree's scan must list the tree's own nine rows. Exits 1 when a row, a line or an exit
+# matched in). It prints "trelin-scan found N of M planted members" and the same for clamscan
+# (which misses the member of the .tar.zst: libclamav unpacks no zstd), and the tree's scan
+# must list the tree's own nine rows. Exits 1 when a row, a line or an exit
 # code is wrong.
 #
 #   --scale S    a fraction of the tree's 30,000 files, for a quick trial (default 1)
@@ -40,7 +41,8 @@
 #   --runs N     timed runs of each command (default 5)
 #   --jobs N     build jobs (default: every core)
 #   --strict     also exit 1 unless both scanners found every planted member (clamscan: in its
-#                --debug run, and named every archive that holds some in its timed runs)
+#                --debug run, and named every archive that holds some in its timed runs; not
+#                those of the .tar.zst, as libclamav unpacks no zstd)
 #   --keep       keep the tree and the archives afterwards (a later run with the same scale and
 #                seed reuses them)
 #   --work DIR   where the tree, the archives and the outputs go
@@ -229,7 +231,7 @@ for ((round = 1; round <= runs; ++round)); do
     tree_runs+=("$(cat "$out/tree.$round.status")" "$out/tree.$round.txt")
 done
 python3 "$root/bench/archives_check.py" found "$manifest" "$archives" "${strict[@]}" -- \
-    "${checked[@]}" | tee "$out/found.txt" || wrong=1
+    "${checked[@]}" | tee "$out/found.txt" | grep -v '^FOUND ' || wrong=1
 python3 "$root/bench/report.py" found "$work/expected.tsv" "$tree" "trelin-scan TREE" \
     "${tree_runs[@]}" || wrong=1
 

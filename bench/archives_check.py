@@ -21,7 +21,8 @@ has the member's name, or its last path component, its length and its virus name
 line that names nothing planted, or an exit code other than 0 or 1 (or one that disagrees with
 what was printed), is wrong. Prints how many planted members each kind found in every run;
 with --strict, a run that did not find them all (clamscan: did not name every archive that
-holds some) is wrong too. The last line reads "FOUND N M": the fewest planted members
+holds some) is wrong too, but for clamscan the members of a zstd archive, which libclamav
+does not unpack. The last line reads "FOUND N M": the fewest planted members
 trelin-scan found in a run, and how many were planted. Exits 1 when anything was wrong.
 
 summary: RESULTS holds one line a timed run: name, round, wall seconds, peak RSS in KiB, exit
@@ -34,6 +35,8 @@ import statistics
 import sys
 from pathlib import Path
 
+# libclamav unpacks no zstd: what such an archive holds is not asked of clamscan.
+CLAMSCAN_UNREAD = (".zst",)
 # What ClamAV adds to the name of a signature outside its own signed databases.
 CLAMAV_SUFFIX = ".UNOFFICIAL"
 FP_LINE = re.compile(r"FP SIGNATURE: [0-9a-f]+:(\d+):(.*?)\s+# Name: (.*), Type: \S+$")
@@ -135,7 +138,11 @@ def found(manifest, archives, strict, runs):
     planted = json.loads(Path(manifest).read_text())["planted"]
     total = len(planted)
     wrong = 0
+    unread = {k for k, p in enumerate(planted)
+              if any(level.endswith(CLAMSCAN_UNREAD)
+                     for level in [p["archive"], *p["member"].split("//")[:-1]])}
     held = {p["archive"] for p in planted}
+    held_read = {p["archive"] for k, p in enumerate(planted) if k not in unread}
     fewest = {}  # kind -> the members found by the run of that kind that found the fewest
     counts = {}  # kind -> how many each of its runs found
     for run in runs:
@@ -153,11 +160,13 @@ def found(manifest, archives, strict, runs):
         if other:
             problems.append(f"{len(other)} detections of nothing planted: {other[:5]}")
         named = {planted[k]["archive"] for k in got}
-        if strict and kind == "clamscan" and named != held:
-            problems.append(f"named {len(named)} of the {len(held)} archives that hold planted "
-                            f"members (--strict)")
-        elif strict and kind != "clamscan" and len(got) < total:
-            problems.append(f"found {len(got)} of {total} planted members (--strict)")
+        asked = set(range(total)) - (unread if kind.startswith("clamscan") else set())
+        if strict and kind == "clamscan" and not held_read <= named:
+            problems.append(f"named {len(named & held_read)} of the {len(held_read)} archives "
+                            f"it reads that hold planted members (--strict)")
+        elif strict and kind != "clamscan" and not asked <= got:
+            problems.append(f"found {len(got & asked)} of {len(asked)} planted members "
+                            f"(--strict)")
         if problems:
             print(f"  {KINDS[kind]} ({output}): WRONG: " + "; ".join(problems))
             wrong = 1
@@ -174,11 +183,14 @@ def found(manifest, archives, strict, runs):
             named = {planted[k]["archive"] for k in got}
             print(f"  {KINDS[kind]}: named {len(named)} of the {len(held)} archives that hold "
                   f"planted members, each under one of their virus names, {every} "
-                  f"(it names the outer archive only)")
+                  f"(it names the outer archive only; {len(held - held_read)} of them zstd)")
             for path in sorted(held - named):
                 print(f"    not named: {path}")
             continue
         print(f"  {KINDS[kind]} found {count} of {total} planted members {every}")
+        if kind == "clamscan_members" and unread:
+            print(f"    of them {len(got - unread)} of the {total - len(unread)} outside a zstd "
+                  f"archive, which libclamav does not unpack (--strict asks for those)")
         by_depth = {}
         for p in planted:
             level = by_depth.setdefault(p["depth"], [0, 0])
@@ -194,6 +206,10 @@ def found(manifest, archives, strict, runs):
               "file")
     print(f"FOUND {len(fewest.get('trelin', ()))} {total}")
     return wrong
+
+
+def ratio(a, b, places):
+    return f"{a / b:.{places}f}" if b > 0 else "-"
 
 
 def summary(results, found_line):
@@ -219,17 +235,25 @@ def summary(results, found_line):
               f"{cpu[name]:7.2f} {max(runs[name]['kib']) / 1024:8.1f} "
               f"{median[name] / median['floor']:8.2f} {median['clamscan'] / median[name]:13.1f}")
     print()
+    complete = inside == total
     clam_ratio = median["clamscan"] / median["trelin"]
     floor_ratio = median["trelin"] / median["floor"]
-    if inside < total:
-        print(f"  trelin-scan found {inside} of {total} planted members: its ratios below are "
-              f"of a scan that does not look inside every archive, not the figures aimed at")
-    verdict = "meets " if clam_ratio >= 10 else "misses"
+    reach = median["clamscan"] / median["floor"]
+    if not complete:
+        print(f"  trelin-scan found {inside} of {total} planted members: the ratios below are of "
+              f"a scan that does not look inside every archive, so they tell nothing of the "
+              f"targets yet")
+    verdict = ("meets " if clam_ratio >= 10 else "misses") if complete else "untold"
     print(f"  {verdict}  clamscan / trelin-scan, inside archives: {clam_ratio:.1f} "
-          f"(target >= 10; by CPU time {cpu['clamscan'] / cpu['trelin']:.1f})")
-    verdict = "meets " if floor_ratio <= 1.5 else "misses"
+          f"(target >= 10; by CPU time {ratio(cpu['clamscan'], cpu['trelin'], 1)})")
+    verdict = ("meets " if floor_ratio <= 1.5 else "misses") if complete else "untold"
     print(f"  {verdict}  trelin-scan / bsdtar floor: {floor_ratio:.2f} (target <= 1.5; "
-          f"by CPU time {cpu['trelin'] / cpu['floor']:.2f})")
+          f"by CPU time {ratio(cpu['trelin'], cpu['floor'], 2)})")
+    bound = min(median["clamscan"] / 10, median["floor"] * 1.5)
+    binding = "clamscan's" if median["clamscan"] / 10 < median["floor"] * 1.5 else "the floor's"
+    print(f"        both targets ask trelin-scan for at most {bound:.3f} s, "
+          f"{bound / median['floor']:.2f} times the floor ({binding} binds: clamscan takes "
+          f"{reach:.2f} times the floor)")
     if "tree" in median:
         print(f"        trelin-scan of the tree without archives: {median['tree']:.3f} s "
               f"(to compare with the same figure before archives were looked into)")
