@@ -20,16 +20,16 @@ cab/      a subfolder of dir04 as a cabinet (MSZIP), made by gcab
 
 There is no RAR: no tool of Debian's main archive writes one.
 
-Every archive stays under 100 MB at scale 1, clamscan's default limit for one file. Copies of
-the planted executables, renamed .exe or .scr, and of the listed files, under other names, are
-planted at depths from the top of an archive to five folders down, and in every level of the
-nested ones; the planted and listed files of the tree that a subfolder brings along count too.
-The manifest (FILE, default OUT_DIR.json) lists every archive, with the archives nested in it
-level by level, and every member a scan must find: the archive's path below OUT_DIR, the
-member's path inside it with `//` between nesting levels, the virus name, and the detector that
-finds it (pattern: in a member named .exe or .scr; crc: its CRC-32 in the database), and its
-length. Every byte depends only on the tree and the seed: timestamps, owners and modes are
-fixed.
+Every archive stays under 100 MB at scale 1 (the largest holds five subfolders), clamscan's
+default limit for one file; one above it is named as it is made. Copies of the planted
+executables, renamed .exe or .scr, and of the listed files, under other names, are planted at
+depths from the top of an archive to five folders down, and in every level of the nested ones;
+the planted and listed files of the tree that a subfolder brings along count too. The manifest
+(FILE, default OUT_DIR.json) lists every archive, with the archives nested in it level by
+level, and every member a scan must find: the archive's path below OUT_DIR, the member's path
+inside it with `//` between nesting levels, the virus name, the detector that finds it
+(pattern: in a member named .exe or .scr; crc: its CRC-32 in the database) and its length.
+Every byte depends only on the tree and the seed: timestamps, owners and modes are fixed.
 """
 
 import argparse
@@ -51,6 +51,8 @@ from pathlib import Path
 # Every member's time: zip stores local time without a zone, tar and 7z seconds since 1970.
 STAMP = (2026, 11, 2, 8, 0, 0)
 STAMP_SECONDS = 1793606400
+# clamscan's default --max-filesize: it skips a larger file without a word.
+CLAMSCAN_FILE_LIMIT = 100 * 1024 * 1024
 # What the scan engine checksums: files below ChecksumLimit (src/engine/ScanEngine.h).
 CHECKSUM_LIMIT = 750 * 1024
 
@@ -358,6 +360,9 @@ def main():
             (out / archive.path).parent.mkdir(parents=True, exist_ok=True)
             (out / archive.path).write_bytes(data)
             total += len(data)
+            if len(data) > CLAMSCAN_FILE_LIMIT:
+                print(f"generate_archives: {archive.path} holds {len(data) / 1e6:.1f} MB, above "
+                      f"clamscan's default limit for one file, which it skips")
             listing.append({"path": archive.path, "kind": archive.kind, "bytes": len(data),
                             "members": count_members(archive), "levels": levels_of(archive)})
             for member, name, detector, source, depth, size in found_members(tree, archive):
