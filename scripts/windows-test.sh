@@ -59,7 +59,8 @@ if [[ -f $build/CMakeCache.txt ]] &&
     fresh=(--fresh)
 fi
 cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja "${configure[@]}" \
-    -DTRELIN_SODIUM_PREFIX="$sodium" -DTRELIN_ARCHIVE_PREFIX="$archive" -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON "$@" \
+    -DTRELIN_SODIUM_PREFIX="$sodium" -DTRELIN_ARCHIVE_PREFIX="$archive" \
+    -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON "$@" \
     >/dev/null
 cmake --build "$build" --parallel 2
 

@@ -233,6 +233,39 @@ TEST(ArchiveReader, NestedArchivesAreReadDownToTheDepthLimitAndNoFurther) {
     }
 }
 
+// Opens the archive itself as each member's content, as a zip that holds itself (a quine)
+// would be opened, down to where the reader refuses; the levels opened and the last outcome.
+void openItselfInside(ArchiveReader& reader, std::span<const std::byte> itself, unsigned& levels,
+                      ArchiveOutcome& refused) {
+    levels = std::max(levels, reader.depth());
+    while (reader.next()) {
+        auto opening = reader.openInner(itself);
+        if (opening.reader) {
+            openItselfInside(*opening.reader, itself, levels, refused);
+        } else {
+            refused = opening.outcome;
+        }
+    }
+}
+
+TEST(ArchiveReader, AnArchiveHoldingItselfIsOpenedOnlyDownToTheDepthLimit) {
+    const std::string archive = tarOf({{"diri.tar", "MZ"}, {"lagi.tar", "MZ"}});
+    for (const unsigned depth : {1U, 3U, 5U}) {
+        ArchiveLimits limits;
+        limits.depth = depth;
+        auto opening = ArchiveReader::open(bytesOf(archive), limits);
+        ASSERT_NE(opening.reader, nullptr);
+        unsigned levels = 0;
+        ArchiveOutcome refused;
+        openItselfInside(*opening.reader, bytesOf(archive), levels, refused);
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(refused.end, ArchiveEnd::LimitReached);
+        EXPECT_EQ(refused.limit, ArchiveLimit::Nesting);
+        // Two members a level: every level's members, and none more.
+        EXPECT_EQ(opening.reader->usage().members, (std::uint64_t{2} << depth) - 2) << depth;
+    }
+}
+
 TEST(ArchiveReader, NestedArchivesShareOneBudget) {
     // Three archives of three members each, inside one: nine inner members, one limit of five.
     const std::string inner = tarOf({{"a", "1"}, {"b", "2"}, {"c", "3"}});
