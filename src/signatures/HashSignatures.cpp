@@ -1,8 +1,10 @@
 #include "signatures/HashSignatures.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace trelin::signatures {
 
@@ -21,17 +23,22 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     });
 }
 
+// Each byte's value as a hexadecimal digit, -1 for any other byte.
+constexpr std::array<std::int8_t, 256> HexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < 10; ++i) {
+        values['0' + i] = static_cast<std::int8_t>(i);
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<std::int8_t>(10 + i);
+        values['A' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return values;
+}();
+
 int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
+    return HexValues[static_cast<unsigned char>(digit)];
 }
 
 std::optional<DigestKind> kindOfLength(std::size_t hexDigits) {
@@ -77,18 +84,25 @@ std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_vie
     parsed.name = line.substr(secondColon + 1);
 
     const auto kind = kindOfLength(hash.size());
-    if (!kind || !std::all_of(hash.begin(), hash.end(), [](char c) { return hexValue(c) >= 0; })) {
+    if (!kind) {
+        return Kind::BadHash;
+    }
+    // Checked and converted in one pass: a million lines are read at every start.
+    parsed.digest = {};
+    int invalid = 0;
+    for (std::size_t i = 0; i < hash.size(); i += 2) {
+        const int high = hexValue(hash[i]);
+        const int low = hexValue(hash[i + 1]);
+        invalid |= high | low;
+        parsed.digest.bytes[i / 2] = static_cast<std::uint8_t>((high << 4) | low);
+    }
+    if (invalid < 0) {
         return Kind::BadHash;
     }
     if (!holds(list, *kind)) {
         return Kind::WrongHashKind;
     }
     parsed.kind = *kind;
-    parsed.digest = {};
-    for (std::size_t i = 0; i < hash.size(); i += 2) {
-        parsed.digest.bytes[i / 2] =
-            static_cast<std::uint8_t>((hexValue(hash[i]) << 4) | hexValue(hash[i + 1]));
-    }
 
     if (size == "*") {
         parsed.length = 0;
@@ -131,19 +145,37 @@ std::optional<HashListKind> hashListKindOf(std::string_view fileName) {
     return std::nullopt;
 }
 
+template <typename Use>
+auto HashSignatures::withTable(const Tables& tables, DigestKind kind, Use&& use) {
+    switch (kind) {
+    case DigestKind::Md5:
+        return use(tables.md5);
+    case DigestKind::Sha1:
+        return use(tables.sha1);
+    case DigestKind::Sha256:
+        break;
+    }
+    return use(tables.sha256);
+}
+
 std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::ByteBuffer text) {
     const std::string_view all = text.text();
     if (all.size() > HashListFileLimit) {
         return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
     }
-    Tables& tables = kind == HashListKind::Allow ? m_allowed : m_signatures;
-    // Room for every line at once: a million lines are not copied again and again.
-    const auto lineCount = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    // Room for as many lines as the text could hold (the shortest sound line takes 37 bytes
+    // with its line end), so a million lines are not copied again and again; room never
+    // written costs no memory.
+    const std::size_t mostLines = all.size() / 37 + 1;
     std::vector<std::string_view> names;
-    names.reserve(lineCount);
-    std::array<std::vector<Keyed>, platform::DigestKindCount> added;
-    if (kind == HashListKind::Md5) {
-        added[static_cast<std::size_t>(DigestKind::Md5)].reserve(lineCount);
+    names.reserve(mostLines);
+    std::vector<DigestTable<2>::Line> md5;
+    std::vector<DigestTable<3>::Line> sha1;
+    std::vector<DigestTable<4>::Line> sha256;
+    if (kind == HashListKind::Sha) {
+        sha1.reserve(mostLines);
+    } else {
+        md5.reserve(mostLines);
     }
     std::size_t lineNumber = 0;
     std::size_t start = 0;
@@ -174,72 +206,54 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
         if (order >= std::numeric_limits<std::uint32_t>::max()) {
             return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
         }
-        added[static_cast<std::size_t>(parsed.kind)].push_back(
-            keyed(parsed.digest, parsed.length, static_cast<std::uint32_t>(order)));
+        const auto place = static_cast<std::uint32_t>(order);
+        switch (parsed.kind) {
+        case DigestKind::Md5:
+            md5.push_back({DigestTable<2>::wordsOf(parsed.digest), parsed.length, place});
+            break;
+        case DigestKind::Sha1:
+            sha1.push_back({DigestTable<3>::wordsOf(parsed.digest), parsed.length, place});
+            break;
+        case DigestKind::Sha256:
+            sha256.push_back({DigestTable<4>::wordsOf(parsed.digest), parsed.length, place});
+            break;
+        }
         names.push_back(parsed.name);
     }
-    // Sound: only now does any of it count.
-    for (std::size_t k = 0; k < platform::DigestKindCount; ++k) {
-        if (added[k].empty()) {
-            continue;
-        }
-        if (tables[k].lines.empty()) {
-            tables[k].lines = std::move(added[k]);
-        } else {
-            tables[k].lines.insert(tables[k].lines.end(), added[k].begin(), added[k].end());
-        }
-        tables[k].sortAndIndex();
+    // Sound: only now does any of it count, and only once all of it has room.
+    Tables& tables = kind == HashListKind::Allow ? m_allowed : m_signatures;
+    std::optional<DigestTable<2>> newMd5;
+    std::optional<DigestTable<3>> newSha1;
+    std::optional<DigestTable<4>> newSha256;
+    if (!md5.empty()) {
+        newMd5 = tables.md5.with(md5);
     }
-    m_names.insert(m_names.end(), names.begin(), names.end());
+    if (!sha1.empty()) {
+        newSha1 = tables.sha1.with(sha1);
+    }
+    if (!sha256.empty()) {
+        newSha256 = tables.sha256.with(sha256);
+    }
+    const std::size_t added = names.size();
+    if (!m_names.empty()) {
+        names.insert(names.begin(), m_names.begin(), m_names.end());
+    }
+    m_texts.reserve(m_texts.size() + 1);
+    if (newMd5) {
+        tables.md5 = std::move(*newMd5);
+    }
+    if (newSha1) {
+        tables.sha1 = std::move(*newSha1);
+    }
+    if (newSha256) {
+        tables.sha256 = std::move(*newSha256);
+    }
+    m_names = std::move(names);
     if (kind != HashListKind::Allow) {
-        m_signatureCount += names.size();
+        m_signatureCount += added;
     }
     m_texts.push_back(std::move(text));
     return std::nullopt;
-}
-
-HashSignatures::Keyed HashSignatures::keyed(const DigestValue& digest, std::uint64_t length,
-                                            std::uint32_t order) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix = (prefix << 8U) | digest.bytes[i];
-    }
-    return {prefix, digest, length, order};
-}
-
-void HashSignatures::Table::sortAndIndex() {
-    std::sort(lines.begin(), lines.end());
-    lengths.clear();
-    anyLength = false;
-    lengths.reserve(lines.size());
-    for (const auto& line : lines) {
-        if (line.length == 0) {
-            anyLength = true;
-        } else {
-            lengths.push_back(line.length);
-        }
-    }
-    std::sort(lengths.begin(), lengths.end());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    lengths.shrink_to_fit();
-}
-
-bool HashSignatures::Table::hasLength(std::uint64_t length) const {
-    return anyLength || std::binary_search(lengths.begin(), lengths.end(), length);
-}
-
-std::optional<std::uint32_t> HashSignatures::Table::firstOrder(const DigestValue& digest,
-                                                               std::uint64_t length) const {
-    std::optional<std::uint32_t> first;
-    // The lines of exactly this length, then those of any length: the earlier one wins.
-    for (const std::uint64_t wanted : {length, std::uint64_t{0}}) {
-        const auto found = std::lower_bound(lines.begin(), lines.end(), keyed(digest, wanted, 0));
-        if (found != lines.end() && found->digest == digest && found->length == wanted &&
-            (!first || found->order < *first)) {
-            first = found->order;
-        }
-    }
-    return first;
 }
 
 DigestSet HashSignatures::kindsFor(const Tables& tables, std::uint64_t length) {
@@ -248,11 +262,22 @@ DigestSet HashSignatures::kindsFor(const Tables& tables, std::uint64_t length) {
         return kinds;
     }
     for (const auto kind : platform::AllDigestKinds) {
-        if (tables[static_cast<std::size_t>(kind)].hasLength(length)) {
+        if (withTable(tables, kind, [&](const auto& table) { return table.hasLength(length); })) {
             kinds.add(kind);
         }
     }
     return kinds;
+}
+
+std::optional<std::uint32_t> HashSignatures::firstOrder(const Tables& tables, DigestKind kind,
+                                                        const DigestValue& digest,
+                                                        std::uint64_t length) {
+    if (length == 0) {
+        return std::nullopt;
+    }
+    return withTable(tables, kind, [&](const auto& table) {
+        return table.firstOrder(table.wordsOf(digest), length);
+    });
 }
 
 DigestSet HashSignatures::signatureKindsFor(std::uint64_t length) const {
@@ -265,10 +290,7 @@ DigestSet HashSignatures::allowedKindsFor(std::uint64_t length) const {
 
 std::optional<std::string_view> HashSignatures::nameOf(DigestKind kind, const DigestValue& digest,
                                                        std::uint64_t length) const {
-    if (length == 0) {
-        return std::nullopt;
-    }
-    const auto order = m_signatures[static_cast<std::size_t>(kind)].firstOrder(digest, length);
+    const auto order = firstOrder(m_signatures, kind, digest, length);
     if (!order) {
         return std::nullopt;
     }
@@ -277,8 +299,7 @@ std::optional<std::string_view> HashSignatures::nameOf(DigestKind kind, const Di
 
 bool HashSignatures::allows(DigestKind kind, const DigestValue& digest,
                             std::uint64_t length) const {
-    return length != 0 &&
-           m_allowed[static_cast<std::size_t>(kind)].firstOrder(digest, length).has_value();
+    return firstOrder(m_allowed, kind, digest, length).has_value();
 }
 
 const HashSignatures& noHashSignatures() {

@@ -2,6 +2,7 @@
 
 #include "platform/ByteBuffer.h"
 #include "platform/Digests.h"
+#include "signatures/DigestTable.h"
 
 #include <array>
 #include <cstddef>
@@ -74,9 +75,9 @@ private:
     std::uint8_t m_bits = 0;
 };
 
-// The loaded hash signatures and allow lists. Lookups search sorted tables (like the CRC
-// index, a file's hashes cannot be chosen to make them slow), and which digests a file needs
-// is decided by its length alone, so a file whose length no line names costs nothing.
+// The loaded hash signatures and allow lists. Lookups search sorted tables (DigestTable: like
+// the CRC index, a file's hashes cannot be chosen to make them slow), and which digests a file
+// needs is decided by its length alone, so a file whose length no line names costs nothing.
 class HashSignatures {
 public:
     // Parses a file's text as a list of `kind` and adds its lines; the damage of its first
@@ -102,30 +103,19 @@ public:
                 std::uint64_t length) const;
 
 private:
-    struct Keyed {
-        // The digest's first eight bytes as one number, first: most comparisons end there.
-        std::uint64_t prefix;
-        platform::DigestValue digest;
-        std::uint64_t length; // 0: any length
-        std::uint32_t order;  // the line's place among all lines added, for m_names
-        friend auto operator<=>(const Keyed&, const Keyed&) = default;
+    // The lines of each digest kind.
+    struct Tables {
+        DigestTable<2> md5;
+        DigestTable<3> sha1;
+        DigestTable<4> sha256;
     };
-    static Keyed keyed(const platform::DigestValue& digest, std::uint64_t length,
-                       std::uint32_t order);
-    // The lines of one digest kind, sorted, and the lengths they name.
-    struct Table {
-        std::vector<Keyed> lines;
-        std::vector<std::uint64_t> lengths; // sorted, distinct, without "any"
-        bool anyLength = false;
-
-        std::optional<std::uint32_t> firstOrder(const platform::DigestValue& digest,
-                                                std::uint64_t length) const;
-        bool hasLength(std::uint64_t length) const;
-        void sortAndIndex();
-    };
-    using Tables = std::array<Table, platform::DigestKindCount>;
-
+    // Calls `use` with the table of `kind`.
+    template <typename Use>
+    static auto withTable(const Tables& tables, platform::DigestKind kind, Use&& use);
     static DigestSet kindsFor(const Tables& tables, std::uint64_t length);
+    static std::optional<std::uint32_t> firstOrder(const Tables& tables, platform::DigestKind kind,
+                                                   const platform::DigestValue& digest,
+                                                   std::uint64_t length);
 
     Tables m_signatures;
     Tables m_allowed;
