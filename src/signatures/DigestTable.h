@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -39,19 +40,22 @@ public:
 
     bool empty() const { return m_lines.empty(); }
 
-    // A table of these lines and `added` (in any order), sorted and indexed anew; this one is
-    // left as it was, so that a list is taken whole or not at all.
-    DigestTable with(const std::vector<Line>& added) const {
+    // Lines numbered from 0 that follow the lines numbered before them: their orders are
+    // `orderBase` on.
+    struct Run {
+        std::span<const Line> lines;
+        std::uint32_t orderBase = 0;
+    };
+
+    // A table of these lines and the `added` runs, sorted and indexed anew; this one is left as
+    // it was, so that a list is taken whole or not at all.
+    DigestTable with(std::span<const Run> added) const {
+        std::vector<Run> runs;
+        runs.reserve(added.size() + 1);
+        runs.push_back({m_lines, 0});
+        runs.insert(runs.end(), added.begin(), added.end());
         DigestTable table;
-        if (m_lines.empty()) {
-            table.index(added);
-        } else {
-            std::vector<Line> all;
-            all.reserve(m_lines.size() + added.size());
-            all.insert(all.end(), m_lines.begin(), m_lines.end());
-            all.insert(all.end(), added.begin(), added.end());
-            table.index(all);
-        }
+        table.index(runs);
         table.indexLengths();
         return table;
     }
@@ -93,20 +97,29 @@ private:
         return m_rangeBits == 0 ? 0 : static_cast<std::size_t>(firstWord >> (64U - m_rangeBits));
     }
 
-    // Distributes `all` into m_lines by range, then sorts each range.
-    void index(const std::vector<Line>& all) {
-        m_rangeBits = rangeBitsFor(all.size());
+    // Distributes the runs' lines into m_lines by range, then sorts each range.
+    void index(const std::vector<Run>& runs) {
+        std::size_t total = 0;
+        for (const auto& run : runs) {
+            total += run.lines.size();
+        }
+        m_rangeBits = rangeBitsFor(total);
         m_rangeStarts.assign((std::size_t{1} << m_rangeBits) + 1, 0);
-        for (const auto& line : all) {
-            ++m_rangeStarts[rangeOf(line.digest[0]) + 1];
+        for (const auto& run : runs) {
+            for (const auto& line : run.lines) {
+                ++m_rangeStarts[rangeOf(line.digest[0]) + 1];
+            }
         }
         for (std::size_t i = 1; i < m_rangeStarts.size(); ++i) {
             m_rangeStarts[i] += m_rangeStarts[i - 1];
         }
-        std::vector<std::size_t> next(m_rangeStarts.begin(), m_rangeStarts.end() - 1);
-        m_lines.resize(all.size());
-        for (const auto& line : all) {
-            m_lines[next[rangeOf(line.digest[0])]++] = line;
+        std::vector<std::uint32_t> next(m_rangeStarts.begin(), m_rangeStarts.end() - 1);
+        m_lines.resize(total);
+        for (const auto& run : runs) {
+            for (Line line : run.lines) {
+                line.order += run.orderBase;
+                m_lines[next[rangeOf(line.digest[0])]++] = line;
+            }
         }
         for (std::size_t i = 0; i + 1 < m_rangeStarts.size(); ++i) {
             std::sort(m_lines.begin() + m_rangeStarts[i], m_lines.begin() + m_rangeStarts[i + 1]);

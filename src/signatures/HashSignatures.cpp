@@ -1,5 +1,7 @@
 #include "signatures/HashSignatures.h"
 
+#include "signatures/HashListReading.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,112 +25,22 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     });
 }
 
-// Each byte's value as a hexadecimal digit, -1 for any other byte.
-constexpr std::array<std::int8_t, 256> HexValues = [] {
-    std::array<std::int8_t, 256> values{};
-    values.fill(-1);
-    for (std::size_t i = 0; i < 10; ++i) {
-        values['0' + i] = static_cast<std::int8_t>(i);
+// A list's text, read as a file is.
+class TextFile final : public platform::InputFile {
+public:
+    explicit TextFile(std::span<const std::byte> text) : m_text(text) {}
+    std::uint64_t length() const override { return m_text.size(); }
+    std::optional<std::size_t> read(std::span<std::byte> into) override {
+        const std::size_t count = std::min(into.size(), m_text.size() - m_at);
+        std::copy_n(m_text.begin() + static_cast<std::ptrdiff_t>(m_at), count, into.begin());
+        m_at += count;
+        return count;
     }
-    for (std::size_t i = 0; i < 6; ++i) {
-        values['a' + i] = static_cast<std::int8_t>(10 + i);
-        values['A' + i] = static_cast<std::int8_t>(10 + i);
-    }
-    return values;
-}();
 
-int hexValue(char digit) {
-    return HexValues[static_cast<unsigned char>(digit)];
-}
-
-std::optional<DigestKind> kindOfLength(std::size_t hexDigits) {
-    for (const auto kind : platform::AllDigestKinds) {
-        if (platform::digestLength(kind) * 2 == hexDigits) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
-
-bool holds(HashListKind list, DigestKind kind) {
-    switch (list) {
-    case HashListKind::Md5:
-        return kind == DigestKind::Md5;
-    case HashListKind::Sha:
-        return kind == DigestKind::Sha1 || kind == DigestKind::Sha256;
-    case HashListKind::Allow:
-        return true;
-    }
-    return false;
-}
-
-struct ParsedLine {
-    DigestKind kind;
-    DigestValue digest;
-    std::uint64_t length; // 0: any
-    std::string_view name;
+private:
+    std::span<const std::byte> m_text;
+    std::size_t m_at = 0;
 };
-
-// One line, without its line end; the damage's kind when it is no signature.
-std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_view line,
-                                              ParsedLine& parsed) {
-    using Kind = HashListDamage::Kind;
-    const auto firstColon = line.find(':');
-    const auto secondColon =
-        firstColon == std::string_view::npos ? firstColon : line.find(':', firstColon + 1);
-    if (secondColon == std::string_view::npos) {
-        return Kind::MissingField;
-    }
-    const auto hash = line.substr(0, firstColon);
-    const auto size = line.substr(firstColon + 1, secondColon - firstColon - 1);
-    parsed.name = line.substr(secondColon + 1);
-
-    const auto kind = kindOfLength(hash.size());
-    if (!kind) {
-        return Kind::BadHash;
-    }
-    // Checked and converted in one pass: a million lines are read at every start.
-    parsed.digest = {};
-    int invalid = 0;
-    for (std::size_t i = 0; i < hash.size(); i += 2) {
-        const int high = hexValue(hash[i]);
-        const int low = hexValue(hash[i + 1]);
-        invalid |= high | low;
-        parsed.digest.bytes[i / 2] = static_cast<std::uint8_t>((high << 4) | low);
-    }
-    if (invalid < 0) {
-        return Kind::BadHash;
-    }
-    if (!holds(list, *kind)) {
-        return Kind::WrongHashKind;
-    }
-    parsed.kind = *kind;
-
-    if (size == "*") {
-        parsed.length = 0;
-    } else {
-        constexpr std::uint64_t Most = std::numeric_limits<std::uint64_t>::max();
-        std::uint64_t value = 0;
-        if (size.empty()) {
-            return Kind::BadSize;
-        }
-        for (const char c : size) {
-            if (c < '0' || c > '9' || value > (Most - static_cast<unsigned>(c - '0')) / 10) {
-                return Kind::BadSize;
-            }
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        // An empty file is never examined, so a line for one could never match.
-        if (value == 0) {
-            return Kind::BadSize;
-        }
-        parsed.length = value;
-    }
-    if (parsed.name.empty()) {
-        return Kind::EmptyName;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -158,87 +70,42 @@ auto HashSignatures::withTable(const Tables& tables, DigestKind kind, Use&& use)
     return use(tables.sha256);
 }
 
-std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::ByteBuffer text) {
-    const std::string_view all = text.text();
-    if (all.size() > HashListFileLimit) {
+std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::InputFile& file) {
+    ReadHashList read = readHashList(kind, file);
+    if (read.damage) {
+        return read.damage;
+    }
+    std::size_t lines = 0;
+    for (const auto& piece : read.pieces) {
+        lines += piece.names.size();
+    }
+    if (m_lineCount + lines >= std::numeric_limits<std::uint32_t>::max()) {
         return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
     }
-    // Room for as many lines as the text could hold (the shortest sound line takes 37 bytes
-    // with its line end), so a million lines are not copied again and again; room never
-    // written costs no memory.
-    const std::size_t mostLines = all.size() / 37 + 1;
-    std::vector<std::string_view> names;
-    names.reserve(mostLines);
-    std::vector<DigestTable<2>::Line> md5;
-    std::vector<DigestTable<3>::Line> sha1;
-    std::vector<DigestTable<4>::Line> sha256;
-    if (kind == HashListKind::Sha) {
-        sha1.reserve(mostLines);
-    } else {
-        md5.reserve(mostLines);
-    }
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        ++lineNumber;
-        const auto end = all.find('\n', start);
-        std::string_view line =
-            all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end == std::string_view::npos ? all.size() : end + 1;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        if (line.size() > HashListLineLimit) {
-            return HashListDamage{.kind = HashListDamage::Kind::LineTooLong,
-                                  .list = kind,
-                                  .line = lineNumber,
-                                  .text = std::string(line.substr(0, 64))};
-        }
-        ParsedLine parsed{};
-        if (const auto damage = parseLine(kind, line, parsed)) {
-            return HashListDamage{
-                .kind = *damage, .list = kind, .line = lineNumber, .text = std::string(line)};
-        }
-        const auto order = m_names.size() + names.size();
-        if (order >= std::numeric_limits<std::uint32_t>::max()) {
-            return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
-        }
-        const auto place = static_cast<std::uint32_t>(order);
-        switch (parsed.kind) {
-        case DigestKind::Md5:
-            md5.push_back({DigestTable<2>::wordsOf(parsed.digest), parsed.length, place});
-            break;
-        case DigestKind::Sha1:
-            sha1.push_back({DigestTable<3>::wordsOf(parsed.digest), parsed.length, place});
-            break;
-        case DigestKind::Sha256:
-            sha256.push_back({DigestTable<4>::wordsOf(parsed.digest), parsed.length, place});
-            break;
-        }
-        names.push_back(parsed.name);
+    // Each piece numbers its lines from 0: they follow those of the pieces before it.
+    std::vector<DigestTable<2>::Run> md5;
+    std::vector<DigestTable<3>::Run> sha1;
+    std::vector<DigestTable<4>::Run> sha256;
+    std::vector<NameBlock> blocks;
+    std::size_t order = m_lineCount;
+    for (auto& piece : read.pieces) {
+        const auto base = static_cast<std::uint32_t>(order);
+        md5.push_back({piece.md5, base});
+        sha1.push_back({piece.sha1, base});
+        sha256.push_back({piece.sha256, base});
+        order += piece.names.size();
     }
     // Sound: only now does any of it count, and only once all of it has room.
     Tables& tables = kind == HashListKind::Allow ? m_allowed : m_signatures;
-    std::optional<DigestTable<2>> newMd5;
-    std::optional<DigestTable<3>> newSha1;
-    std::optional<DigestTable<4>> newSha256;
-    if (!md5.empty()) {
-        newMd5 = tables.md5.with(md5);
-    }
-    if (!sha1.empty()) {
-        newSha1 = tables.sha1.with(sha1);
-    }
-    if (!sha256.empty()) {
-        newSha256 = tables.sha256.with(sha256);
-    }
-    const std::size_t added = names.size();
-    if (!m_names.empty()) {
-        names.insert(names.begin(), m_names.begin(), m_names.end());
-    }
-    m_texts.reserve(m_texts.size() + 1);
+    const auto rebuilt = [](const auto& table, const auto& runs) {
+        const bool added = std::any_of(runs.begin(), runs.end(),
+                                       [](const auto& run) { return !run.lines.empty(); });
+        return added ? std::optional(table.with(runs)) : std::nullopt;
+    };
+    auto newMd5 = rebuilt(tables.md5, md5);
+    auto newSha1 = rebuilt(tables.sha1, sha1);
+    auto newSha256 = rebuilt(tables.sha256, sha256);
+    m_nameBlocks.reserve(m_nameBlocks.size() + read.pieces.size());
     if (newMd5) {
         tables.md5 = std::move(*newMd5);
     }
@@ -248,12 +115,33 @@ std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::B
     if (newSha256) {
         tables.sha256 = std::move(*newSha256);
     }
-    m_names = std::move(names);
-    if (kind != HashListKind::Allow) {
-        m_signatureCount += added;
+    order = m_lineCount;
+    for (auto& piece : read.pieces) {
+        if (piece.names.size() != 0) {
+            const std::size_t count = piece.names.size();
+            m_nameBlocks.push_back({static_cast<std::uint32_t>(order), std::move(piece.names)});
+            order += count;
+        }
     }
-    m_texts.push_back(std::move(text));
+    m_lineCount += lines;
+    if (kind != HashListKind::Allow) {
+        m_signatureCount += lines;
+    }
     return std::nullopt;
+}
+
+std::optional<HashListDamage> HashSignatures::add(HashListKind kind,
+                                                  const platform::ByteBuffer& text) {
+    TextFile file(text.bytes());
+    return add(kind, file);
+}
+
+std::string_view HashSignatures::nameAt(std::uint32_t order) const {
+    const auto after = std::upper_bound(
+        m_nameBlocks.begin(), m_nameBlocks.end(), order,
+        [](std::uint32_t wanted, const NameBlock& block) { return wanted < block.firstOrder; });
+    const NameBlock& block = *(after - 1);
+    return block.names[order - block.firstOrder];
 }
 
 DigestSet HashSignatures::kindsFor(const Tables& tables, std::uint64_t length) {
@@ -294,7 +182,7 @@ std::optional<std::string_view> HashSignatures::nameOf(DigestKind kind, const Di
     if (!order) {
         return std::nullopt;
     }
-    return m_names[*order];
+    return nameAt(*order);
 }
 
 bool HashSignatures::allows(DigestKind kind, const DigestValue& digest,

@@ -2,7 +2,9 @@
 
 #include "platform/ByteBuffer.h"
 #include "platform/Digests.h"
+#include "platform/FileSystem.h"
 #include "signatures/DigestTable.h"
+#include "signatures/HashNames.h"
 
 #include <array>
 #include <cstddef>
@@ -80,13 +82,16 @@ private:
 // needs is decided by its length alone, so a file whose length no line names costs nothing.
 class HashSignatures {
 public:
-    // Parses a file's text as a list of `kind` and adds its lines; the damage of its first
-    // damaged line, and then nothing of it is added. The names are views into `text`, kept.
-    std::optional<HashListDamage> add(HashListKind kind, platform::ByteBuffer text);
+    // Reads an open file to its end as a list of `kind` and adds its lines; the damage of its
+    // first damaged line (or that it could not be read, or is too large), and then nothing of
+    // it is added. A large list is read and parsed on several threads (readHashList).
+    std::optional<HashListDamage> add(HashListKind kind, platform::InputFile& file);
+    // The same for a list's text.
+    std::optional<HashListDamage> add(HashListKind kind, const platform::ByteBuffer& text);
 
-    bool empty() const { return m_names.empty(); }
+    bool empty() const { return m_lineCount == 0; }
     std::size_t signatureCount() const { return m_signatureCount; }
-    std::size_t allowedCount() const { return m_names.size() - m_signatureCount; }
+    std::size_t allowedCount() const { return m_lineCount - m_signatureCount; }
 
     // The digests the signatures, or the allow lists, need of a file of `length` bytes: the
     // kinds with a line of that length or of any length.
@@ -117,11 +122,18 @@ private:
                                                    const platform::DigestValue& digest,
                                                    std::uint64_t length);
 
+    // The names of the lines from `firstOrder` on, in order.
+    struct NameBlock {
+        std::uint32_t firstOrder;
+        HashNames names;
+    };
+    std::string_view nameAt(std::uint32_t order) const;
+
     Tables m_signatures;
     Tables m_allowed;
-    std::vector<std::string_view> m_names; // by order
+    std::vector<NameBlock> m_nameBlocks; // by their first order
+    std::size_t m_lineCount = 0;         // the lines added: the next line's order
     std::size_t m_signatureCount = 0;
-    std::vector<platform::ByteBuffer> m_texts; // whose bytes the names view
 };
 
 // No hash signatures, for a scan that has none.
