@@ -1,5 +1,7 @@
 #include "signatures/HashListReading.h"
 
+#include "signatures/InParallel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -325,13 +327,10 @@ private:
     std::exception_ptr m_failure;
 };
 
-// Threads for a list of `length` bytes: one a piece, as many as the cores, and no more than a
-// few, as the reading of the pieces one after the other soon bounds them.
+// Threads for a list of `length` bytes: one a piece, at most loadThreads().
 std::size_t threadsFor(std::uint64_t length) {
-    constexpr std::size_t Most = 8;
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     const std::uint64_t pieces = length / HashListPieceSize + 1;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(pieces, std::min(cores, Most)));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(pieces, loadThreads()));
 }
 
 } // namespace
