@@ -174,8 +174,8 @@ struct AgreementCase {
 TEST(HashLookupAgreement, EveryLookupAgreesWithAPlainReadingOfTheLines) {
     const std::vector<AgreementCase> cases = {
         {"one small list", true, {{HashListKind::Md5, 40}}},
-        {"one large list", true, {{HashListKind::Md5, 60'000}}},
-        {"one large list, no line for any length", false, {{HashListKind::Md5, 60'000}}},
+        {"one large list", true, {{HashListKind::Md5, 70'000}}},
+        {"one large list, no line for any length", false, {{HashListKind::Md5, 70'000}}},
         {"several lists of every kind",
          true,
          {{HashListKind::Md5, 30'000},
