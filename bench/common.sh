@@ -48,6 +48,35 @@ bench_claim_work() {
     touch "$work/$marker"
 }
 
+# Installs clamav (clamscan, sigtool) from Debian's archive when it is missing, with its database
+# updater kept from running: the benchmarks load only signatures of their own.
+bench_install_clamav() {
+    if dpkg-query -W -f='${Status}' clamav 2>/dev/null | grep -q "install ok installed"; then
+        return 0
+    fi
+    local sudo=() policy=/usr/sbin/policy-rc.d made_policy=0
+    if [[ $(id -u) -ne 0 ]]; then
+        sudo=(sudo)
+    fi
+    # ClamAV's database updater must never run: answer its question with "manual", and while
+    # the package installs, let no service start (its postinst would start the updater once).
+    echo "clamav-freshclam clamav-freshclam/autoupdate_freshclam select manual" |
+        "${sudo[@]}" debconf-set-selections
+    if [[ ! -e $policy ]]; then
+        printf '#!/bin/sh\n# %s: no service starts while it installs packages\nexit 101\n' \
+            "$bench_name" | "${sudo[@]}" tee "$policy" >/dev/null
+        "${sudo[@]}" chmod 755 "$policy"
+        made_policy=1
+        # shellcheck disable=SC2064 # expanded now: the locals are gone when the shell exits
+        trap "${sudo[*]} rm -f $policy" EXIT
+    fi
+    "$root/scripts/setup.sh" clamav
+    if ((made_policy)); then
+        "${sudo[@]}" rm -f "$policy"
+        trap - EXIT
+    fi
+}
+
 # The seconds from START to END (two $EPOCHREALTIME readings), with DECIMALS places.
 bench_seconds() {
     awk -v a="$1" -v b="$2" -v places="$3" 'BEGIN {printf "%." places "f", b - a}'

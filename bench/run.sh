@@ -66,30 +66,7 @@ fi
 say "Packages"
 # What building the project needs, and the tools the benchmark runs.
 "$root/scripts/setup.sh" rhash time python3
-if ! dpkg-query -W -f='${Status}' clamav 2>/dev/null | grep -q "install ok installed"; then
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then
-        sudo=(sudo)
-    fi
-    # ClamAV's database updater must never run: answer its question with "manual", and while
-    # the package installs, let no service start (its postinst would start the updater once).
-    echo "clamav-freshclam clamav-freshclam/autoupdate_freshclam select manual" |
-        "${sudo[@]}" debconf-set-selections
-    policy=/usr/sbin/policy-rc.d
-    made_policy=0
-    if [[ ! -e $policy ]]; then
-        printf '#!/bin/sh\n# bench/run.sh: no service starts while it installs packages\nexit 101\n' |
-            "${sudo[@]}" tee "$policy" >/dev/null
-        "${sudo[@]}" chmod 755 "$policy"
-        made_policy=1
-        trap '"${sudo[@]}" rm -f "$policy"' EXIT
-    fi
-    "$root/scripts/setup.sh" clamav
-    if ((made_policy)); then
-        "${sudo[@]}" rm -f "$policy"
-        trap - EXIT
-    fi
-fi
+bench_install_clamav
 
 # --- 2. A Release build of its own ---------------------------------------------------------
 say "Build (Release) in $build"
@@ -243,6 +220,7 @@ python3 "$root/bench/report.py" clamscan "$work/expected.tsv" "$tree" \
 if ((micro)); then
     say "Microbenchmarks"
     "$build/bin/micro_benchmarks"
+    "$build/bin/archive_benchmarks"
 fi
 
 exit "$wrong"

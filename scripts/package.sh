@@ -21,7 +21,8 @@ fail() {
 
 step "install into a staging folder"
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
-for file in usr/bin/trelin-scan usr/share/trelin/Trelin.db usr/share/trelin/FileRecover.sh \
+for file in usr/bin/trelin-scan usr/share/trelin/Trelin.db usr/share/trelin/trelin.pub \
+    usr/share/trelin/FileRecover.sh \
     usr/share/man/man1/trelin-scan.1.gz; do
     [[ -e $stage/$file ]] || fail "not installed: /$file"
 done
@@ -72,6 +73,25 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" >"$work/contents"
 grep -q '\./usr/bin/trelin-scan$' "$work/contents" || fail "the package holds no trelin-scan"
 grep -q '\./usr/share/trelin/Trelin.db$' "$work/contents" || fail "the package holds no Trelin.db"
+
+step "the package depends on every shared library its programs load"
+# dpkg-shlibdeps gives these; a library a program starts to load (libsodium, once a program
+# checks minisign signatures) must show up here without a change to the package's list.
+depends=$(dpkg-deb -f "$deb" Depends)
+for program in "$stage"/usr/bin/*; do
+    libraries=$(ldd "$program")
+    for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        path=$(awk -v name="$soname" '$1 == name { print $3 }' <<<"$libraries")
+        owner=
+        if [[ -n $path ]]; then
+            owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || true)
+            owner=${owner%%:*}
+        fi
+        [[ -n $owner ]] || fail "$(basename "$program") loads $soname, which no package holds"
+        [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+            fail "$(basename "$program") loads $soname of $owner, which the package does not depend on"
+    done
+done
 
 step "lintian"
 # Errors and warnings fail the check.

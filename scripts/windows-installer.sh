@@ -22,7 +22,7 @@ mkdir -p "$files"
 for program in trelin.exe trelin-scan.exe; do
     x86_64-w64-mingw32-strip -o "$files/$program" "$build/bin/$program"
 done
-cp "$build/bin/Trelin.db" "$build/bin/FileRecover.bat" "$files/"
+cp "$build/bin/Trelin.db" "$build/bin/trelin.pub" "$build/bin/FileRecover.bat" "$files/"
 makensis -V2 -DVERSION="$version" -DPROGRAM_DIR="$files" -DOUTFILE="$build/trelin-setup.exe" \
     "$root/data/windows/trelin.nsi"
 echo "$build/trelin-setup.exe"

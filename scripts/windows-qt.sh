@@ -9,8 +9,8 @@
 # the source, the build (until it is installed) and the installed Qt; a later run reuses the
 # installed Qt when its stamp (the Qt version, the options below and the toolchain file) still
 # matches. Prints the installed Qt's folder last.
-# The source comes through an apt configuration of this script's own, with a deb-src entry for
-# the machine's Debian suite; the system's sources are never touched.
+# The source comes through scripts/debian-source.sh: an apt configuration of its own, with
+# deb-src entries for the machine's Debian suite; the system's sources are never touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=$(realpath -m "${1:-${XDG_CACHE_HOME:-$HOME/.cache}/trelin}")
@@ -40,33 +40,8 @@ if [[ -f $prefix/trelin-stamp && $(cat "$prefix/trelin-stamp") == "$stamp" ]]; t
 fi
 
 # --- The source, exactly the version of the host tools --------------------------------------
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-# shellcheck source=/dev/null # the machine's own release file
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-cat >"$apt_dir/sources.list.d/qt-source.sources" <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite $suite-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-apt_options=(
-    -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir"
-    -o "Dir::Cache::archives=$apt_dir/archives" -o "APT::Sandbox::User=root"
-)
 src="$cache/qt6-source"
-if [[ ! -f $src/.complete-$version ]]; then
-    rm -rf "$src"
-    mkdir -p "$src"
-    apt-get "${apt_options[@]}" update
-    (cd "$src" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$version")
-    # apt has checked the files against the signed Sources index; the .dsc's own signature
-    # would need a keyring that is not installed.
-    (cd "$src" && dpkg-source --no-check -x ./*.dsc qtbase)
-    touch "$src/.complete-$version"
-fi
+"$root/scripts/debian-source.sh" "$cache" qt6-base "$version" "$src" qtbase
 
 # --- Configure, build, install ---------------------------------------------------------------
 # The build folder stays until the install: a build that was cut off goes on where it stopped.

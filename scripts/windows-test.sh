@@ -8,7 +8,11 @@
 # trelin-setup.exe, installed and uninstalled silently under wine. --with-qt builds that Qt first
 # (scripts/windows-qt.sh, once; later runs reuse it); without it the Qt is used when it is in
 # the cache already, and the script says plainly when the windows were skipped.
-# TRELIN_QT_CACHE names the cache folder (default ${XDG_CACHE_HOME:-~/.cache}/trelin).
+# Every run builds the static libsodium the core needs (scripts/windows-sodium.sh: once, about
+# half a minute; later runs reuse it) and the static libarchive of the archive reader
+# (scripts/windows-archive.sh: once, about three minutes on two cores), and hands their folders
+# to CMake.
+# TRELIN_QT_CACHE names the cache folder of both (default ${XDG_CACHE_HOME:-~/.cache}/trelin).
 # Installs what is missing first. Wine keeps its own Windows folder (drive C:, with C:\Karantina)
 # inside the build folder, so nothing of the user's own wine setup is touched.
 set -euo pipefail
@@ -26,6 +30,11 @@ shift || true
 "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nsis
 
 qt_cache=$(realpath -m "${TRELIN_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/trelin}")
+# libsodium (Ed25519, BLAKE2b: the minisign signatures) is part of the core: built every time
+# it is missing or out of date, the windows or not.
+sodium=$("$root/scripts/windows-sodium.sh" "$qt_cache" | tail -1)
+# libarchive with its decompressors (the archive reader), the same way.
+archive=$("$root/scripts/windows-archive.sh" "$qt_cache" | tail -1)
 qt=
 if [[ -n $build_qt ]]; then
     qt=$("$root/scripts/windows-qt.sh" "$qt_cache" | tail -1)
@@ -50,7 +59,8 @@ if [[ -f $build/CMakeCache.txt ]] &&
     fresh=(--fresh)
 fi
 cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja "${configure[@]}" \
-    -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON "$@" >/dev/null
+    -DTRELIN_SODIUM_PREFIX="$sodium" -DTRELIN_ARCHIVE_PREFIX="$archive" -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON "$@" \
+    >/dev/null
 cmake --build "$build" --parallel 2
 
 # No installer prompts (Mono, Gecko), no debug noise, a prefix of the build's own.

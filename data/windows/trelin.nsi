@@ -2,9 +2,9 @@
 ;
 ;     makensis -DVERSION=1.0.0 -DPROGRAM_DIR=<folder of trelin.exe> -DOUTFILE=<setup.exe> trelin.nsi
 ;
-; It installs the program folder (trelin.exe, trelin-scan.exe, Trelin.db, FileRecover.bat) under
-; Program Files, a Start-menu folder with the program and the uninstaller, and the entry of
-; "Apps & features". The uninstaller removes exactly those; the quarantine folder C:\Karantina
+; It installs the program folder (trelin.exe, trelin-scan.exe, Trelin.db, trelin.pub,
+; FileRecover.bat) under Program Files, a Start-menu folder with the program and the
+; uninstaller, and the entry of "Apps & features". The uninstaller removes exactly those; the quarantine folder C:\Karantina
 ; holds the user's files and stays. /S installs and uninstalls without a window.
 
 ; A 64-bit installer for the 64-bit program: it writes the 64-bit registry and Program Files.
@@ -64,6 +64,7 @@ Section "${PRODUCT}"
     File "${PROGRAM_DIR}\trelin.exe"
     File "${PROGRAM_DIR}\trelin-scan.exe"
     File "${PROGRAM_DIR}\Trelin.db"
+    File "${PROGRAM_DIR}\trelin.pub"
     File "${PROGRAM_DIR}\FileRecover.bat"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
@@ -87,6 +88,7 @@ Section "Uninstall"
     Delete "$INSTDIR\trelin.exe"
     Delete "$INSTDIR\trelin-scan.exe"
     Delete "$INSTDIR\Trelin.db"
+    Delete "$INSTDIR\trelin.pub"
     Delete "$INSTDIR\FileRecover.bat"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"

@@ -4,9 +4,11 @@ namespace trelin::fuzz {
 
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
+        {"archives", archivesTarget},
         {"database", databaseTarget},
         {"hash_lists", hashListsTarget},
         {"hex_to_text", hexToTextTarget},
+        {"minisign", minisignTarget},
         {"patterns", patternsTarget},
         {"pattern_stream", patternStreamTarget},
         {"quarantine_records", quarantineRecordsTarget},

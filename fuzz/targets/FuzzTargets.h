@@ -40,9 +40,21 @@ void patternsTarget(Input input);
 // reads failing.
 void patternStreamTarget(Input input);
 
+// The input is the text of a minisign public key file and of a .minisig file at once:
+// readPublicKeys against a plain line-by-line reading (with a base64 decoder of its own), and
+// verifyDetached over two contents and a few keys (the seeds' key among them) against the format
+// read and checked step by step.
+void minisignTarget(Input input);
+
 // The input is the text of a quarantine record file: written back byte for byte, and each record
 // read from it the same when read again from the line written for it.
 void quarantineRecordsTarget(Input input);
+
+// The input is an archive (or anything) in memory: read to its end with small limits, each
+// member whole and opened as an inner archive, against the limits as properties (members, bytes,
+// buffer room, name length, depth), "no archive" told by the first look alone, and a second
+// reading of the same bytes giving the same members and end.
+void archivesTarget(Input input);
 
 struct Target {
     std::string_view name; // of its folders in fuzz/corpus and fuzz/regressions

@@ -40,7 +40,7 @@ Antivirus::Antivirus(Services services)
                         m_services.quarantineFolder}),
       m_auxiliaryWindows(*this,
                          {m_services.files, m_services.dialogs, m_services.shell, m_session,
-                          m_services.dataFolders},
+                          m_services.dataFolders, m_services.userDataFolder},
                          {[this] { m_return.noteLeaving(); }, [this] { m_return.schedule(); }}),
       m_activationSteps(*this, *this, m_session,
                         {m_services.clock, m_services.dialogs, m_services.endProgram}),

@@ -116,7 +116,16 @@ void AuxiliaryWindows::showQuarantine() {
 
 void AuxiliaryWindows::showUpdateReminder() {
     showSingle(m_updateReminderWindow, [this] {
-        return std::make_unique<auxwindows::UpdateReminderWindow>(&m_mainWindow, m_services.shell);
+        // After an install the database is chosen again, by the rule the program started with.
+        const Services& services = m_services;
+        return std::make_unique<auxwindows::UpdateReminderWindow>(
+            &m_mainWindow, services.shell, services.dialogs,
+            signatures::DatabaseUpdater(services.files, services.dataFolders,
+                                        services.userDataFolder),
+            [&services] {
+                services.session.useDatabase(signatures::DatabaseLocation::chosen(
+                    services.files, services.dataFolders, services.userDataFolder));
+            });
     });
 }
 

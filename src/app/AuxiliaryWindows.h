@@ -43,6 +43,8 @@ public:
         session::ScanSession& session;
         // Where the recovery script is looked for, first to last; never empty.
         const std::vector<std::string>& dataFolders;
+        // The user's signature folder, where an update installs a database.
+        const std::string& userDataFolder;
     };
 
     // What the main window hears of the user's moves to and from these windows.

@@ -2,12 +2,18 @@
 
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
+#include "controls/DisplayText.h"
 #include "controls/LayoutLine.h"
 #include "controls/PushButton.h"
 #include "controls/Twips.h"
+#include "controls/UserDialogs.h"
+#include "session/UpdateMessages.h"
 #include "view/WebAddresses.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 
 namespace trelin::auxwindows {
@@ -20,13 +26,37 @@ namespace {
 
 const QColor Background(0, 0, 192);
 const QColor TextGreen(controls::Green);
+// A message box shows the first changes; trelin-scan lists them all.
+constexpr std::size_t ChangesShown = 15;
+
+QString joinedLines(const std::vector<std::string>& lines) {
+    QStringList texts;
+    for (const auto& line : lines) {
+        texts << controls::displayText(line);
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// "pembaruan ditolak: ..." as a sentence of its own.
+QString sentence(const std::string& text) {
+    QString shown = controls::displayText(text);
+    if (!shown.isEmpty()) {
+        shown[0] = shown[0].toUpper();
+    }
+    return shown + QLatin1Char('.');
+}
 
 } // namespace
 
-UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shell)
-    : AuxiliaryWindow(owner, OwnerWhileOpen::Usable), m_shell(shell) {
+UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shell,
+                                           controls::UserDialogs& dialogs,
+                                           signatures::DatabaseUpdater updater,
+                                           std::function<void()> databaseInstalled)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Usable), m_shell(shell), m_dialogs(dialogs),
+      m_updater(std::move(updater)), m_databaseInstalled(std::move(databaseInstalled)) {
     setObjectName(QStringLiteral("UpdateReminderWindow"));
-    makeToolWindow(*this, QStringLiteral("Pengingat Update"), QSize(pixels(5505), pixels(2430)),
+    // One row below the reminder's own buttons holds the update from a file.
+    makeToolWindow(*this, QStringLiteral("Pengingat Update"), QSize(pixels(5505), pixels(2910)),
                    Background);
     const QFont font = msSansSerif(8.25);
     setFont(font);
@@ -62,10 +92,17 @@ UpdateReminderWindow::UpdateReminderWindow(QWidget* owner, platform::Shell& shel
                                      QStringLiteral("Update Sekarang"));
     m_cancelButton = addLayoutButton(*this, "cancelButton", twipsRect(3600, 1920, 1815, 375),
                                      QStringLiteral("Tidak"));
+    // Out of the keyboard's round of the two buttons above, so Tab, Shift+Tab and the arrows
+    // from "Update Sekarang" still reach "Tidak" and close the reminder; Alt+F presses it.
+    m_fromFileButton = addLayoutButton(*this, "fromFileButton", twipsRect(1800, 2400, 3615, 375),
+                                       QStringLiteral("Perbarui dari &file..."));
+    m_fromFileButton->setFocusPolicy(Qt::ClickFocus);
 
     connect(m_updateButton, &controls::PushButton::clicked, this,
             &UpdateReminderWindow::updatePressed);
     connect(m_cancelButton, &controls::PushButton::focusGained, this, &QWidget::close);
+    connect(m_fromFileButton, &controls::PushButton::clicked, this,
+            &UpdateReminderWindow::fromFilePressed);
 }
 
 QLabel* UpdateReminderWindow::lblvalue(int index) const {
@@ -85,6 +122,35 @@ void UpdateReminderWindow::updatePressed() {
     // A browser that cannot be started is no reason to tell the user anything.
     m_shell.openAddress(view::UpdateSiteAddress);
     showAndRaise();
+}
+
+void UpdateReminderWindow::fromFilePressed() {
+    const QString title = QStringLiteral("Perbarui dari file");
+    const auto answer = m_dialogs.chooseOpenFile(
+        this, title, QStringLiteral("Database signature (*.db);;Semua file (*)"), {});
+    activateWindow();
+    m_fromFileButton->setFocus(Qt::OtherFocusReason);
+    if (!answer || answer->isEmpty()) {
+        return;
+    }
+    // The exact bytes of the name go to the file system; the Qt dialog gives "/" on Windows.
+    const auto path =
+        controls::pathFromText(QDir::toNativeSeparators(QFileInfo(*answer).absoluteFilePath()));
+    const auto outcome = m_updater.install(path, true);
+    if (outcome.refusal != signatures::UpdateRefusal::None) {
+        m_dialogs.message(this, QMessageBox::Warning, title,
+                          sentence(session::refusalText(outcome)), QMessageBox::Ok);
+        return;
+    }
+    if (m_databaseInstalled) {
+        m_databaseInstalled();
+    }
+    QString text = joinedLines(session::installedLines(outcome));
+    if (!outcome.changes.empty()) {
+        text += QStringLiteral("\n\n") +
+                joinedLines(session::changeLines(outcome.changes, ChangesShown));
+    }
+    m_dialogs.message(this, QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
 } // namespace trelin::auxwindows

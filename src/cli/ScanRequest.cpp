@@ -21,7 +21,7 @@ EarlyExit fail(const std::string& message) {
 
 } // namespace
 
-std::variant<ScanRequest, QuarantineRequest, EarlyExit>
+std::variant<ScanRequest, QuarantineRequest, UpdateRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files) {
     const std::string databaseName(signatures::DatabaseFileName);
     CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
@@ -81,6 +81,29 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
             ->excludes(databaseOption)
             ->excludes(databaseVersionOption);
     }
+    std::string updateFile;
+    bool withoutSignature = false;
+    bool rollBack = false;
+    auto* updateOption =
+        app.add_option("--perbarui", updateFile,
+                       "Pasang database " + databaseName +
+                           " yang lebih baru dari FILE, setelah tanda tangannya FILE.minisig "
+                           "diperiksa dengan kunci di trelin.pub")
+            ->option_text("FILE");
+    auto* withoutSignatureOption =
+        app.add_flag("--tanpa-tanda-tangan", withoutSignature,
+                     "Dengan --perbarui: pasang tanpa memeriksa tanda tangan (tidak disarankan)")
+            ->needs(updateOption);
+    auto* rollBackOption = app.add_flag("--batalkan-pembaruan", rollBack,
+                                        "Pasang kembali database sebelum pembaruan terakhir");
+    for (auto* updateCommand : {updateOption, rollBackOption}) {
+        for (auto* other : {databaseOption, databaseVersionOption, deleteOption, listOption,
+                            restoreOption, purgeOption}) {
+            updateCommand->excludes(other);
+        }
+    }
+    updateOption->excludes(rollBackOption);
+    withoutSignatureOption->excludes(rollBackOption);
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION,
@@ -116,6 +139,22 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
             message.append(databaseName).append(", selain file .hdb, .hsb dan .fp (lihat --help)");
             return fail(message);
         }
+    }
+    if (updateOption->count() > 0 || rollBack) {
+        if (app.get_option("FOLDER")->count() > 0) {
+            return fail("FOLDER tidak dipakai bersama perintah pembaruan: " + folder +
+                        " (lihat --help)");
+        }
+        if (quarantineFound) {
+            return fail("--karantina tidak dipakai bersama perintah pembaruan (lihat --help)");
+        }
+        if (rollBack) {
+            return UpdateRequest{UpdateRequest::Kind::RollBack, {}, true};
+        }
+        if (updateFile.empty()) {
+            return fail("--perbarui: nama file kosong (lihat --help)");
+        }
+        return UpdateRequest{UpdateRequest::Kind::Install, updateFile, !withoutSignature};
     }
     if (listQuarantine || !restoreNames.empty() || !purgeNames.empty()) {
         if (!folder.empty()) {

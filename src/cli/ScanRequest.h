@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/QuarantineCommands.h"
+#include "cli/UpdateCommands.h"
 #include "platform/FileSystem.h"
 #include "response/ResultListActions.h"
 #include "signatures/DatabaseLocation.h"
@@ -51,9 +52,9 @@ struct EarlyExit {
     int code = ExitError;
 };
 
-// Reads the command line (UTF-8, program name first): a scan, a quarantine command, or an
-// early exit.
-std::variant<ScanRequest, QuarantineRequest, EarlyExit>
+// Reads the command line (UTF-8, program name first): a scan, a quarantine command, an update
+// of the signature database, or an early exit.
+std::variant<ScanRequest, QuarantineRequest, UpdateRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files);
 
 // The folder to scan, absolute and without links so that its paths match the executables of

@@ -125,6 +125,11 @@ int run(int argc, char** argv) {
                                                    [] { return platform::takeInterrupt(); });
         return reportWritten() ? code : cli::ExitError;
     }
+    if (const auto* update = std::get_if<cli::UpdateRequest>(&request)) {
+        auto updater = signatures::DatabaseUpdater::forProgram(files);
+        const int code = cli::runUpdateRequest(updater, *update, stdout, stderr);
+        return reportWritten() ? code : cli::ExitError;
+    }
     auto& scan = std::get<cli::ScanRequest>(request);
 
     cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));

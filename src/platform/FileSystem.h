@@ -59,6 +59,15 @@ public:
     // a reader that often waits is better served by more reads at once. False where the system
     // does not tell.
     virtual bool waitedForStorage() const { return false; }
+    // Whether readAt works: the archive reader jumps about a file (7z keeps its index at the
+    // end) only through it.
+    virtual bool readsAtOffsets() const { return false; }
+    // Reads up to into.size() bytes from `offset`; 0 past the end, nothing on a read error or
+    // where readsAtOffsets is false. Where a plain read continues afterwards is unspecified: a
+    // reader keeps to one kind of read.
+    virtual std::optional<std::size_t> readAt(std::uint64_t /*offset*/, std::span<std::byte>) {
+        return std::nullopt;
+    }
 };
 
 enum class LinkPolicy { Refuse, Follow };

@@ -31,22 +31,34 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
         }
     }
 
+    // What became of each archive acted on: its other rows share the outcome.
+    std::map<std::string, platform::Change> archives;
     std::uint64_t position = total;
     for (std::uint64_t pass = 0; pass <= total; ++pass, --position) {
         if (const auto* listed = m_view.row(static_cast<std::size_t>(position))) {
-            if (stopRequested && stopRequested()) {
+            const view::DetectionRow row = *listed;
+            const auto earlier = row.archive.empty() ? archives.end() : archives.find(row.archive);
+            const bool first = earlier == archives.end();
+            if (first && stopRequested && stopRequested()) {
                 report.stopped = true;
                 break;
             }
-            const view::DetectionRow row = *listed;
-            const auto outcome = act(action, row, quarantine ? &*quarantine : nullptr);
+            const auto outcome =
+                first ? act(action, row, quarantine ? &*quarantine : nullptr) : earlier->second;
+            if (first && !row.archive.empty()) {
+                archives.emplace(row.archive, outcome);
+            }
             if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
                 m_view.removeRow(static_cast<std::size_t>(position));
                 ++report.handled;
                 report.gone += outcome == platform::Change::Missing ? 1U : 0U;
+                report.archives +=
+                    first && !row.archive.empty() && outcome == platform::Change::Done ? 1U : 0U;
             } else {
                 ++report.failed;
-                report.failures.push_back({row.path, outcome});
+                if (first) {
+                    report.failures.push_back({row.file(), outcome});
+                }
             }
         }
         // The found count still shows the total during the passes.
@@ -65,11 +77,23 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
 
 platform::Change ResultListActions::act(Action action, const view::DetectionRow& row,
                                         QuarantineStore* quarantine) {
-    m_processes.stopProgramsRunning(row.path, row.stamp);
-    if (action == Action::Delete) {
-        return m_files.deleteFile(row.path, row.stamp);
+    if (row.archive.empty()) {
+        m_processes.stopProgramsRunning(row.path, row.stamp);
     }
-    return quarantine != nullptr ? quarantine->add(row) : platform::Change::Failed;
+    if (action == Action::Delete) {
+        return m_files.deleteFile(row.file(), row.stamp);
+    }
+    if (quarantine == nullptr) {
+        return platform::Change::Failed;
+    }
+    if (row.archive.empty()) {
+        return quarantine->add(row);
+    }
+    // The record names the archive, the file that goes into the quarantine.
+    view::DetectionRow archive = row;
+    archive.path = row.archive;
+    archive.archive.clear();
+    return quarantine->add(archive);
 }
 
 } // namespace trelin::response

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct ActionReport {
     std::optional<QuarantineRefusal> refusal; // why nothing was tried at all
     bool stopped = false;                     // asked to stop before every row was done
     std::size_t untried = 0; // after a stop: the rows still listed that it never came to
+    // Of the files handled, the archives whose listed members went with them.
+    std::size_t archives = 0;
 };
 
 // Deletes every listed file, or moves it into the quarantine folder under its own name
@@ -60,7 +63,9 @@ struct ActionReport {
 // already gone; the report counts how many were handled, how many were already gone and how
 // many failed, and the found count shows how many are still listed. Every action uses the exact
 // path the walk found. The quarantine folder must be the user's own real folder, or nothing is
-// moved.
+// moved. A row found inside an archive acts on the archive file (DetectionRow::file), once for
+// all of its rows, which leave the list with it or stay with it; a member runs as no program,
+// so nothing is stopped for it.
 class ResultListActions {
 public:
     ResultListActions(view::AntivirusView& view, platform::FileSystem& files,

@@ -17,6 +17,12 @@ std::string reportText(const response::ActionReport& report) {
             .append(platform::withTrailingSeparator(report.quarantineFolder))
             .append("' ...");
     }
+    if (report.archives > 0) {
+        text.append(" ")
+            .append(std::to_string(report.archives))
+            .append(report.action == response::Action::Delete ? " arsip ikut dihapus."
+                                                              : " arsip ikut dipindahkan.");
+    }
     if (report.gone > 0) {
         text.append(" ").append(std::to_string(report.gone)).append(" sudah tidak ada.");
     }

@@ -15,8 +15,22 @@ const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
         m_lastScan = m_presenter.present(m_engine, folder, m_stop);
+        if (m_nextLocation) {
+            auto location = std::move(*m_nextLocation);
+            m_nextLocation.reset();
+            useDatabase(std::move(location));
+        }
     }
     return m_lastScan;
+}
+
+void ScanSession::useDatabase(signatures::DatabaseLocation location) {
+    if (m_engine.scanRunning()) {
+        m_nextLocation = std::move(location);
+        return;
+    }
+    m_location = location;
+    m_database.moveTo(std::move(location));
 }
 
 void ScanSession::requestStop() {

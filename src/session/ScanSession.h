@@ -12,6 +12,7 @@
 #include "view/AntivirusView.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace trelin::session {
@@ -56,6 +57,9 @@ public:
     const std::string& databasePath() const { return m_location.path(); }
     // Where the database is and which one was chosen (the shipped one or the user's).
     const signatures::DatabaseLocation& databaseLocation() const { return m_location; }
+    // Serves the database of `location` from now on, or, while a scan runs, from its end: the
+    // choice made again after an update installed or undone.
+    void useDatabase(signatures::DatabaseLocation location);
     // The other places a missing database was looked for.
     const std::vector<std::string>& databaseAlsoSearched() const {
         return m_location.alsoSearched();
@@ -87,6 +91,8 @@ private:
     platform::FileSystem& m_files;
     signatures::DatabaseLocation m_location;
     signatures::SignatureDatabase m_database;
+    // The location useDatabase was handed while a scan ran.
+    std::optional<signatures::DatabaseLocation> m_nextLocation;
     // Replaced in place by loadHashLists: the engine holds on to it.
     signatures::HashSignatures m_hashSignatures;
     std::vector<std::string> m_hashListPaths;

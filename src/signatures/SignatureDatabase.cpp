@@ -12,6 +12,15 @@ SignatureDatabase::SignatureDatabase(platform::FileSystem& files, DatabaseLocati
     : m_files(files), m_location(std::move(location)),
       m_watch(m_files.watchFile(m_location.path())) {}
 
+void SignatureDatabase::moveTo(DatabaseLocation location) {
+    m_location = std::move(location);
+    m_watch = m_files.watchFile(m_location.path());
+    m_looked = false;
+    m_stamp.reset();
+    m_index.reset();
+    m_tooLarge = false;
+}
+
 const DatabaseIndex* SignatureDatabase::currentIndex() {
     if (!m_looked || m_watch->mayHaveChanged()) {
         m_watch->restart(); // before the stamp: a change from here on is reported

@@ -54,6 +54,9 @@ public:
     std::optional<std::uint32_t> markedChecksum() const { return m_markedChecksum; }
 
     const std::string& path() const { return m_location.path(); }
+    // Serves the database of another location from the next lookup on (an update installed
+    // one): the mark and the count of failed lookups stay.
+    void moveTo(DatabaseLocation location);
 
     // The parsed file as the last lookup saw it, read again when the file has changed;
     // nothing when it cannot be read.

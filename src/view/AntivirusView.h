@@ -42,6 +42,14 @@ struct DetectionRow {
     // The CRC-32 of the content the scan read, when it read any: the quarantine records it
     // without opening the path again.
     std::optional<std::uint32_t> crc;
+    // For a detection inside an archive: the archive file of the tree that holds it, which the
+    // actions delete or quarantine instead (once, however many of its members are listed);
+    // `stamp` and `crc` are then the archive's, `path` names the archive and the member. Empty
+    // for a file of the tree.
+    std::string archive{};
+
+    // The file of the tree an action works on.
+    const std::string& file() const { return archive.empty() ? path : archive; }
 };
 
 // An entry of the scanned tree that the scan could not look into: a file that could not be

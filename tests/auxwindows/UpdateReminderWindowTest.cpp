@@ -1,15 +1,22 @@
 // The update reminder: the update site opened on request, the reminder closed the moment
-// "Tidak" gets the focus however it gets it, and the main window usable all the while.
+// "Tidak" gets the focus however it gets it, the main window usable all the while, and a
+// database installed from a file with what changed or why it was refused.
 
 #include "auxwindows/UpdateReminderWindow.h"
 
 #include "WindowTestKit.h"
 #include "controls/PushButton.h"
+#include "platform/NativeServices.h"
+#include "support/MinisignSigner.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "view/WebAddresses.h"
 
 #include <QLabel>
 #include <QTest>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace trelin::auxwindows {
 namespace {
@@ -23,10 +30,19 @@ protected:
 
     PushButton& updateButton() { return child<PushButton>(window, "updateButton"); }
     PushButton& cancelButton() { return child<PushButton>(window, "cancelButton"); }
+    PushButton& fromFileButton() { return child<PushButton>(window, "fromFileButton"); }
 
     RecordingShell shell;
     OwnerWindow owner;
-    UpdateReminderWindow window{&owner, shell};
+    ::trelin::testing::ScriptedDialogs dialogs;
+    ::trelin::testing::TempDir dir;
+    ::trelin::testing::MinisignSigner signer;
+    platform::NativeFileSystem files;
+    int installs = 0;
+    UpdateReminderWindow window{
+        &owner, shell, dialogs,
+        signatures::DatabaseUpdater(files, {dir / "program"}, dir / "user/trelin"),
+        [this] { ++installs; }};
 };
 
 TEST_F(UpdateReminderWindowTest,
@@ -126,7 +142,7 @@ TEST_F(UpdateReminderWindowTest, OpeningItAgainWhileOpenKeepsTheOneWindowWhereIt
 
 TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pengingat Update"));
-    EXPECT_EQ(window.size(), QSize(367, 162));
+    EXPECT_EQ(window.size(), QSize(367, 194));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -137,7 +153,8 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
                           {"lblvalue(2)", {600, 1080, 3255, 375}},
                           {"lblvalue(1)", {960, 1560, 4455, 255}},
                           {"updateButton", {1800, 1920, 1695, 375}},
-                          {"cancelButton", {3600, 1920, 1815, 375}}});
+                          {"cancelButton", {3600, 1920, 1815, 375}},
+                          {"fromFileButton", {1800, 2400, 3615, 375}}});
     EXPECT_EQ(child<QWidget>(window, "line").geometry(), QRect(40, 64, 305, 1));
 
     const QString texts[] = {QStringLiteral("Update database virus disini"),
@@ -159,10 +176,79 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
     }
     EXPECT_EQ(updateButton().caption(), QStringLiteral("Update Sekarang"));
     EXPECT_EQ(cancelButton().caption(), QStringLiteral("Tidak"));
+    EXPECT_EQ(fromFileButton().caption(), QStringLiteral("Perbarui dari &file..."));
     for (PushButton* button : {&updateButton(), &cancelButton()}) {
         EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif"));
         EXPECT_EQ(button->hoverTextColor(), button->textColor());
     }
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST_F(UpdateReminderWindowTest, ASignedDatabaseFromAFileIsInstalledAndItsChangesShown) {
+    dir.write("program/Trelin.db", "Versi:2026121901\n6851CF3C:Lama\nSelesai:Selesai\n");
+    dir.write("program/trelin.pub", signer.publicKeyText());
+    const std::string newer = "Versi:2026121902\n6851CF3C:Baru\nFFFF:Tambah\nSelesai:Selesai\n";
+    const auto path = dir.write("unduhan/Trelin.db", newer);
+    dir.write("unduhan/Trelin.db.minisig", signer.sign(newer, "timestamp:1"));
+    dialogs.openFile = QString::fromStdString(path);
+
+    click(fromFileButton());
+
+    ASSERT_EQ(dialogs.openFileTitles, QStringList{QStringLiteral("Perbarui dari file")});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Information);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Database terpasang: ") +
+                                QString::fromStdString(dir / "user/trelin/Trelin.db")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Perubahan: 1 entri ditambahkan, 0 dihapus, 1 diganti nama")));
+    EXPECT_TRUE(text.contains(QStringLiteral("~ 6851CF3C Lama -> Baru")));
+    EXPECT_EQ(readBytes(dir / "user/trelin/Trelin.db"), newer);
+    EXPECT_EQ(installs, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(fromFileButton().hasFocus());
+}
+
+TEST_F(UpdateReminderWindowTest, ARefusedDatabaseIsNamedWithWhyAndNothingChanges) {
+    dir.write("program/Trelin.db", "Versi:2026121901\n6851CF3C:Lama\nSelesai:Selesai\n");
+    dir.write("program/trelin.pub", signer.publicKeyText());
+    const auto path = dir.write("unduhan/Trelin.db", "Versi:2026121902\nSelesai:Selesai\n");
+    dialogs.openFile = QString::fromStdString(path);
+
+    click(fromFileButton());
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Pembaruan ditolak: tanda tangan tidak ditemukan: ") +
+                  QString::fromStdString(path) +
+                  QStringLiteral(".minisig (--tanpa-tanda-tangan memasangnya tanpa pemeriksaan); "
+                                 "database yang dipakai tidak berubah."));
+    EXPECT_EQ(installs, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "user/trelin/Trelin.db"));
+}
+
+TEST_F(UpdateReminderWindowTest, AltFAsksForTheFileWithoutTheFocusLeavingUpdateSekarang) {
+    dialogs.openFile = std::nullopt;
+    QTest::keyClick(&updateButton(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(dialogs.openFileTitles, QStringList{QStringLiteral("Perbarui dari file")});
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(UpdateReminderWindowTest, ACancelledFileDialogChangesNothing) {
+    dialogs.openFile = std::nullopt;
+    click(fromFileButton());
+    EXPECT_EQ(dialogs.openFileTitles.size(), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(installs, 0);
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

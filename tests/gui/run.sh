@@ -200,7 +200,8 @@ menu_windows=(
     "Karantina|7290 4200 1455 375|599 321"
 )
 reminder_close=(3600 1920 1815 375)
-reminder_size=(367 162)
+reminder_from_file=(1800 2400 3615 375)
+reminder_size=(367 194)
 
 # A left click at a point of a window's client area, given the client's size: wine draws the
 # frame of a window it decorates itself inside the X window (the borders alike, the caption
@@ -382,6 +383,22 @@ run_pass() {
     click_in_client "$window" "${reminder_size[@]}" $(centre "${reminder_close[@]}")
     wait_gone "Pengingat Update"
     expect_one_return "update reminder closed"
+
+    step "update reminder: Perbarui dari file..., the file dialog cancelled"
+    click_at "$main" "$update_x" "$update_y"
+    window=$(wait_shown "Pengingat Update" 10000)
+    shot "update-reminder-open"
+    # shellcheck disable=SC2046 # two numbers
+    click_in_client "$window" "${reminder_size[@]}" $(centre "${reminder_from_file[@]}")
+    wait_shown "Perbarui dari file" 10000 >/dev/null
+    shot "update-from-file-dialog"
+    xdotool key --clearmodifiers Escape
+    wait_gone "Perbarui dari file"
+    is_shown "Pengingat Update" || fail "the reminder closed with the file dialog"
+    # shellcheck disable=SC2046 # two numbers
+    click_in_client "$window" "${reminder_size[@]}" $(centre "${reminder_close[@]}")
+    wait_gone "Pengingat Update"
+    expect_one_return "update reminder closed after the file dialog"
 
     step "update reminder: a click back into the main window"
     click_at "$main" "$update_x" "$update_y"

@@ -412,4 +412,61 @@ TEST_F(ResultListActionsAcrossFileSystemsTest, AFullQuarantineLosesNothingAndLea
     EXPECT_EQ(report.failures, (std::vector<ActionFailure>{{large, Change::Failed}}));
 }
 
+// Rows found inside an archive act on the archive file of the tree: once, whatever number of
+// its members are listed, with the stamp of the archive the scan read; the quarantine's record
+// names the archive.
+TEST_F(ResultListActionsTest, MembersOfAnArchiveActOnTheArchiveOnce) {
+    for (const Action action : {Action::Delete, Action::Quarantine}) {
+        SCOPED_TRACE(action == Action::Delete ? "Hapus" : "Karantina");
+        const auto archive = tree.write("tugas.zip", "PK archive holding two viruses");
+        const auto plain = tree.write("virus.exe", "X5O!P%@AP");
+        auto member = [&](const std::string& name) {
+            // The stamp of the archive the scan read.
+            auto row =
+                trelin::testing::scannedRow("EICAR-Test-File", archive, 68, "di dalam arsip");
+            row.path = archive + "//" + name;
+            row.archive = archive;
+            return row;
+        };
+        view.rows.clear();
+        view.appendRow(member("soal/setup.exe"));
+        view.appendRow(trelin::testing::scannedRow("EICAR-Test-File", plain, 9));
+        view.appendRow(member("jawaban.scr"));
+
+        const auto report = actions.apply(action);
+
+        EXPECT_TRUE(view.rows.empty());
+        EXPECT_EQ(report.handled, 3u);
+        EXPECT_EQ(report.failed, 0u);
+        EXPECT_EQ(report.archives, 1u);
+        EXPECT_FALSE(pathExists(archive));
+        EXPECT_FALSE(pathExists(plain));
+        if (action == Action::Quarantine) {
+            const auto records = readFileBytes(quarantine + "/Catatan-Karantina.txt");
+            EXPECT_NE(records.find(archive), std::string::npos);
+            EXPECT_EQ(records.find("//"), std::string::npos) << "a member path in the records";
+            EXPECT_TRUE(pathExists(quarantine + "/tugas.zip_vir"));
+        }
+    }
+}
+
+TEST_F(ResultListActionsTest, AnArchiveChangedSinceTheScanKeepsAllItsRows) {
+    const auto archive = tree.write("tugas.zip", "PK archive as scanned");
+    auto row = trelin::testing::scannedRow("EICAR-Test-File", archive, 68);
+    row.path = archive + "//a.exe";
+    row.archive = archive;
+    view.appendRow(row);
+    row.path = archive + "//b.exe";
+    view.appendRow(row);
+    tree.write("tugas.zip", "PK another archive, put in its place");
+
+    const auto report = actions.apply(Action::Delete);
+
+    EXPECT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(report.failed, 2u);
+    EXPECT_EQ(report.archives, 0u);
+    EXPECT_EQ(report.failures, (std::vector<ActionFailure>{{archive, Change::Changed}}));
+    EXPECT_EQ(readFileBytes(archive), "PK another archive, put in its place");
+}
+
 } // namespace

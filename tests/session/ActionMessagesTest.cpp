@@ -42,6 +42,11 @@ ActionReport stopped(ActionReport made, std::size_t untried) {
     return made;
 }
 
+ActionReport withArchives(ActionReport made, std::size_t archives) {
+    made.archives = archives;
+    return made;
+}
+
 ActionReport refused(OwnFolderProblem problem, QuarantineProblem store = {}) {
     auto made = report(Action::Quarantine, 2, 0, 0);
     made.failed = 2;
@@ -75,6 +80,10 @@ TEST(ActionMessages, EveryStatusLineAfterAnAction) {
         {"GoneAndFailed", report(Action::Quarantine, 2, 1, 1, {failed}),
          joined("0 virus telah dipindahkan ke folder '", Shown,
                 "' ... 1 sudah tidak ada. 1 gagal.")},
+        {"ArchivesDeleted", withArchives(report(Action::Delete, 3, 3, 0), 1),
+         "3 virus telah dihapus... 1 arsip ikut dihapus."},
+        {"ArchivesMoved", withArchives(report(Action::Quarantine, 5, 5, 0), 2),
+         joined("5 virus telah dipindahkan ke folder '", Shown, "' ... 2 arsip ikut dipindahkan.")},
         {"Stopped", stopped(report(Action::Delete, 3, 1, 0), 2),
          "1 virus telah dihapus... Dihentikan; 2 belum ditangani."},
         {"StoppedAfterAFailure", stopped(report(Action::Delete, 4, 1, 0, {failed}), 2),

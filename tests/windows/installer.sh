@@ -15,7 +15,7 @@ wine=$(command -v wine64 || command -v wine)
 program_folder="$WINEPREFIX/drive_c/Program Files/Trelin Antivirus"
 menu_folder="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Trelin Antivirus"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TrelinAntivirus'
-installed=(trelin.exe trelin-scan.exe Trelin.db FileRecover.bat Uninstall.exe)
+installed=(trelin.exe trelin-scan.exe Trelin.db trelin.pub FileRecover.bat Uninstall.exe)
 shortcuts=("Trelin Antivirus.lnk" "Uninstall Trelin Antivirus.lnk")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelin-installer.XXXXXX")

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,6 +106,21 @@ public:
         }
     }
     bool waitedForStorage() const override { return m_waited; }
+    bool readsAtOffsets() const override { return true; }
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> into) override {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            return 0;
+        }
+        for (;;) {
+            const auto got = ::pread(m_fd, into.data(), into.size(), static_cast<off_t>(offset));
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                return std::nullopt;
+            }
+        }
+    }
 
 private:
     int m_fd;

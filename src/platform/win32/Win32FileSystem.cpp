@@ -61,6 +61,20 @@ public:
         }
         return static_cast<std::size_t>(got);
     }
+    bool readsAtOffsets() const override { return true; }
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> into) override {
+        const DWORD wanted = static_cast<DWORD>(
+            std::min<std::size_t>(into.size(), std::numeric_limits<DWORD>::max() / 2));
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xffffffffU);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(m_handle.get(), into.data(), wanted, &got, &at)) {
+            return GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0)
+                                                      : std::nullopt;
+        }
+        return static_cast<std::size_t>(got);
+    }
 
 private:
     Handle m_handle;
