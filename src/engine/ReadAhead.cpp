@@ -56,16 +56,16 @@ void ReadAhead::startHelpers(std::size_t count) {
     }
 }
 
-void ReadAhead::noteWaiting(bool waited) {
-    if (!waited) {
-        if (++m_inMemoryRun == InMemoryRun) {
+void ReadAhead::noteRead(bool slow) {
+    if (!slow) {
+        if (++m_quickRun == QuickRun) {
             m_sparesRead = false;
-            m_waits = 0;
+            m_slowReads = 0;
         }
         return;
     }
-    m_inMemoryRun = 0;
-    if (m_sparesRead || m_readers < 2 || ++m_waits < WaitsBeforeSpares) {
+    m_quickRun = 0;
+    if (m_sparesRead || m_readers < 2 || ++m_slowReads < SlowReadsBeforeSpares) {
         return;
     }
     m_sparesRead = true;
@@ -146,7 +146,8 @@ void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& dig
     lock.lock();
     slot.failed = failed;
     slot.done = true;
-    noteWaiting(!failed && slot.digest.waitedForStorage);
+    noteRead(!failed && (slot.digest.waitedForStorage ||
+                         (slot.digest.readable && !slot.digest.plan.digests.empty())));
 }
 
 FileDigest ReadAhead::takeNext() {

@@ -35,16 +35,19 @@ public:
     // reports is never read long before. Digests hold no content: memory stays the same in any
     // folder, one read buffer for each reader.
     static constexpr std::size_t Lookahead = 64;
-    // Helper threads while reads wait for the storage: enough reads in flight for a disk, not
-    // so many that they crowd the cores. While the files are in memory one helper reads, as a
-    // second core is all the walk can use then, and more threads only contend.
+    // Helper threads while reads are slow: enough reads in flight for a disk, not so many that
+    // they crowd the cores. While the files come from memory and need little more than their
+    // reading, one helper reads, as a second core is all the walk can use then, and more
+    // threads only contend. A read is slow when it waits for the storage, or when the file
+    // needs whole-file digests (MD5 takes a core about a second for 650 MB, far more than the
+    // read and everything else the walk does with a file).
     static constexpr std::size_t DefaultReaders = 8;
-    // Reads that waited for the storage before the spare helpers join: now and then one waits
-    // even when the files were read a moment ago...
-    static constexpr std::size_t WaitsBeforeSpares = 4;
-    // ...and files read in a row without waiting before they rest again, and those waits are
+    // Slow reads before the spare helpers join: now and then one waits even when the files
+    // were read a moment ago...
+    static constexpr std::size_t SlowReadsBeforeSpares = 4;
+    // ...and files read quickly in a row before they rest again, and those slow reads are
     // forgotten.
-    static constexpr std::size_t InMemoryRun = 8 * Lookahead;
+    static constexpr std::size_t QuickRun = 8 * Lookahead;
 
     // Reads ahead in one folder while it lives: queues the folder when made, unless it is
     // already the first one queued, and leaves it however the walk of its files is left.
@@ -116,10 +119,10 @@ private:
     // Starts helpers until there are `count`, or as many as the system gives.
     void startHelpers(std::size_t count);
     // The first helper reads whenever a file is claimable; the spare ones only while reads
-    // wait for the storage.
+    // are slow.
     void helperLoop(bool spare);
-    // After each digest: whether the spare helpers should read, from whether it waited.
-    void noteWaiting(bool waited);
+    // After each digest: whether the spare helpers should read, from whether it was slow.
+    void noteRead(bool slow);
     // Forgets every queued folder; the lock is held and no helper is busy.
     void reset();
 
@@ -135,13 +138,13 @@ private:
     std::deque<QueuedFolder> m_queue;     // the walk's folder first
     std::size_t m_claimFolder = 0;        // the queued folder files are claimed from
     std::array<Slot, Lookahead> m_slots;
-    std::size_t m_next = 0;        // files claimed so far
-    std::size_t m_taken = 0;       // files the walk has taken
-    std::size_t m_busy = 0;        // helpers digesting a file
-    bool m_clearing = false;       // clear() waits for the busy helpers
-    bool m_sparesRead = false;     // reads have been waiting for the storage
-    std::size_t m_inMemoryRun = 0; // files read since the last one that waited
-    std::size_t m_waits = 0;       // reads that waited since the last run read from memory
+    std::size_t m_next = 0;      // files claimed so far
+    std::size_t m_taken = 0;     // files the walk has taken
+    std::size_t m_busy = 0;      // helpers digesting a file
+    bool m_clearing = false;     // clear() waits for the busy helpers
+    bool m_sparesRead = false;   // reads have been slow
+    std::size_t m_quickRun = 0;  // files read since the last slow one
+    std::size_t m_slowReads = 0; // slow reads since the last quick run
     bool m_quit = false;
     std::vector<std::thread> m_helpers; // started by the first add()
 };

@@ -12,32 +12,16 @@ namespace {
 
 using Kind = HashListDamage::Kind;
 
-// Reads an opened list whole, refusing one longer than the limit before reading it.
-std::optional<HashListDamage> readList(platform::InputFile& file, HashListKind list,
-                                       platform::ByteBuffer& text) {
-    if (file.length() > HashListFileLimit) {
-        return HashListDamage{.kind = Kind::TooLarge, .list = list};
-    }
-    try {
-        if (!platform::readToEnd(file, text)) {
-            return HashListDamage{.kind = Kind::Unreadable, .list = list};
-        }
-    } catch (const std::length_error&) {
-        return HashListDamage{.kind = Kind::TooLarge, .list = list};
-    } catch (const std::bad_alloc&) {
-        return HashListDamage{.kind = Kind::TooLarge, .list = list};
-    }
-    return std::nullopt;
-}
-
 void take(LoadedHashLists& loaded, std::string path, HashListKind list,
           std::unique_ptr<platform::InputFile> file) {
-    platform::ByteBuffer text;
-    auto damage =
-        file ? readList(*file, list, text) : HashListDamage{.kind = Kind::Unreadable, .list = list};
-    if (!damage) {
+    std::optional<HashListDamage> damage;
+    if (!file) {
+        damage = HashListDamage{.kind = Kind::Unreadable, .list = list};
+    } else if (file->length() > HashListFileLimit) {
+        damage = HashListDamage{.kind = Kind::TooLarge, .list = list}; // refused before a read
+    } else {
         try {
-            damage = loaded.signatures.add(list, std::move(text));
+            damage = loaded.signatures.add(list, *file);
         } catch (const std::bad_alloc&) {
             damage = HashListDamage{.kind = Kind::TooLarge, .list = list};
         } catch (const std::length_error&) {

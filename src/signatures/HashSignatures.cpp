@@ -1,8 +1,12 @@
 #include "signatures/HashSignatures.h"
 
+#include "signatures/HashListReading.h"
+
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace trelin::signatures {
 
@@ -21,100 +25,22 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     });
 }
 
-int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
+// A list's text, read as a file is.
+class TextFile final : public platform::InputFile {
+public:
+    explicit TextFile(std::span<const std::byte> text) : m_text(text) {}
+    std::uint64_t length() const override { return m_text.size(); }
+    std::optional<std::size_t> read(std::span<std::byte> into) override {
+        const std::size_t count = std::min(into.size(), m_text.size() - m_at);
+        std::copy_n(m_text.begin() + static_cast<std::ptrdiff_t>(m_at), count, into.begin());
+        m_at += count;
+        return count;
     }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
 
-std::optional<DigestKind> kindOfLength(std::size_t hexDigits) {
-    for (const auto kind : platform::AllDigestKinds) {
-        if (platform::digestLength(kind) * 2 == hexDigits) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
-
-bool holds(HashListKind list, DigestKind kind) {
-    switch (list) {
-    case HashListKind::Md5:
-        return kind == DigestKind::Md5;
-    case HashListKind::Sha:
-        return kind == DigestKind::Sha1 || kind == DigestKind::Sha256;
-    case HashListKind::Allow:
-        return true;
-    }
-    return false;
-}
-
-struct ParsedLine {
-    DigestKind kind;
-    DigestValue digest;
-    std::uint64_t length; // 0: any
-    std::string_view name;
+private:
+    std::span<const std::byte> m_text;
+    std::size_t m_at = 0;
 };
-
-// One line, without its line end; the damage's kind when it is no signature.
-std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_view line,
-                                              ParsedLine& parsed) {
-    using Kind = HashListDamage::Kind;
-    const auto firstColon = line.find(':');
-    const auto secondColon =
-        firstColon == std::string_view::npos ? firstColon : line.find(':', firstColon + 1);
-    if (secondColon == std::string_view::npos) {
-        return Kind::MissingField;
-    }
-    const auto hash = line.substr(0, firstColon);
-    const auto size = line.substr(firstColon + 1, secondColon - firstColon - 1);
-    parsed.name = line.substr(secondColon + 1);
-
-    const auto kind = kindOfLength(hash.size());
-    if (!kind || !std::all_of(hash.begin(), hash.end(), [](char c) { return hexValue(c) >= 0; })) {
-        return Kind::BadHash;
-    }
-    if (!holds(list, *kind)) {
-        return Kind::WrongHashKind;
-    }
-    parsed.kind = *kind;
-    parsed.digest = {};
-    for (std::size_t i = 0; i < hash.size(); i += 2) {
-        parsed.digest.bytes[i / 2] =
-            static_cast<std::uint8_t>((hexValue(hash[i]) << 4) | hexValue(hash[i + 1]));
-    }
-
-    if (size == "*") {
-        parsed.length = 0;
-    } else {
-        constexpr std::uint64_t Most = std::numeric_limits<std::uint64_t>::max();
-        std::uint64_t value = 0;
-        if (size.empty()) {
-            return Kind::BadSize;
-        }
-        for (const char c : size) {
-            if (c < '0' || c > '9' || value > (Most - static_cast<unsigned>(c - '0')) / 10) {
-                return Kind::BadSize;
-            }
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        // An empty file is never examined, so a line for one could never match.
-        if (value == 0) {
-            return Kind::BadSize;
-        }
-        parsed.length = value;
-    }
-    if (parsed.name.empty()) {
-        return Kind::EmptyName;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -131,115 +57,91 @@ std::optional<HashListKind> hashListKindOf(std::string_view fileName) {
     return std::nullopt;
 }
 
-std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::ByteBuffer text) {
-    const std::string_view all = text.text();
-    if (all.size() > HashListFileLimit) {
+template <typename Use>
+auto HashSignatures::withTable(const Tables& tables, DigestKind kind, Use&& use) {
+    switch (kind) {
+    case DigestKind::Md5:
+        return use(tables.md5);
+    case DigestKind::Sha1:
+        return use(tables.sha1);
+    case DigestKind::Sha256:
+        break;
+    }
+    return use(tables.sha256);
+}
+
+std::optional<HashListDamage> HashSignatures::add(HashListKind kind, platform::InputFile& file) {
+    ReadHashList read = readHashList(kind, file);
+    if (read.damage) {
+        return read.damage;
+    }
+    std::size_t lines = 0;
+    for (const auto& piece : read.pieces) {
+        lines += piece.names.size();
+    }
+    if (m_lineCount + lines >= std::numeric_limits<std::uint32_t>::max()) {
         return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
     }
+    // Each piece numbers its lines from 0: they follow those of the pieces before it.
+    std::vector<DigestTable<2>::Run> md5;
+    std::vector<DigestTable<3>::Run> sha1;
+    std::vector<DigestTable<4>::Run> sha256;
+    std::vector<NameBlock> blocks;
+    std::size_t order = m_lineCount;
+    for (auto& piece : read.pieces) {
+        const auto base = static_cast<std::uint32_t>(order);
+        md5.push_back({piece.md5, base});
+        sha1.push_back({piece.sha1, base});
+        sha256.push_back({piece.sha256, base});
+        order += piece.names.size();
+    }
+    // Sound: only now does any of it count, and only once all of it has room.
     Tables& tables = kind == HashListKind::Allow ? m_allowed : m_signatures;
-    // Room for every line at once: a million lines are not copied again and again.
-    const auto lineCount = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
-    std::vector<std::string_view> names;
-    names.reserve(lineCount);
-    std::array<std::vector<Keyed>, platform::DigestKindCount> added;
-    if (kind == HashListKind::Md5) {
-        added[static_cast<std::size_t>(DigestKind::Md5)].reserve(lineCount);
+    const auto rebuilt = [](const auto& table, const auto& runs) {
+        const bool added = std::any_of(runs.begin(), runs.end(),
+                                       [](const auto& run) { return !run.lines.empty(); });
+        return added ? std::optional(table.with(runs)) : std::nullopt;
+    };
+    auto newMd5 = rebuilt(tables.md5, md5);
+    auto newSha1 = rebuilt(tables.sha1, sha1);
+    auto newSha256 = rebuilt(tables.sha256, sha256);
+    m_nameBlocks.reserve(m_nameBlocks.size() + read.pieces.size());
+    if (newMd5) {
+        tables.md5 = std::move(*newMd5);
     }
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        ++lineNumber;
-        const auto end = all.find('\n', start);
-        std::string_view line =
-            all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end == std::string_view::npos ? all.size() : end + 1;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        if (line.size() > HashListLineLimit) {
-            return HashListDamage{.kind = HashListDamage::Kind::LineTooLong,
-                                  .list = kind,
-                                  .line = lineNumber,
-                                  .text = std::string(line.substr(0, 64))};
-        }
-        ParsedLine parsed{};
-        if (const auto damage = parseLine(kind, line, parsed)) {
-            return HashListDamage{
-                .kind = *damage, .list = kind, .line = lineNumber, .text = std::string(line)};
-        }
-        const auto order = m_names.size() + names.size();
-        if (order >= std::numeric_limits<std::uint32_t>::max()) {
-            return HashListDamage{.kind = HashListDamage::Kind::TooLarge, .list = kind};
-        }
-        added[static_cast<std::size_t>(parsed.kind)].push_back(
-            keyed(parsed.digest, parsed.length, static_cast<std::uint32_t>(order)));
-        names.push_back(parsed.name);
+    if (newSha1) {
+        tables.sha1 = std::move(*newSha1);
     }
-    // Sound: only now does any of it count.
-    for (std::size_t k = 0; k < platform::DigestKindCount; ++k) {
-        if (added[k].empty()) {
-            continue;
-        }
-        if (tables[k].lines.empty()) {
-            tables[k].lines = std::move(added[k]);
-        } else {
-            tables[k].lines.insert(tables[k].lines.end(), added[k].begin(), added[k].end());
-        }
-        tables[k].sortAndIndex();
+    if (newSha256) {
+        tables.sha256 = std::move(*newSha256);
     }
-    m_names.insert(m_names.end(), names.begin(), names.end());
+    order = m_lineCount;
+    for (auto& piece : read.pieces) {
+        if (piece.names.size() != 0) {
+            const std::size_t count = piece.names.size();
+            m_nameBlocks.push_back({static_cast<std::uint32_t>(order), std::move(piece.names)});
+            order += count;
+        }
+    }
+    m_lineCount += lines;
     if (kind != HashListKind::Allow) {
-        m_signatureCount += names.size();
+        m_signatureCount += lines;
     }
-    m_texts.push_back(std::move(text));
     return std::nullopt;
 }
 
-HashSignatures::Keyed HashSignatures::keyed(const DigestValue& digest, std::uint64_t length,
-                                            std::uint32_t order) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix = (prefix << 8U) | digest.bytes[i];
-    }
-    return {prefix, digest, length, order};
+std::optional<HashListDamage> HashSignatures::add(HashListKind kind,
+                                                  const platform::ByteBuffer& text) {
+    TextFile file(text.bytes());
+    return add(kind, file);
 }
 
-void HashSignatures::Table::sortAndIndex() {
-    std::sort(lines.begin(), lines.end());
-    lengths.clear();
-    anyLength = false;
-    lengths.reserve(lines.size());
-    for (const auto& line : lines) {
-        if (line.length == 0) {
-            anyLength = true;
-        } else {
-            lengths.push_back(line.length);
-        }
-    }
-    std::sort(lengths.begin(), lengths.end());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    lengths.shrink_to_fit();
-}
-
-bool HashSignatures::Table::hasLength(std::uint64_t length) const {
-    return anyLength || std::binary_search(lengths.begin(), lengths.end(), length);
-}
-
-std::optional<std::uint32_t> HashSignatures::Table::firstOrder(const DigestValue& digest,
-                                                               std::uint64_t length) const {
-    std::optional<std::uint32_t> first;
-    // The lines of exactly this length, then those of any length: the earlier one wins.
-    for (const std::uint64_t wanted : {length, std::uint64_t{0}}) {
-        const auto found = std::lower_bound(lines.begin(), lines.end(), keyed(digest, wanted, 0));
-        if (found != lines.end() && found->digest == digest && found->length == wanted &&
-            (!first || found->order < *first)) {
-            first = found->order;
-        }
-    }
-    return first;
+std::string_view HashSignatures::nameAt(std::uint32_t order) const {
+    const auto after = std::upper_bound(
+        m_nameBlocks.begin(), m_nameBlocks.end(), order,
+        [](std::uint32_t wanted, const NameBlock& block) { return wanted < block.firstOrder; });
+    const NameBlock& block = *(after - 1);
+    return block.names[order - block.firstOrder];
 }
 
 DigestSet HashSignatures::kindsFor(const Tables& tables, std::uint64_t length) {
@@ -248,11 +150,22 @@ DigestSet HashSignatures::kindsFor(const Tables& tables, std::uint64_t length) {
         return kinds;
     }
     for (const auto kind : platform::AllDigestKinds) {
-        if (tables[static_cast<std::size_t>(kind)].hasLength(length)) {
+        if (withTable(tables, kind, [&](const auto& table) { return table.hasLength(length); })) {
             kinds.add(kind);
         }
     }
     return kinds;
+}
+
+std::optional<std::uint32_t> HashSignatures::firstOrder(const Tables& tables, DigestKind kind,
+                                                        const DigestValue& digest,
+                                                        std::uint64_t length) {
+    if (length == 0) {
+        return std::nullopt;
+    }
+    return withTable(tables, kind, [&](const auto& table) {
+        return table.firstOrder(table.wordsOf(digest), length);
+    });
 }
 
 DigestSet HashSignatures::signatureKindsFor(std::uint64_t length) const {
@@ -265,20 +178,16 @@ DigestSet HashSignatures::allowedKindsFor(std::uint64_t length) const {
 
 std::optional<std::string_view> HashSignatures::nameOf(DigestKind kind, const DigestValue& digest,
                                                        std::uint64_t length) const {
-    if (length == 0) {
-        return std::nullopt;
-    }
-    const auto order = m_signatures[static_cast<std::size_t>(kind)].firstOrder(digest, length);
+    const auto order = firstOrder(m_signatures, kind, digest, length);
     if (!order) {
         return std::nullopt;
     }
-    return m_names[*order];
+    return nameAt(*order);
 }
 
 bool HashSignatures::allows(DigestKind kind, const DigestValue& digest,
                             std::uint64_t length) const {
-    return length != 0 &&
-           m_allowed[static_cast<std::size_t>(kind)].firstOrder(digest, length).has_value();
+    return firstOrder(m_allowed, kind, digest, length).has_value();
 }
 
 const HashSignatures& noHashSignatures() {

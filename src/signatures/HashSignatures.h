@@ -2,6 +2,9 @@
 
 #include "platform/ByteBuffer.h"
 #include "platform/Digests.h"
+#include "platform/FileSystem.h"
+#include "signatures/DigestTable.h"
+#include "signatures/HashNames.h"
 
 #include <array>
 #include <cstddef>
@@ -74,18 +77,21 @@ private:
     std::uint8_t m_bits = 0;
 };
 
-// The loaded hash signatures and allow lists. Lookups search sorted tables (like the CRC
-// index, a file's hashes cannot be chosen to make them slow), and which digests a file needs
-// is decided by its length alone, so a file whose length no line names costs nothing.
+// The loaded hash signatures and allow lists. Lookups search sorted tables (DigestTable: like
+// the CRC index, a file's hashes cannot be chosen to make them slow), and which digests a file
+// needs is decided by its length alone, so a file whose length no line names costs nothing.
 class HashSignatures {
 public:
-    // Parses a file's text as a list of `kind` and adds its lines; the damage of its first
-    // damaged line, and then nothing of it is added. The names are views into `text`, kept.
-    std::optional<HashListDamage> add(HashListKind kind, platform::ByteBuffer text);
+    // Reads an open file to its end as a list of `kind` and adds its lines; the damage of its
+    // first damaged line (or that it could not be read, or is too large), and then nothing of
+    // it is added. A large list is read and parsed on several threads (readHashList).
+    std::optional<HashListDamage> add(HashListKind kind, platform::InputFile& file);
+    // The same for a list's text.
+    std::optional<HashListDamage> add(HashListKind kind, const platform::ByteBuffer& text);
 
-    bool empty() const { return m_names.empty(); }
+    bool empty() const { return m_lineCount == 0; }
     std::size_t signatureCount() const { return m_signatureCount; }
-    std::size_t allowedCount() const { return m_names.size() - m_signatureCount; }
+    std::size_t allowedCount() const { return m_lineCount - m_signatureCount; }
 
     // The digests the signatures, or the allow lists, need of a file of `length` bytes: the
     // kinds with a line of that length or of any length.
@@ -102,36 +108,32 @@ public:
                 std::uint64_t length) const;
 
 private:
-    struct Keyed {
-        // The digest's first eight bytes as one number, first: most comparisons end there.
-        std::uint64_t prefix;
-        platform::DigestValue digest;
-        std::uint64_t length; // 0: any length
-        std::uint32_t order;  // the line's place among all lines added, for m_names
-        friend auto operator<=>(const Keyed&, const Keyed&) = default;
+    // The lines of each digest kind.
+    struct Tables {
+        DigestTable<2> md5;
+        DigestTable<3> sha1;
+        DigestTable<4> sha256;
     };
-    static Keyed keyed(const platform::DigestValue& digest, std::uint64_t length,
-                       std::uint32_t order);
-    // The lines of one digest kind, sorted, and the lengths they name.
-    struct Table {
-        std::vector<Keyed> lines;
-        std::vector<std::uint64_t> lengths; // sorted, distinct, without "any"
-        bool anyLength = false;
-
-        std::optional<std::uint32_t> firstOrder(const platform::DigestValue& digest,
-                                                std::uint64_t length) const;
-        bool hasLength(std::uint64_t length) const;
-        void sortAndIndex();
-    };
-    using Tables = std::array<Table, platform::DigestKindCount>;
-
+    // Calls `use` with the table of `kind`.
+    template <typename Use>
+    static auto withTable(const Tables& tables, platform::DigestKind kind, Use&& use);
     static DigestSet kindsFor(const Tables& tables, std::uint64_t length);
+    static std::optional<std::uint32_t> firstOrder(const Tables& tables, platform::DigestKind kind,
+                                                   const platform::DigestValue& digest,
+                                                   std::uint64_t length);
+
+    // The names of the lines from `firstOrder` on, in order.
+    struct NameBlock {
+        std::uint32_t firstOrder;
+        HashNames names;
+    };
+    std::string_view nameAt(std::uint32_t order) const;
 
     Tables m_signatures;
     Tables m_allowed;
-    std::vector<std::string_view> m_names; // by order
+    std::vector<NameBlock> m_nameBlocks; // by their first order
+    std::size_t m_lineCount = 0;         // the lines added: the next line's order
     std::size_t m_signatureCount = 0;
-    std::vector<platform::ByteBuffer> m_texts; // whose bytes the names view
 };
 
 // No hash signatures, for a scan that has none.

@@ -147,8 +147,10 @@ void expectSameDigest(const engine::FileDigest& got, const engine::FileDigest& w
 
 // The digests of the folder's files as the walk alone makes them; the folder's counts are
 // cleared afterwards.
-std::vector<engine::FileDigest> digestsAlone(MadeUpFolder& folder) {
-    engine::FileDigester alone;
+std::vector<engine::FileDigest>
+digestsAlone(MadeUpFolder& folder,
+             const signatures::HashSignatures& hashes = signatures::noHashSignatures()) {
+    engine::FileDigester alone(hashes);
     std::vector<engine::FileDigest> digests;
     for (const auto& entry : folder.entries) {
         digests.push_back(alone.digest(folder, entry));
@@ -325,22 +327,42 @@ TEST_F(ReadAhead, LeavingAFolderBeforeItsEndDropsEveryQueuedFolder) {
     }
 }
 
-TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsWaitForTheStorage) {
-    for (const bool waits : {false, true}) {
-        SCOPED_TRACE(waits ? "reads wait for the storage" : "files are in memory");
+TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsAreSlow) {
+    // A list that names every file, of any length: each needs its MD5.
+    signatures::HashSignatures everyFile;
+    ASSERT_FALSE(everyFile
+                     .add(signatures::HashListKind::Md5,
+                          platform::ByteBuffer::holding("00112233445566778899aabbccddeeff:*:Any\n"))
+                     .has_value());
+    struct Case {
+        const char* what;
+        bool waits;
+        const signatures::HashSignatures& hashes;
+        bool spares; // whether the spare helpers join
+    };
+    const Case cases[] = {
+        {"files in memory", false, signatures::noHashSignatures(), false},
+        {"reads wait for the storage", true, signatures::noHashSignatures(), true},
+        {"files in memory that need whole-file digests", false, everyFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         MadeUpFolder folder(120);
-        folder.waitsForStorage = waits;
+        folder.waitsForStorage = c.waits;
         folder.helperOpenDelay = 2ms; // reads that take long, so helpers overlap
-        engine::FileDigester walk;
+        engine::FileDigester walk(c.hashes);
+        const auto expected = digestsAlone(folder, c.hashes);
         engine::ReadAhead readAhead(walk);
         readAhead.add(folder, folder.listing);
         for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             folder.taking = i;
-            EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+            const auto digest = readAhead.takeNext();
+            expectSameDigest(digest, expected[i]);
+            EXPECT_EQ(digest.digests, expected[i].digests);
             std::this_thread::sleep_for(1ms);
         }
         readAhead.leaveFolder();
-        if (waits) {
+        if (c.spares) {
             EXPECT_GT(folder.helperThreads.size(), 2u);
         } else {
             EXPECT_EQ(folder.helperThreads.size(), 1u);
