@@ -16,7 +16,8 @@ enum class ArchiveEnd : std::uint8_t {
     Unreadable,   // the file itself could not be read (a read error of the storage)
 };
 
-enum class ArchiveLimit : std::uint8_t { None, Members, TotalBytes, Ratio, Nesting };
+// MemberBytes: a member larger than is ever held whole (told by the scan, not the reader).
+enum class ArchiveLimit : std::uint8_t { None, Members, TotalBytes, Ratio, Nesting, MemberBytes };
 
 // How the reading of an archive ended, or that it goes on. Anything but Reading, Complete and
 // NotAnArchive means members may have been left unread.

@@ -14,6 +14,8 @@ std::string limitWords(ArchiveLimit limit) {
         return " (rasio pemadatan)";
     case ArchiveLimit::Nesting:
         return " (arsip di dalam arsip terlalu dalam)";
+    case ArchiveLimit::MemberBytes:
+        return " (anggota terlalu besar)";
     case ArchiveLimit::None:
         break;
     }

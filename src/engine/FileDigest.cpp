@@ -121,6 +121,14 @@ void FileDigester::digestContent(std::span<const std::byte> content, FileDigest&
 
 namespace {
 
+// Keeps the first stop: the archive as a whole was not examined from there on.
+void noteStop(ArchiveDigest& into, const std::vector<std::string>& names,
+              archives::ArchiveOutcome outcome) {
+    if (!into.stop) {
+        into.stop = ArchiveStop{names, std::move(outcome)};
+    }
+}
+
 // Whether the first bytes of content are those of an archive the reader knows.
 bool looksLikeArchive(std::span<const std::byte> content) {
     return archives::firstLook(content.first(std::min(content.size(), archives::FirstLookBytes))) !=
@@ -139,7 +147,7 @@ void FileDigester::lookInside(std::span<const std::byte> content, FileDigest& di
         std::vector<std::string> names;
         examineArchive(*opening.reader, names, *found);
     } else {
-        found->stops.push_back({{}, opening.outcome});
+        found->stop = ArchiveStop{{}, opening.outcome};
     }
     digest.archive = std::move(found);
 }
@@ -159,7 +167,7 @@ void FileDigester::lookInside(platform::InputFile& file, FileDigest& digest) {
         std::vector<std::string> names;
         examineArchive(*opening.reader, names, *found);
     } else {
-        found->stops.push_back({{}, opening.outcome});
+        found->stop = ArchiveStop{{}, opening.outcome};
     }
     digest.archive = std::move(found);
 }
@@ -184,12 +192,14 @@ void FileDigester::examineArchive(archives::ArchiveReader& reader, std::vector<s
         ++into.examined;
         names.push_back(member->name);
         if (content == archives::MemberContent::TooLarge) {
-            // Larger than a member is ever held: neither its bytes nor what it may hold were
-            // looked at whole.
-            archives::ArchiveOutcome limit;
-            limit.end = archives::ArchiveEnd::LimitReached;
-            limit.limit = archives::ArchiveLimit::TotalBytes;
-            into.stops.push_back({names, std::move(limit)});
+            // Larger than a member is ever held. Only a hash signature of its length would look
+            // at such bytes, as at a file of the tree that large: then it was not examined.
+            if (member->size && !m_hashes.signatureKindsFor(*member->size).empty()) {
+                archives::ArchiveOutcome limit;
+                limit.end = archives::ArchiveEnd::LimitReached;
+                limit.limit = archives::ArchiveLimit::MemberBytes;
+                noteStop(into, names, std::move(limit));
+            }
             names.pop_back();
             continue;
         }
@@ -208,14 +218,14 @@ void FileDigester::examineArchive(archives::ArchiveReader& reader, std::vector<s
                 if (inner.reader) {
                     examineArchive(*inner.reader, names, into);
                 } else if (inner.outcome.end != archives::ArchiveEnd::NotAnArchive) {
-                    into.stops.push_back({names, inner.outcome});
+                    noteStop(into, names, inner.outcome);
                 }
             }
         }
         names.pop_back();
     }
     if (reader.outcome().stopped()) {
-        into.stops.push_back({names, reader.outcome()});
+        noteStop(into, names, reader.outcome());
     }
 }
 

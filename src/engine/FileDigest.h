@@ -70,7 +70,8 @@ struct ArchiveStop {
 struct ArchiveDigest {
     std::vector<MemberDigest> members; // the members some detector looks at, in archive order
     std::uint64_t examined = 0;        // regular members read, at every level
-    std::vector<ArchiveStop> stops;    // every archive that was not read to its end
+    // The first archive (at any level) that was not read to its end: the whole was not examined.
+    std::optional<ArchiveStop> stop;
 };
 
 // Makes digests, one file at a time, into a buffer of its own. One thread uses it at a time.

@@ -79,9 +79,9 @@ FileVerdict FileScanner::judge(std::string_view path, std::string_view name,
     }
     m_detectors.judgeInside(nullptr);
     verdict.members = digest.archive->examined;
-    for (const auto& stop : digest.archive->stops) {
-        verdict.archiveStops.push_back(
-            {archives::memberPath(archivePath, stop.names), archives::describe(stop.outcome)});
+    if (const auto& stop = digest.archive->stop) {
+        verdict.archiveStop = view::UnreadableEntry{archives::memberPath(archivePath, stop->names),
+                                                    archives::describe(stop->outcome)};
     }
     return verdict;
 }

@@ -19,8 +19,8 @@ struct FileVerdict {
     std::optional<platform::ReadFailure> failure; // it could not be read
     std::uint64_t rows = 0;                       // the rows listed: one, or one per member
     std::uint64_t members = 0;                    // members examined, when it is an archive
-    // The archives in it (itself included) that were not read to their end, with why.
-    std::vector<view::UnreadableEntry> archiveStops;
+    // Where an archive (it, or one inside it) was not read to its end, and why.
+    std::optional<view::UnreadableEntry> archiveStop;
 };
 
 // Reads and judges the files of a scan, folder by folder as the walk meets them: what each is

@@ -59,8 +59,8 @@ public:
                 unreadable(path.append(file.folder).append(file.entry.name), *verdict.failure);
             }
             // An archive not read to its end was not examined whole: never clean.
-            for (const auto& stop : verdict.archiveStops) {
-                m_summary.unreadable.push_back(stop);
+            if (verdict.archiveStop) {
+                m_summary.unreadable.push_back(*verdict.archiveStop);
                 m_observer.unreadable(m_summary.unreadable.back());
             }
             m_summary.found += verdict.rows;

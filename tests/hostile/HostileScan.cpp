@@ -196,9 +196,11 @@ ScanOutcome HostileScan::scan() {
                         {},
                         files.opened,
                         *files.bytesRead,
+                        {},
                         {}};
     for (const auto& entry : view.unreadable) {
         outcome.unreadable.push_back(entry.path);
+        outcome.reasons[entry.path] = entry.reason;
     }
     std::sort(outcome.unreadable.begin(), outcome.unreadable.end());
     std::vector<std::pair<std::string, std::string>> rows;

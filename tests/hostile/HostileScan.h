@@ -84,7 +84,8 @@ struct ScanOutcome {
     std::vector<std::string> rowNames;
     std::vector<std::string> opened;
     std::map<std::string, std::uint64_t> bytesRead;
-    std::vector<std::string> unreadable; // reported as unreadable, sorted
+    std::vector<std::string> unreadable;        // reported as unreadable, sorted
+    std::map<std::string, std::string> reasons; // each unreadable entry's reason (not encoded)
 
     // As one string and back, so that a child process can hand it over.
     std::string encode() const;
