@@ -4,7 +4,6 @@
 #include "platform/ReadFailure.h"
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +11,6 @@
 #include <vector>
 
 namespace trelin::engine {
-
-// How many folders the walk lists ahead of itself at most, each held open until it is entered:
-// enough that the readers keep busy across the ends of small folders, few enough that a stopped
-// walk drops little.
-inline constexpr std::size_t FoldersListedAhead = 8;
 
 // A file the walk meets: an entry of a folder that is not a subfolder.
 struct WalkedFile {
@@ -102,8 +96,7 @@ private:
         std::unique_ptr<platform::OpenFolder> folder;
         // Where it is for as long as the walk or the visitor may use it.
         std::unique_ptr<const platform::FolderListing> entries;
-        platform::ReadFailure failure;       // why folder or entries are nothing
-        std::vector<std::string> subfolders; // the names of its subfolders, in listing order
+        platform::ReadFailure failure; // why folder or entries are nothing
     };
 
     // Reopens the folder of `parent`, closed while the walk was deeper, from the folder of
@@ -115,18 +108,16 @@ private:
     // The folder m_path names, the entry `name` of `parent` (nothing when that is closed): the
     // one listed ahead when it is that folder, opened and listed now otherwise.
     ListedFolder subfolderAt(platform::OpenFolder* parent, const std::string& name);
-    // Drops the folders listed ahead, once the visitor is done with them.
+    // Drops the folder listed ahead, once the visitor is done with it.
     void dropListedAhead();
-    // Lists ahead the folders whose files the walk meets after those of `level` (entered below
-    // the levels of m_stack), in the order it will meet them, a few at a time: so the files of
-    // the folders after this one are read while its last ones still are. It follows the walk's
-    // own order over the listings it has, and stops at a folder it cannot open from (one closed
-    // below those held open) and at the quarantine folder.
-    void listAhead(const Level& level, const platform::FolderListing& entries);
+    // Lists ahead the folder whose files the walk meets after those of `level`, when it is in
+    // sight: the first subfolder of `level`, or else the next subfolder of `parent`.
+    void listAhead(const Level& level, const platform::FolderListing& entries, const Level* parent);
     // Walks the files of `folder`, the folder m_path names; its level with its subfolders still
-    // to visit, or nothing when there are none or the walk was stopped.
-    std::optional<Level> walkFiles(ListedFolder folder, std::size_t pathCharacters,
-                                   bool inQuarantine);
+    // to visit, or nothing when there are none or the walk was stopped. `parent` is the level
+    // it was listed in, nothing for the top folder.
+    std::optional<Level> walkFiles(ListedFolder folder, const Level* parent,
+                                   std::size_t pathCharacters, bool inQuarantine);
     // Whether `path`, a subfolder of a folder outside the quarantine, names the quarantine
     // folder; only a folder that also isQuarantine is skipped.
     bool isQuarantineFolder(std::string_view path) const;
@@ -140,10 +131,7 @@ private:
     std::optional<platform::FileIdentity> m_quarantineIdentity;
     // The path of the folder being walked, with its separator.
     std::string m_path;
-    // The folders listed ahead, in the order the walk will meet them.
-    std::deque<ListedFolder> m_listedAhead;
-    // The levels of the walk under way, its deepest last.
-    const std::vector<Level>* m_stack = nullptr;
+    std::optional<ListedFolder> m_listedAhead;
 };
 
 } // namespace trelin::engine
