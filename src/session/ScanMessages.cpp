@@ -6,6 +6,12 @@ std::string outcomeText(const engine::ScanSummary& summary) {
     std::string outcome = summary.stopped ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
     outcome += summary.found == 0 ? std::string("tak ada virus ditemukan.")
                                   : std::to_string(summary.found) + " virus ditemukan.";
+    // The files counted are the tree's own; what was looked at inside archives is said apart.
+    if (summary.membersExamined > 0) {
+        outcome.append(" ")
+            .append(std::to_string(summary.membersExamined))
+            .append(" isi arsip diperiksa.");
+    }
     // What the scan could not look at is part of its verdict.
     if (!summary.unreadable.empty()) {
         outcome.append(" ")

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -191,6 +192,43 @@ TEST(AntivirusWindowScan, KarantinaAndHapusActOnTheListedFiles) {
     harness.click("deleteButton");
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Tak ada virus yang dihapus..."));
 }
+
+#ifndef _WIN32
+// A virus inside an archive is listed under the archive and the member, and Karantina takes the
+// archive.
+TEST(AntivirusWindowScan, AMemberOfAnArchiveIsListedAndKarantinaTakesTheArchive) {
+    AppHarness harness;
+    const auto member = harness.home.write("isi/eicar.com", eicar());
+    const auto archive = harness.scanFolder / "tugas.zip";
+    const std::string command =
+        "python3 -c 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], \"w\")\n"
+        "z.write(sys.argv[2], \"soal/eicar.com\")\nz.close()' '" +
+        archive + "' '" + member + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+
+    harness.click("scanButton");
+
+    EXPECT_EQ(rowTexts(harness),
+              QStringList{QStringLiteral("EICAR-Test-File|") + QString::fromStdString(archive) +
+                          QStringLiteral("//soal/eicar.com|68|di dalam arsip")});
+    EXPECT_EQ(harness.labelText("status"),
+              QStringLiteral("Pemeriksaan selesai, 1 virus ditemukan. 1 isi arsip diperiksa."));
+    EXPECT_EQ(harness.labelText("examinedCount"), QStringLiteral("1"));
+
+    harness.click("quarantineButton");
+    EXPECT_TRUE(rowTexts(harness).isEmpty());
+    EXPECT_FALSE(pathExists(archive));
+    EXPECT_TRUE(pathExists(harness.home / "Karantina/tugas.zip_vir"));
+    // The folder gives way to the width of the line; the counts at its end stay.
+    const QString status = harness.labelText("status");
+    EXPECT_TRUE(status.startsWith(QStringLiteral("1 virus telah dipindahkan ke folder '")))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral("' ... 1 arsip ikut dipindahkan.")))
+        << status.toStdString();
+}
+#endif
 
 // The outcome of a quarantine names its folder, which under a long home folder is wider than
 // the status line: the folder gives way, the counts at the end stay.

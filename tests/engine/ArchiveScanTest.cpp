@@ -79,6 +79,8 @@ TEST(ArchiveScan, MembersAreFoundAndNamedInsideTheArchive) {
     EXPECT_EQ(harness.summary.examined, 2u) << "the archive counts once";
     EXPECT_EQ(harness.summary.found, 2u);
     EXPECT_EQ(harness.summary.membersExamined, 4u);
+    EXPECT_EQ(harness.caption(Control::Status),
+              "Pemeriksaan selesai, 2 virus ditemukan. 4 isi arsip diperiksa.");
     EXPECT_THAT(harness.summary.unreadable, IsEmpty());
     EXPECT_THAT(harness.stopper.calls, IsEmpty()) << "a member runs as no program";
 }
