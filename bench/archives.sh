@@ -92,14 +92,7 @@ version_of() { sha256sum "$root/bench/$1" | cut -c1-16; }
 stamp="seed $seed scale $scale generator $(version_of generate_tree.py)"
 stamp+=" archives $(version_of generate_archives.py)"
 manifest="$work/archives.json"
-if [[ -f $work/stamp && $(cat "$work/stamp") == "$stamp" ]]; then
-    echo "Reusing: $(cat "$work/summary.txt")"
-else
-    # Only ever remove a folder this script made (it holds the stamp) or an empty one.
-    bench_guard_work "$work" stamp
-    rm -rf "$work"
-    mkdir -p "$work"
-    echo "incomplete" >"$work/stamp"
+if ! bench_reuse_work "$work" "$stamp"; then
     python3 "$root/bench/generate_tree.py" "$work" --scale "$scale" --seed "$seed"
     # Only what this benchmark loads: the million-entry database is bench/run.sh's.
     rm -rf "$work/db1m"
@@ -180,24 +173,7 @@ run_floor
 
 say "Timing ${commands[*]}: $runs runs each, alternating"
 results="$out/results.tsv"
-: >"$results"
-for ((round = 1; round <= runs; ++round)); do
-    line="run $round:"
-    for ((k = 0; k < ${#commands[@]}; ++k)); do
-        # Each round starts one command later, so no command always follows the same one.
-        name=${commands[(k + round - 1) % ${#commands[@]}]}
-        base="$out/$name.$round"
-        command_of "$name"
-        read -r seconds kib status < <(bench_timed 3 "$base.txt" "${command[@]}")
-        cpu=$(awk -F': ' '/(User|System) time/ {sum += $2} END {printf "%.2f", sum}' \
-            "$base.txt.time")
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$round" "$seconds" "$kib" "$status" "$cpu" \
-            >>"$results"
-        echo "$status" >"$base.status"
-        line+=" $name ${seconds}s"
-    done
-    echo "$line"
-done
+bench_alternate "$runs" "$out"
 wrong=0
 for ((round = 1; round <= runs; ++round)); do
     if [[ $(cat "$out/floor.$round.status") != 0 ]]; then

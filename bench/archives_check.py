@@ -31,9 +31,10 @@ code, CPU seconds. FOUND is "N M": the fewest planted members trelin-scan found 
 
 import json
 import re
-import statistics
 import sys
 from pathlib import Path
+
+from bench_results import Runs, lines_of
 
 # libclamav unpacks no zstd: what such an archive holds is not asked of clamscan.
 CLAMSCAN_UNREAD = (".zst",)
@@ -51,10 +52,6 @@ KINDS = {
     "clamscan": "clamscan (the archives it named)",
     "clamscan_members": "clamscan --debug --allmatch",
 }
-
-
-def lines_of(path):
-    return Path(path).read_bytes().decode("utf-8", "replace").splitlines()
 
 
 def plan(manifest):
@@ -214,16 +211,8 @@ def ratio(a, b, places):
 
 def summary(results, found_line):
     inside, total = (int(n) for n in found_line.split())
-    runs = {}
-    for line in lines_of(results):
-        name, _, took, kib, _, cpu = line.split("\t")
-        entry = runs.setdefault(name, {"s": [], "kib": [], "cpu": []})
-        entry["s"].append(float(took))
-        entry["kib"].append(int(kib))
-        entry["cpu"].append(float(cpu))
-    median = {name: statistics.median(r["s"]) for name, r in runs.items()}
-    cpu = {name: statistics.median(r["cpu"]) for name, r in runs.items()}
-    count = max(len(r["s"]) for r in runs.values())
+    timed = Runs(results)
+    runs, median, cpu, count = timed.runs, timed.median, timed.cpu, timed.count
     print(f"Warm page cache, median of {count} runs, alternating:\n")
     print(f"{'':32} {'median s':>9} {'min s':>7} {'max s':>7} {'CPU s':>7} {'peak MB':>8}"
           f" {'x floor':>8} {'clamscan/this':>13}")

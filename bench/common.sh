@@ -95,6 +95,48 @@ bench_timed() {
     printf '%s %s %s\n' "$(bench_seconds "$start" "$end" "$decimals")" "$kib" "$status"
 }
 
+# Whether the work folder WORK already holds what its stamp STAMP says (then it says so); when
+# not, empties it (only a folder a script made, holding a stamp, or an empty one), marks it
+# incomplete and returns 1: the caller makes its content and writes STAMP into WORK/stamp.
+bench_reuse_work() {
+    local work=$1 stamp=$2
+    if [[ -f $work/stamp && $(cat "$work/stamp") == "$stamp" ]]; then
+        echo "Reusing: $(cat "$work/summary.txt")"
+        return 0
+    fi
+    bench_guard_work "$work" stamp
+    rm -rf "$work"
+    mkdir -p "$work"
+    echo "incomplete" >"$work/stamp"
+    return 1
+}
+
+# Times each command named in the array `commands` RUNS times, alternating, each round starting
+# one command later so that no command always follows the same one. The caller's `command_of
+# NAME` sets the array `command`. Each run's output goes to OUT/NAME.ROUND.txt (its time report
+# beside it, its exit status in OUT/NAME.ROUND.status); OUT/results.tsv gets one line a run:
+# name, round, seconds, peak KiB, exit status, CPU seconds.
+bench_alternate() {
+    local runs=$1 out=$2 round k name base seconds kib status cpu line
+    : >"$out/results.tsv"
+    for ((round = 1; round <= runs; ++round)); do
+        line="run $round:"
+        for ((k = 0; k < ${#commands[@]}; ++k)); do
+            name=${commands[(k + round - 1) % ${#commands[@]}]}
+            base="$out/$name.$round"
+            command_of "$name"
+            read -r seconds kib status < <(bench_timed 3 "$base.txt" "${command[@]}")
+            cpu=$(awk -F': ' '/(User|System) time/ {sum += $2} END {printf "%.2f", sum}' \
+                "$base.txt.time")
+            printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$round" "$seconds" "$kib" "$status" \
+                "$cpu" >>"$out/results.tsv"
+            echo "$status" >"$base.status"
+            line+=" $name ${seconds}s"
+        done
+        echo "$line"
+    done
+}
+
 # The machine the figures come from, and its load at the end with NOTE after it (empty: none).
 bench_machine() {
     local note=${1:+ $1}

@@ -17,9 +17,9 @@ summary: RESULTS holds one line a timed run: name, round, wall seconds, peak RSS
 code, CPU seconds.
 """
 
-import statistics
 import sys
-from pathlib import Path
+
+from bench_results import Runs, lines_of
 
 REMARKS = {"md5": "MD5", "sha1": "SHA-1", "sha256": "SHA-256"}
 # What ClamAV adds to the name of a signature outside its own signed databases.
@@ -30,10 +30,6 @@ LABELS = {
     "trelin": "trelin-scan with the hash files",
     "plain": "trelin-scan without them",
 }
-
-
-def lines_of(path):
-    return Path(path).read_bytes().decode("utf-8", "replace").splitlines()
 
 
 def names_by_key(databases):
@@ -135,16 +131,8 @@ def found(tree, planted, expected, databases, runs):
 
 
 def summary(results):
-    runs = {}
-    for line in lines_of(results):
-        name, _, took, kib, _, cpu = line.split("\t")
-        entry = runs.setdefault(name, {"s": [], "kib": [], "cpu": []})
-        entry["s"].append(float(took))
-        entry["kib"].append(int(kib))
-        entry["cpu"].append(float(cpu))
-    median = {name: statistics.median(r["s"]) for name, r in runs.items()}
-    cpu = {name: statistics.median(r["cpu"]) for name, r in runs.items()}
-    count = max(len(r["s"]) for r in runs.values())
+    timed = Runs(results)
+    runs, median, cpu, count = timed.runs, timed.median, timed.cpu, timed.count
     print(f"Warm page cache, median of {count} runs, alternating:\n")
     print(f"{'':34} {'median s':>9} {'min s':>7} {'max s':>7} {'CPU s':>7} {'peak MB':>8}"
           f" {'clamscan/this':>13}")

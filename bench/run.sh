@@ -80,14 +80,7 @@ fi
 # --- 3. The tree, built once ---------------------------------------------------------------
 say "Tree in $work"
 stamp="seed $seed scale $scale generator $(sha256sum "$root/bench/generate_tree.py" | cut -c1-16)"
-if [[ -f $work/stamp && $(cat "$work/stamp") == "$stamp" ]]; then
-    echo "Reusing: $(cat "$work/summary.txt")"
-else
-    # Only ever remove a folder this script made (it holds the stamp) or an empty one.
-    bench_guard_work "$work" stamp
-    rm -rf "$work"
-    mkdir -p "$work"
-    echo "incomplete" >"$work/stamp"
+if ! bench_reuse_work "$work" "$stamp"; then
     python3 "$root/bench/generate_tree.py" "$work" --scale "$scale" --seed "$seed"
     echo "$stamp" >"$work/stamp"
 fi

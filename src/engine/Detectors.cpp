@@ -30,21 +30,22 @@ bool Detectors::report(std::string_view folder, std::string_view name, const Fil
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
+    DetectionRow row{std::move(virusName), std::move(path), file.length.value_or(0),
+                     std::string(remark),  file.stamp,      file.crc};
     if (m_container != nullptr) {
-        std::string inside(remark);
-        if (!inside.empty()) {
-            inside.append(", ");
+        // What the actions need is the archive's; a member runs as no program.
+        if (!row.remark.empty()) {
+            row.remark.append(", ");
         }
-        inside.append(InArchiveRemark);
-        DetectionRow row{std::move(virusName), std::move(path),    file.length.value_or(0),
-                         std::move(inside),    m_container->stamp, m_container->crc};
+        row.remark.append(InArchiveRemark);
+        row.stamp = m_container->stamp;
+        row.crc = m_container->crc;
         row.archive = m_container->path;
         m_observer->detected(row);
         return true;
     }
-    m_observer->detected(DetectionRow{std::move(virusName), path, file.length.value_or(0),
-                                      std::string(remark), file.stamp, file.crc});
-    m_stopper.stopProgramsRunning(path, file.stamp);
+    m_observer->detected(row);
+    m_stopper.stopProgramsRunning(row.path, row.stamp);
     return true;
 }
 

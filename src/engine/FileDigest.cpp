@@ -141,15 +141,7 @@ void FileDigester::lookInside(std::span<const std::byte> content, FileDigest& di
     if (!looksLikeArchive(content)) {
         return; // a plain file: a few comparisons
     }
-    auto opening = archives::ArchiveReader::open(content);
-    auto found = std::make_shared<ArchiveDigest>();
-    if (opening.reader) {
-        std::vector<std::string> names;
-        examineArchive(*opening.reader, names, *found);
-    } else {
-        found->stop = ArchiveStop{{}, opening.outcome};
-    }
-    digest.archive = std::move(found);
+    digest.archive = examined(archives::ArchiveReader::open(content));
 }
 
 void FileDigester::lookInside(platform::InputFile& file, FileDigest& digest) {
@@ -162,14 +154,19 @@ void FileDigester::lookInside(platform::InputFile& file, FileDigest& digest) {
         digest.failure = platform::lastReadFailure();
         return;
     }
+    digest.archive = examined(std::move(opening));
+}
+
+std::shared_ptr<const ArchiveDigest>
+FileDigester::examined(archives::ArchiveReader::Opening opening) {
     auto found = std::make_shared<ArchiveDigest>();
     if (opening.reader) {
         std::vector<std::string> names;
         examineArchive(*opening.reader, names, *found);
     } else {
-        found->stop = ArchiveStop{{}, opening.outcome};
+        found->stop = ArchiveStop{{}, opening.outcome}; // an archive that could not be started
     }
-    digest.archive = std::move(found);
+    return found;
 }
 
 void FileDigester::examineArchive(archives::ArchiveReader& reader, std::vector<std::string>& names,

@@ -99,6 +99,8 @@ private:
     // Reads every member of an archive, and of the archives inside it, into `into`.
     void examineArchive(archives::ArchiveReader& reader, std::vector<std::string>& names,
                         ArchiveDigest& into);
+    // What an archive opened for reading holds, or why it could not be started.
+    std::shared_ptr<const ArchiveDigest> examined(archives::ArchiveReader::Opening opening);
     // Looks into content held whole, or into the open file, when it is an archive.
     void lookInside(std::span<const std::byte> content, FileDigest& digest);
     void lookInside(platform::InputFile& file, FileDigest& digest);

@@ -14,17 +14,23 @@ std::string versionText(std::uint64_t version) {
     return version == 0 ? std::string("tanpa versi") : "versi " + std::to_string(version);
 }
 
+const char* const NoUserFolderText =
+    "folder signature pengguna tidak dapat ditentukan (HOME atau LOCALAPPDATA tidak ada)";
+
+std::string refusedFolderText(const std::string& path) {
+    return "folder signature pengguna ditolak: " + path +
+           " (tautan, milik pengguna lain, atau tidak dapat dibuat privat)";
+}
+
 std::string reason(const signatures::UpdateOutcome& outcome) {
     const std::string path = view::escapedPath(outcome.path);
     switch (outcome.refusal) {
     case UpdateRefusal::None:
         return {};
     case UpdateRefusal::NoUserFolder:
-        return "folder signature pengguna tidak dapat ditentukan (HOME atau LOCALAPPDATA tidak "
-               "ada)";
+        return NoUserFolderText;
     case UpdateRefusal::FolderRefused:
-        return "folder signature pengguna ditolak: " + path +
-               " (tautan, milik pengguna lain, atau tidak dapat dibuat privat)";
+        return refusedFolderText(path);
     case UpdateRefusal::FileMissing:
         return "file tidak ditemukan: " + path;
     case UpdateRefusal::FileUnreadable:
@@ -137,11 +143,9 @@ std::string rollbackText(const signatures::RollbackOutcome& outcome) {
     case RollbackResult::NothingToUndo:
         return "tidak ada pembaruan yang dapat dibatalkan";
     case RollbackResult::NoUserFolder:
-        return "folder signature pengguna tidak dapat ditentukan (HOME atau LOCALAPPDATA tidak "
-               "ada)";
+        return NoUserFolderText;
     case RollbackResult::FolderRefused:
-        return "folder signature pengguna ditolak: " + path +
-               " (tautan, milik pengguna lain, atau tidak dapat dibuat privat)";
+        return refusedFolderText(path);
     case RollbackResult::LockFailed:
         return "kunci folder tidak dapat diambil: " + path;
     case RollbackResult::WriteFailed:

@@ -8,9 +8,6 @@ namespace trelin::signatures {
 
 namespace {
 
-// The mode of the user's signature folder, as of the quarantine: nobody else may enter it.
-constexpr unsigned UserFolderMode = 0700;
-
 struct Reading {
     DatabaseProblem problem = DatabaseProblem::Missing;
     std::uint64_t version = 0;

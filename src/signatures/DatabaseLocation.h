@@ -21,6 +21,9 @@ class SignatureDatabase;
 std::shared_ptr<platform::OpenFolder>
 openUserSignatureFolder(platform::FileSystem& files, const std::string& folder, bool& refused);
 
+// The mode of the user's signature folder, as of the quarantine: nobody else may enter it.
+inline constexpr unsigned UserFolderMode = 0700;
+
 // The file name of the signature database. The program ships it in its own folder.
 inline constexpr std::string_view DatabaseFileName = "Trelin.db";
 

@@ -15,8 +15,6 @@ namespace trelin::signatures {
 
 namespace {
 
-// The user's signature folder's mode, as DatabaseLocation checks it.
-constexpr unsigned UserFolderMode = 0700;
 // A signature file is four short lines; a key file a few keys.
 constexpr std::size_t SignatureLimit = 64 * 1024;
 constexpr std::size_t KeyFileLimit = 1024 * 1024;
@@ -55,29 +53,22 @@ Read readFile(platform::FileSystem& files, const std::string& path, std::size_t 
     return Read::Whole;
 }
 
-// The database that serves now, by the one rule every front end uses.
+// The database that serves now, by the one rule every front end uses, as it was read to judge
+// it: `index` is nothing when none serves.
 struct InUse {
-    std::string path;
-    std::uint64_t version = 0;
-    std::optional<DatabaseIndex> index;
+    DatabaseLocation location;
+    std::unique_ptr<SignatureDatabase> database;
+    const DatabaseIndex* index = nullptr;
+    std::uint64_t version() const { return index != nullptr ? index->version() : 0; }
 };
 
 InUse databaseInUse(platform::FileSystem& files, const std::vector<std::string>& dataFolders,
                     const std::string& userFolder) {
-    const auto location = DatabaseLocation::chosen(files, dataFolders, userFolder);
-    SignatureDatabase database(files, location);
-    InUse inUse;
-    if (location.judge(files, database) != DatabaseProblem::None) {
-        return inUse; // none serves: any sound database may take its place
+    InUse inUse{DatabaseLocation::chosen(files, dataFolders, userFolder), nullptr, nullptr};
+    inUse.database = std::make_unique<SignatureDatabase>(files, inUse.location);
+    if (inUse.location.judge(files, *inUse.database) == DatabaseProblem::None) {
+        inUse.index = inUse.database->currentIndex();
     }
-    const auto file = location.open(files);
-    platform::ByteBuffer text;
-    if (!file || !platform::readToEnd(*file, text)) {
-        return inUse;
-    }
-    inUse.path = location.path();
-    inUse.index.emplace(std::move(text));
-    inUse.version = inUse.index->version();
     return inUse;
 }
 
@@ -230,9 +221,9 @@ UpdateOutcome DatabaseUpdater::install(const std::string& file, bool checkSignat
         return outcome;
     }
     const InUse inUse = databaseInUse(m_files, m_dataFolders, m_userFolder);
-    outcome.versionInUse = inUse.version;
-    outcome.pathInUse = inUse.path;
-    if (!inUse.path.empty() && outcome.version <= inUse.version) {
+    outcome.versionInUse = inUse.version();
+    outcome.pathInUse = inUse.index != nullptr ? inUse.location.path() : std::string();
+    if (inUse.index != nullptr && outcome.version <= inUse.version()) {
         outcome.refusal = UpdateRefusal::NotNewer;
         outcome.path = file;
         return outcome;
@@ -269,7 +260,7 @@ UpdateOutcome DatabaseUpdater::install(const std::string& file, bool checkSignat
         return outcome;
     }
     platform::passStep("update:installed");
-    outcome.changes = changesBetween(inUse.index ? &*inUse.index : nullptr, *index);
+    outcome.changes = changesBetween(inUse.index, *index);
     outcome.installedPath = userDatabasePath();
     return outcome;
 }

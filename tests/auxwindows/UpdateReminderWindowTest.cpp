@@ -14,9 +14,7 @@
 
 #include <QLabel>
 #include <QTest>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace trelin::auxwindows {
 namespace {
@@ -183,13 +181,6 @@ TEST_F(UpdateReminderWindowTest, LooksAsLaidOut) {
     }
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 TEST_F(UpdateReminderWindowTest, ASignedDatabaseFromAFileIsInstalledAndItsChangesShown) {
     dir.write("program/Trelin.db", "Versi:2026121901\n6851CF3C:Lama\nSelesai:Selesai\n");
     dir.write("program/trelin.pub", signer.publicKeyText());
@@ -210,7 +201,7 @@ TEST_F(UpdateReminderWindowTest, ASignedDatabaseFromAFileIsInstalledAndItsChange
     EXPECT_TRUE(
         text.contains(QStringLiteral("Perubahan: 1 entri ditambahkan, 0 dihapus, 1 diganti nama")));
     EXPECT_TRUE(text.contains(QStringLiteral("~ 6851CF3C Lama -> Baru")));
-    EXPECT_EQ(readBytes(dir / "user/trelin/Trelin.db"), newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(dir / "user/trelin/Trelin.db"), newer);
     EXPECT_EQ(installs, 1);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(fromFileButton().hasFocus());

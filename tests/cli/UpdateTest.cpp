@@ -7,10 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +28,6 @@ namespace {
 const std::string Shipped =
     "Versi:2026121901\n6851CF3C:Eicar.Bawaan\n3C3C:Dibuang\nSelesai:Selesai\n";
 const std::string Newer = "Versi:2026121905\n6851CF3C:Eicar.Baru\nFFFF:Ditambah\nSelesai:Selesai\n";
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 class Update : public ::testing::Test {
 protected:
@@ -82,7 +73,7 @@ TEST_F(Update, ASignedNewerDatabaseIsInstalledAndSaysWhatChanged) {
                         " (timestamp:1\\tfile:new.db)",
                     "Perubahan: 1 entri ditambahkan, 1 dihapus, 1 diganti nama", "+ FFFF Ditambah",
                     "- 3C3C Dibuang", "~ 6851CF3C Eicar.Bawaan -> Eicar.Baru"));
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
     EXPECT_EQ(inUse(), "Database: " + userDatabase());
 }
 
@@ -136,7 +127,7 @@ TEST_F(Update, WithoutASignatureCheckItInstallsWithAWarning) {
     EXPECT_EQ(result.err, "trelin-scan: peringatan: tanda tangan tidak diperiksa; database ini "
                           "belum terverifikasi\n");
     EXPECT_THAT(linesOf(result.out), ::testing::Contains("Tanda tangan: tidak diperiksa"));
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
 }
 
 TEST_F(Update, UndoPutsBackTheDatabaseBeforeThenTheShippedOneThenRefuses) {
@@ -149,7 +140,7 @@ TEST_F(Update, UndoPutsBackTheDatabaseBeforeThenTheShippedOneThenRefuses) {
     EXPECT_EQ(result.out, "Pembaruan dibatalkan: database sebelumnya (versi 2026121905) "
                           "dipasang kembali: " +
                               userDatabase() + "\n");
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
 
     result = runScan({"--batalkan-pembaruan"}, options);
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -196,7 +187,7 @@ TEST_F(Update, ADatabaseSignedWithMinisignIsInstalled) {
 
     const auto result = runScan({"--perbarui", path}, options);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
 }
 
 } // namespace

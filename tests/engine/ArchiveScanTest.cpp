@@ -47,10 +47,6 @@ std::string makeZip(ScanHarness& harness, const std::string& relative,
     return archive;
 }
 
-std::string bytesOfFile(const std::string& path) {
-    return trelin::testing::readFileBytes(path);
-}
-
 TEST(ArchiveScan, MembersAreFoundAndNamedInsideTheArchive) {
     ScanHarness harness;
     harness.listInDatabase({{keyOf(testing::Eicar), "EICAR-Test-File"}});
@@ -91,10 +87,13 @@ TEST(ArchiveScan, NestedArchivesAreReadThreeLevelsDownAndTheNextIsReported) {
     harness.listInDatabase({{keyOf(testing::Eicar), "EICAR-Test-File"}});
     const auto level3 = makeZip(harness, "c.zip", {{"eicar3.com", testing::Eicar}});
     const auto level4inner = makeZip(harness, "e.zip", {{"eicar4.com", testing::Eicar}});
-    const auto level4 = makeZip(harness, "d.zip", {{"e.zip", bytesOfFile(level4inner)}});
-    const auto level2 =
-        makeZip(harness, "b.zip", {{"c.zip", bytesOfFile(level3)}, {"d.zip", bytesOfFile(level4)}});
-    const auto top = makeZip(harness, "a.zip", {{"dalam/b.zip", bytesOfFile(level2)}});
+    const auto level4 =
+        makeZip(harness, "d.zip", {{"e.zip", trelin::testing::readFileBytes(level4inner)}});
+    const auto level2 = makeZip(harness, "b.zip",
+                                {{"c.zip", trelin::testing::readFileBytes(level3)},
+                                 {"d.zip", trelin::testing::readFileBytes(level4)}});
+    const auto top =
+        makeZip(harness, "a.zip", {{"dalam/b.zip", trelin::testing::readFileBytes(level2)}});
     for (const auto& made : {level3, level4inner, level4, level2}) {
         std::remove(made.c_str());
     }
@@ -117,7 +116,7 @@ TEST(ArchiveScan, AnArchiveNotReadToItsEndIsReportedWithWhy) {
     }
     const auto whole =
         makeZip(harness, "rusak.zip", {{"a.txt", filler}, {"eicar.com", testing::Eicar}});
-    auto bytes = bytesOfFile(whole);
+    auto bytes = trelin::testing::readFileBytes(whole);
     harness.write("rusak.zip", bytes.substr(0, bytes.size() / 3)); // cut short
 
     harness.scan();

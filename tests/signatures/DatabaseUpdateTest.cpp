@@ -12,13 +12,11 @@
 #include "support/TempDir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,20 +38,15 @@ const std::string Shipped =
 const std::string Newer = "Versi:2026121905\n6851CF3C:Eicar.Baru\n1A2B:Tetap\nFFFF:"
                           "Ditambah\nSelesai:Selesai\n";
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(fs::path(testing::nativePath(path)), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // Every entry of a folder with its bytes ("<folder>" for a subfolder); none for a missing one.
 std::map<std::string, std::string> contentsOf(const std::string& folder) {
     std::map<std::string, std::string> contents;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(testing::nativePath(folder), error)) {
         const auto name = entry.path().filename().string();
-        contents[name] = entry.is_directory() ? "<folder>" : readBytes(entry.path().string());
+        contents[name] = entry.is_directory()
+                             ? "<folder>"
+                             : trelin::testing::readFileBytes(entry.path().string());
     }
     return contents;
 }
@@ -103,7 +96,7 @@ TEST_F(DatabaseUpdate, ASignedNewerDatabaseIsInstalledWithWhatItChanges) {
     EXPECT_EQ(outcome.versionInUse, 2026121901u);
     EXPECT_EQ(outcome.pathInUse, dir / "program/Trelin.db");
     EXPECT_EQ(outcome.installedPath, userDatabase());
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
     EXPECT_EQ(inUse(), std::make_pair(userDatabase(), std::string("Eicar.Baru")));
 
     ASSERT_EQ(outcome.changes.added.size(), 1u);
@@ -149,7 +142,7 @@ TEST_F(DatabaseUpdate, EveryRefusalLeavesTheDatabaseInUseExactlyAsItWas) {
         {"a byte of the signature flipped",
          [&] {
              const auto path = offer(Newer, &signer);
-             auto signature = readBytes(path + ".minisig");
+             auto signature = trelin::testing::readFileBytes(path + ".minisig");
              const auto line = signature.find('\n') + 1;
              signature[line + 20] = signature[line + 20] == 'A' ? 'B' : 'A';
              dir.write("new.db.minisig", signature);
@@ -249,7 +242,7 @@ TEST_F(DatabaseUpdate, KeyFileFaultsRefuseEvenASoundSignature) {
     const auto unchecked = updater().install(path, false);
     EXPECT_EQ(unchecked.refusal, UpdateRefusal::None);
     EXPECT_FALSE(unchecked.verified);
-    EXPECT_EQ(readBytes(userDatabase()), Newer);
+    EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
 }
 
 TEST_F(DatabaseUpdate, EachUndoStepsBackOneDatabaseToTheShippedOne) {
@@ -257,7 +250,7 @@ TEST_F(DatabaseUpdate, EachUndoStepsBackOneDatabaseToTheShippedOne) {
     const std::string second = "Versi:2026121903\n6851CF3C:Kedua\nSelesai:Selesai\n";
     ASSERT_EQ(updater().install(offer(first, &signer, "1.db"), true).refusal, UpdateRefusal::None);
     ASSERT_EQ(updater().install(offer(second, &signer, "2.db"), true).refusal, UpdateRefusal::None);
-    EXPECT_EQ(readBytes(dir / "user/trelin/Trelin-sebelumnya.db"), first);
+    EXPECT_EQ(trelin::testing::readFileBytes(dir / "user/trelin/Trelin-sebelumnya.db"), first);
     EXPECT_EQ(inUse().second, "Kedua");
 
     auto undone = updater().rollBack();
@@ -352,7 +345,7 @@ TEST_F(DatabaseUpdate, KilledAtAnyStepOfTheWriteOneDatabaseServesWhole) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-        const auto database = readBytes(userDatabase());
+        const auto database = trelin::testing::readFileBytes(userDatabase());
         EXPECT_TRUE(database == earlier || database == Newer) << database;
         EXPECT_THAT(inUse().second, ::testing::AnyOf("Eicar.Pengguna", "Eicar.Baru"));
         // Nothing half-written stays beside them: only the databases and the lock.
@@ -364,7 +357,7 @@ TEST_F(DatabaseUpdate, KilledAtAnyStepOfTheWriteOneDatabaseServesWhole) {
         const auto again = updater().install(path, true);
         EXPECT_TRUE(again.refusal == UpdateRefusal::None ||
                     (again.refusal == UpdateRefusal::NotNewer && database == Newer));
-        EXPECT_EQ(readBytes(userDatabase()), Newer);
+        EXPECT_EQ(trelin::testing::readFileBytes(userDatabase()), Newer);
     }
 }
 #endif
