@@ -100,14 +100,10 @@ if ! bench_reuse_work "$work" "$stamp"; then
         --manifest "$manifest"
     echo "$stamp" >"$work/stamp"
 fi
-if ((!keep)); then
-    trap 'rm -rf "$work"' EXIT
-fi
+bench_fresh_output "$keep" "$work"
 tree=$(realpath "$work/tree")
 archives=$(realpath "$work/archives")
 out="$work/out"
-rm -rf "$out"
-mkdir -p "$out"
 plan="$out/floor-plan.tsv"
 python3 "$root/bench/archives_check.py" plan "$manifest" >"$plan"
 

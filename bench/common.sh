@@ -111,6 +111,18 @@ bench_reuse_work() {
     return 1
 }
 
+# Makes WORK/out afresh for this run's outputs and, unless KEEP is 1, has WORK removed when the
+# script ends.
+bench_fresh_output() {
+    local keep=$1 work=$2
+    if ((!keep)); then
+        # shellcheck disable=SC2064 # the folder as it is now
+        trap "rm -rf '$work'" EXIT
+    fi
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+}
+
 # Times each command named in the array `commands` RUNS times, alternating, each round starting
 # one command later so that no command always follows the same one. The caller's `command_of
 # NAME` sets the array `command`. Each run's output goes to OUT/NAME.ROUND.txt (its time report

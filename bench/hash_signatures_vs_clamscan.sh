@@ -81,13 +81,9 @@ if ! bench_reuse_work "$work" "$stamp"; then
     python3 "$root/bench/plant_hash_files.py" "$work/tree" "$work/planted.tsv" --seed "$seed"
     echo "$stamp" >"$work/stamp"
 fi
-if ((!keep)); then
-    trap 'rm -rf "$work"' EXIT
-fi
+bench_fresh_output "$keep" "$work"
 tree=$(realpath "$work/tree")
 out="$work/out"
-rm -rf "$out"
-mkdir -p "$out"
 
 # --- 4. The signatures, by sigtool ---------------------------------------------------------
 say "Hash signatures by sigtool in $work/hashes"

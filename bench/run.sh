@@ -84,13 +84,9 @@ if ! bench_reuse_work "$work" "$stamp"; then
     python3 "$root/bench/generate_tree.py" "$work" --scale "$scale" --seed "$seed"
     echo "$stamp" >"$work/stamp"
 fi
-if ((!keep)); then
-    trap 'rm -rf "$work"' EXIT
-fi
+bench_fresh_output "$keep" "$work"
 tree=$(realpath "$work/tree")
 out="$work/out"
-rm -rf "$out"
-mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -6,6 +6,7 @@
 #include "response/QuarantineStore.h"
 #include "support/Joined.h"
 #include "support/ScannedRow.h"
+#include "support/StepKill.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -200,18 +201,10 @@ TEST(QuarantineProcesses, WritersAtOnceLoseNoRecord) {
 }
 
 // The steps a restore passes, recorded in this process, and the one at which a child stops.
-std::vector<std::string> stepsSeen;
-int stepsLeft = 0;
-
-void recordStep(const char* step) {
-    stepsSeen.emplace_back(step);
-}
-
-void killAtStep(const char*) {
-    if (--stepsLeft == 0) {
-        std::raise(SIGKILL);
-    }
-}
+using trelin::testing::killAtStep;
+using trelin::testing::recordStep;
+using trelin::testing::stepsLeft;
+using trelin::testing::stepsSeen;
 
 struct RestoreFixture {
     explicit RestoreFixture(const std::string& treeParent) : tree(treeParent) {

@@ -21,6 +21,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include "support/StepKill.h"
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,18 +302,10 @@ TEST_F(DatabaseUpdate, TheFolderIsMadePrivateWithTheFoldersAboveIt) {
 }
 
 // Kills the process at each step an install passes, counted by a first run.
-std::vector<std::string> stepsSeen;
-int stepsLeft = 0;
-
-void recordStep(const char* step) {
-    stepsSeen.emplace_back(step);
-}
-
-void killAtStep(const char*) {
-    if (--stepsLeft == 0) {
-        ::kill(::getpid(), SIGKILL);
-    }
-}
+using testing::killAtStep;
+using testing::recordStep;
+using testing::stepsLeft;
+using testing::stepsSeen;
 
 TEST_F(DatabaseUpdate, KilledAtAnyStepOfTheWriteOneDatabaseServesWhole) {
     const std::string earlier = "Versi:2026121903\n6851CF3C:Eicar.Pengguna\nSelesai:Selesai\n";
