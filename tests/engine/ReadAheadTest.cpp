@@ -103,6 +103,12 @@ public:
     }
     bool allowsConcurrentReads() const override { return true; }
 
+    // How many helpers have opened a file of it so far, while they may still be at it.
+    std::size_t helpersSeen() {
+        const std::lock_guard lock(m_mutex);
+        return helperThreads.size();
+    }
+
     // Marks the folder as gone: any use from then on is a fault.
     void leave() { gone.store(true); }
 
@@ -368,6 +374,63 @@ TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsAreSlow) {
             EXPECT_EQ(folder.helperThreads.size(), 1u);
         }
     }
+}
+
+TEST_F(ReadAhead, HelperHeldBackByTheFullRingReadsOnOnceTheWalkFreesSlots) {
+    constexpr std::size_t Files = 3 * engine::ReadAhead::Lookahead;
+    MadeUpFolder folder(Files);
+    const auto expected = digestsAlone(folder);
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.add(folder, folder.listing);
+    // The helper stops at the end of the ring...
+    waitFor([&] { return folder.helperOpens == static_cast<int>(engine::ReadAhead::Lookahead); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(folder.helperOpens, static_cast<int>(engine::ReadAhead::Lookahead));
+    for (std::size_t i = 0; i < Files; ++i) {
+        SCOPED_TRACE(folder.entries[i].name);
+        folder.taking = i;
+        expectSameDigest(readAhead.takeNext(), expected[i]);
+        std::this_thread::sleep_for(50us); // a walk slower than reading
+    }
+    readAhead.leaveFolder();
+
+    // ...and is woken again as the walk takes files: it, not the walk, reads most of the rest.
+    EXPECT_EQ(folder.walkOpens + folder.helperOpens, static_cast<int>(Files));
+    EXPECT_GT(folder.helperOpens, static_cast<int>(2 * engine::ReadAhead::Lookahead));
+    EXPECT_LE(folder.maxLead, engine::ReadAhead::Lookahead);
+}
+
+TEST_F(ReadAhead, EverySpareHelperJoinsWhenAFolderIsQueuedWhileReadsAreSlow) {
+    MadeUpFolder first(20);
+    first.waitsForStorage = true; // the spare helpers join
+    MadeUpFolder second(200);
+    second.waitsForStorage = true;
+    second.helperOpenDelay = 3ms; // each helper stays a while at each file
+    const auto expected = digestsAlone(second);
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.add(first, first.listing);
+    for (std::size_t i = 0; i < first.entries.size(); ++i) {
+        first.taking = i;
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+    }
+    readAhead.leaveFolder();
+    std::this_thread::sleep_for(20ms); // every helper waits for work
+
+    // One spare is woken with the folder, and each wakes the next while files are claimable.
+    readAhead.add(second, second.listing);
+    waitFor([&] { return second.helpersSeen() == engine::ReadAhead::DefaultReaders; });
+    EXPECT_EQ(second.helpersSeen(), engine::ReadAhead::DefaultReaders);
+    for (std::size_t i = 0; i < second.entries.size(); ++i) {
+        SCOPED_TRACE(second.entries[i].name);
+        second.taking = i;
+        expectSameDigest(readAhead.takeNext(), expected[i]);
+    }
+    readAhead.leaveFolder();
+    EXPECT_EQ(second.walkOpens + second.helperOpens, 200);
 }
 
 // --- The read-ahead in a scan, over a real tree ---------------------------------------------
