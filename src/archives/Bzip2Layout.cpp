@@ -41,18 +41,20 @@ private:
     std::span<const std::byte> m_bytes;
 };
 
-// For each value of the byte after a magic's first byte, the bit offsets (0 to 7) in that first
-// byte at which a block magic (bits 0-7) or an end magic (bits 8-15) could begin: the second
-// byte of a magic is always whole, so one lookup passes over most bytes.
-constexpr std::array<std::uint16_t, 256> secondByteTable() {
+// For each value of the byte `after` bytes past a magic's first byte (1 or 2), the bit offsets
+// (0 to 7) in that first byte at which a block magic (bits 0-7) or an end magic (bits 8-15)
+// could begin: those bytes of a magic are always whole, so two lookups pass over most bytes.
+constexpr std::array<std::uint16_t, 256> byteTable(unsigned after) {
     std::array<std::uint16_t, 256> table{};
     for (unsigned shift = 0; shift < 8; ++shift) {
-        table[(BlockMagic >> (32 + shift)) & 0xff] |= static_cast<std::uint16_t>(1u << shift);
-        table[(EndMagic >> (32 + shift)) & 0xff] |= static_cast<std::uint16_t>(1u << (8 + shift));
+        const unsigned down = 48 - 8 * (after + 1) + shift;
+        table[(BlockMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << shift);
+        table[(EndMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << (8 + shift));
     }
     return table;
 }
-constexpr auto SecondByte = secondByteTable();
+constexpr auto SecondByte = byteTable(1);
+constexpr auto ThirdByte = byteTable(2);
 
 struct Magic {
     std::uint64_t bit = 0;
@@ -62,8 +64,10 @@ struct Magic {
 // The first magic that begins at bit `from` or later and ends within the bytes.
 std::optional<Magic> nextMagic(std::span<const std::byte> bytes, const Bits& bits,
                                std::uint64_t from) {
-    for (auto index = static_cast<std::size_t>(from / 8); index + 1 < bytes.size(); ++index) {
-        const std::uint16_t candidates = SecondByte[std::to_integer<unsigned>(bytes[index + 1])];
+    for (auto index = static_cast<std::size_t>(from / 8); index + 2 < bytes.size(); ++index) {
+        const auto candidates =
+            static_cast<std::uint16_t>(SecondByte[std::to_integer<unsigned>(bytes[index + 1])] &
+                                       ThirdByte[std::to_integer<unsigned>(bytes[index + 2])]);
         if (candidates == 0) {
             continue;
         }
