@@ -51,6 +51,10 @@ struct FileDigest {
     // When the content is an archive (by its first bytes): its members, each digested as a file
     // of its name and length would be. Shared, so a digest stays cheap to hand on.
     std::shared_ptr<const ArchiveDigest> archive;
+
+    // Whether digesting it cost the processor more than reading it from memory: whole-file
+    // digests were taken, or it was an archive whose members were unpacked.
+    bool costlyWork() const { return (readable && !plan.digests.empty()) || archive != nullptr; }
 };
 
 // A member of an archive, at any level, digested as a file (its stamp stays empty: the actions

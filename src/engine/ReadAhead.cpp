@@ -158,8 +158,7 @@ void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& dig
     lock.lock();
     slot.failed = failed;
     slot.done = true;
-    noteRead(!failed && slot.digest.waitedForStorage,
-             !failed && slot.digest.readable && !slot.digest.plan.digests.empty());
+    noteRead(!failed && slot.digest.waitedForStorage, !failed && slot.digest.costlyWork());
 }
 
 FileDigest ReadAhead::takeNext() {
