@@ -288,6 +288,13 @@ public:
     // file's permissions where the system does not need it to.
     virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
 
+    // Opens the file `path` to write at its end, making it with the permission bits `mode` when
+    // missing: a regular file only, never through a link as its last component (the folders
+    // above are resolved as usual), never a FIFO or a device. Nothing when it cannot be had.
+    virtual std::unique_ptr<AppendFile> openAppendFile(const std::string&, unsigned) {
+        return nullptr;
+    }
+
     // Puts back what an earlier run of the program, ended in the middle of a removal (a
     // SIGKILL, a power cut), left in the private folders it moves a file into before removing
     // it, and removes those folders. Each program calls it once at its start.
