@@ -45,8 +45,8 @@ std::string actionLine(const RecordedAction& action);           // "tindakan"
 
 // The record these lines make, `id` as its name. Never fails and never reads past `text`:
 // a line that is no object of a known type, whose fields are wrong, or that does not end in a
-// line feed (the last one, cut by a crash) is counted in skippedLines and left out; without a "ringkasan"
-// line the scan did not finish (Outcome::Unfinished).
+// line feed (the last one, cut by a crash) is counted in skippedLines and left out; without a
+// "ringkasan" line the scan did not finish (Outcome::Unfinished).
 ScanRecord parseRecord(std::string_view text, std::string id);
 
 // The machine words of the fields "hasil" (of "ringkasan" and of "tindakan") and "tindakan".

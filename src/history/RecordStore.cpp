@@ -131,6 +131,7 @@ RecordFolderProblem RecordStore::open(bool make) {
 }
 
 std::unique_ptr<RecordFile> RecordStore::create(std::int64_t now, std::uint64_t process) {
+    m_open.reset();
     if (open() != RecordFolderProblem::None) {
         return nullptr;
     }
@@ -171,6 +172,7 @@ std::vector<std::string> RecordStore::names() {
 }
 
 std::vector<RecordSummary> RecordStore::list() {
+    m_open.reset();
     std::vector<RecordSummary> summaries;
     for (const auto& name : names()) {
         if (const auto text = m_open->readSmallFile(name, LargestRecord)) {
@@ -186,6 +188,7 @@ RecordReading RecordStore::read(std::string_view id) {
     if (!isRecordId(id)) {
         return {Problem::BadId, RecordFolderProblem::None, std::nullopt};
     }
+    m_open.reset();
     if (const auto problem = open(false); problem != RecordFolderProblem::None) {
         // A folder that was never made holds no record.
         return problem == RecordFolderProblem::Unusable && !m_files.pathInfo(m_folder)

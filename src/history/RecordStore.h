@@ -66,7 +66,8 @@ struct RecordReading {
     std::optional<ScanRecord> record; // when problem is None
 };
 
-// The records of one folder, held open as the program's own (a real folder of the user's,
+// The records of one folder, opened anew for each call (a listing then sees every record made
+// since, on every system) as the program's own (a real folder of the user's,
 // 0700, never through a link; refused otherwise, as the quarantine is). Two programs at once
 // never share a file: each record's name holds its time, its process and a counter.
 class RecordStore {

@@ -56,7 +56,9 @@ TEST_F(RecordStoreTest, MakesItsFoldersAndEachRecordNewAndPrivate) {
     RecordStore store(files, folder());
     ASSERT_EQ(store.open(), RecordFolderProblem::None);
     const auto id = writeRecord(store, Now, "/srv");
-    EXPECT_THAT(id, ::testing::MatchesRegex("20251219-221300-0000042-[0-9]+"));
+    EXPECT_THAT(id, ::testing::StartsWith("20251219-221300-0000042-"));
+    EXPECT_TRUE(std::all_of(id.begin() + 24, id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        << id;
     EXPECT_THAT(namesIn(folder()), ::testing::ElementsAre(id + ".jsonl"));
 #ifndef _WIN32
     EXPECT_EQ(testing::fileMode(folder()), 0700u);
