@@ -8,6 +8,7 @@
 #include "controls/FittedText.h"
 #include "controls/PushButton.h"
 #include "platform/Paths.h"
+#include "session/RecordMessages.h"
 #include "view/ReportLines.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ Antivirus::Antivirus(Services services)
       m_session(*this, {m_services.files, m_services.processes,
                         signatures::DatabaseLocation::chosen(
                             m_services.files, m_services.dataFolders, m_services.userDataFolder),
-                        m_services.quarantineFolder}),
+                        m_services.quarantineFolder, m_services.recordFolder, "trelin"}),
       m_auxiliaryWindows(*this,
                          {m_services.files, m_services.dialogs, m_services.shell, m_session,
                           m_services.dataFolders, m_services.userDataFolder},
@@ -224,6 +225,16 @@ void Antivirus::scanPressed() {
     }
     if (const auto folder = chooseFolder()) {
         m_session.scan(*folder);
+        // A scan without its record says so after its outcome, in the status line.
+        std::string warning =
+            session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
+        if (warning.empty() && m_session.recordWriteFailed()) {
+            warning = session::recordWriteWarning(m_session.recordFolder());
+        }
+        if (!warning.empty()) {
+            setCaption(view::Control::Status,
+                       caption(view::Control::Status) + " (" + warning + ")");
+        }
     }
 }
 

@@ -64,6 +64,8 @@ public:
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;
+        // Where each scan's record goes (history::recordFolder()); empty: none is written.
+        std::string recordFolder = {};
     };
 
     explicit Antivirus(Services services);

@@ -4,6 +4,7 @@
 #include "app/ProgramArguments.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
+#include "history/RecordStore.h"
 #include "platform/Console.h"
 #include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
@@ -32,7 +33,7 @@ int run(int argc, char** argv) {
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
          trelin::platform::userDataFolder(), trelin::platform::quarantineFolder(),
-         trelin::app::endProgramAtOnce});
+         trelin::app::endProgramAtOnce, trelin::history::recordFolder()});
     window.show();
     return QApplication::exec();
 }

@@ -104,6 +104,16 @@ public:
     virtual ~FolderLock() = default;
 };
 
+// A file of an own folder made new and written to its end, line after line.
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+    // Writes all of `bytes` at the end; false when they could not all be written.
+    virtual bool append(std::string_view bytes) = 0;
+    // Flushes what was written to the disk; false when it could not.
+    virtual bool sync() = 0;
+};
+
 // A folder of the program's own, held open for as long as this lives: files are moved into it
 // relative to it, so a folder swapped for a link after its checks receives nothing. Nobody else
 // may change its entries (FileSystem::openOwnFolder makes sure), so what it holds stays as this
@@ -147,6 +157,10 @@ public:
     // False when it could not: `name` keeps the old content (or has the new one when only the
     // folder's last flush failed), and nothing of the new file is left.
     virtual bool replaceFile(const std::string&, std::string_view) { return false; }
+    // Makes the regular file `name` new in this folder with the permission bits `mode`, to be
+    // appended to: never an entry that exists (a link included), so two programs never share
+    // one. Nothing when it exists or cannot be made.
+    virtual std::unique_ptr<AppendFile> createFile(const std::string&, unsigned) { return nullptr; }
     // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
     // Missing when it is not there.
     virtual Change remove(const std::string&, const FileStamp&) { return Change::Failed; }
@@ -273,6 +287,13 @@ public:
     // so a file renamed into its place meanwhile is never the one to go. Never touches the
     // file's permissions where the system does not need it to.
     virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
+
+    // Opens the file `path` to write at its end, making it with the permission bits `mode` when
+    // missing: a regular file only, never through a link as its last component (the folders
+    // above are resolved as usual), never a FIFO or a device. Nothing when it cannot be had.
+    virtual std::unique_ptr<AppendFile> openAppendFile(const std::string&, unsigned) {
+        return nullptr;
+    }
 
     // Puts back what an earlier run of the program, ended in the middle of a removal (a
     // SIGKILL, a power cut), left in the private folders it moves a file into before removing
