@@ -58,6 +58,12 @@ public:
     bool runScript(const std::string&) override { return false; }
 };
 
+// Nor does it show a desktop notice.
+class NoNotifier : public app::Notifier {
+public:
+    void notify(const app::DesktopNotice&, std::function<void()>) override {}
+};
+
 void printLine(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
@@ -77,12 +83,14 @@ int main(int argc, char** argv) {
     AnsweringDialogs dialogs(QFile::decodeName(argv[2]));
     auto& files = platform::systemFileSystem();
     NoShell shell;
+    NoNotifier notifier;
     bool ended = false;
     app::Antivirus window({files,
                            platform::systemProcesses(),
                            platform::systemClock(),
                            dialogs,
                            shell,
+                           notifier,
                            {argv[1]},
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),

@@ -30,8 +30,8 @@ app::Antivirus& AppHarness::window() {
         std::vector<std::string> dataFolders{programFolder.path()};
         dataFolders.insert(dataFolders.end(), moreDataFolders.begin(), moreDataFolders.end());
         m_window = std::make_unique<app::Antivirus>(app::Antivirus::Services{
-            *files, platform::systemProcesses(), clock, dialogs, shell, std::move(dataFolders),
-            userDataFolder, quarantineFolder, [this] {
+            *files, platform::systemProcesses(), clock, dialogs, shell, notifier,
+            std::move(dataFolders), userDataFolder, quarantineFolder, [this] {
                 if (endForReal) {
                     app::endProgramAtOnce();
                 }
