@@ -105,6 +105,21 @@ else()
     find_package(CLI11 2.1 REQUIRED CONFIG)
 endif()
 
+# nlohmann's JSON is header-only: the scan records and trelin-scan --json are its lines. The
+# cross-build takes the same headers, with only their folder on the include path.
+add_library(trelin_json INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+    find_path(TRELIN_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+              NO_DEFAULT_PATH REQUIRED)
+    set(jsonInclude ${CMAKE_BINARY_DIR}/json-include)
+    file(MAKE_DIRECTORY ${jsonInclude})
+    file(CREATE_LINK ${TRELIN_JSON_HEADERS}/nlohmann ${jsonInclude}/nlohmann SYMBOLIC)
+    target_include_directories(trelin_json SYSTEM INTERFACE ${jsonInclude})
+else()
+    find_package(nlohmann_json 3.9 REQUIRED CONFIG)
+    target_link_libraries(trelin_json INTERFACE nlohmann_json::nlohmann_json)
+endif()
+
 if(TRELIN_BUILD_GUI)
     find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
     # The desktop's notices on Linux; Windows has its notification area instead.

@@ -14,6 +14,7 @@ packages=(
     libarchive-tools 7zip zip gcab  # the archive tests make their archives with bsdtar, 7zz, zip, gcab
     minisign        # the tests check signatures against the real tool, both ways
     libcli11-dev    # trelin-scan's command line
+    nlohmann-json3-dev  # the scan records and trelin-scan --json: JSON Lines written and read
     libgtest-dev libgmock-dev
     libbenchmark-dev  # the microbenchmarks, which CI builds
     qt6-base-dev libgl-dev  # the windows

@@ -18,4 +18,9 @@ std::vector<std::string> dataFolders(const std::string& programFolder);
 // check that opens it refuses a link there.
 std::string userDataFolder();
 
+// The user's own state folder, where the program keeps what it writes of its runs (the scan
+// records, the journal of removals): $XDG_STATE_HOME/trelin, or ~/.local/state/trelin when
+// XDG_STATE_HOME is unset or not absolute; %LOCALAPPDATA%\Trelin on Windows. As userDataFolder.
+std::string userStateFolder();
+
 } // namespace trelin::platform

@@ -104,6 +104,16 @@ public:
     virtual ~FolderLock() = default;
 };
 
+// A file of an own folder made new and written to its end, line after line.
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+    // Writes all of `bytes` at the end; false when they could not all be written.
+    virtual bool append(std::string_view bytes) = 0;
+    // Flushes what was written to the disk; false when it could not.
+    virtual bool sync() = 0;
+};
+
 // A folder of the program's own, held open for as long as this lives: files are moved into it
 // relative to it, so a folder swapped for a link after its checks receives nothing. Nobody else
 // may change its entries (FileSystem::openOwnFolder makes sure), so what it holds stays as this
@@ -147,6 +157,10 @@ public:
     // False when it could not: `name` keeps the old content (or has the new one when only the
     // folder's last flush failed), and nothing of the new file is left.
     virtual bool replaceFile(const std::string&, std::string_view) { return false; }
+    // Makes the regular file `name` new in this folder with the permission bits `mode`, to be
+    // appended to: never an entry that exists (a link included), so two programs never share
+    // one. Nothing when it exists or cannot be made.
+    virtual std::unique_ptr<AppendFile> createFile(const std::string&, unsigned) { return nullptr; }
     // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
     // Missing when it is not there.
     virtual Change remove(const std::string&, const FileStamp&) { return Change::Failed; }

@@ -372,6 +372,7 @@ platform::Change QuarantineStore::add(const view::DetectionRow& row) {
         const auto outcome =
             m_open->moveHere(row.path, row.stamp, record.name, QuarantinedFileMode);
         if (outcome == platform::Change::Done) {
+            m_lastAddedName = record.name;
             return outcome;
         }
         records->drop(record.name);

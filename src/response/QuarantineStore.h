@@ -125,6 +125,8 @@ public:
     // Moves the file of a row into the quarantine under a free name ending in "_vir" (never
     // longer than a name may be), with its record: Done, or why not (the file stays).
     platform::Change add(const view::DetectionRow& row);
+    // The name the file of the last add that was Done got in the quarantine folder.
+    const std::string& lastAddedName() const { return m_lastAddedName; }
 
     // Puts a quarantined file back where it came from, with its permissions and modification
     // time (and owner, where the system lets the program give a file away), never replacing
@@ -139,6 +141,8 @@ public:
 
 private:
     struct Records;
+
+    std::string m_lastAddedName;
 
     // A change of the quarantine under way: the folder's lock held, the records read under it.
     struct Change {

@@ -43,10 +43,15 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
                 report.stopped = true;
                 break;
             }
+            std::string quarantineName;
             const auto outcome =
-                first ? act(action, row, quarantine ? &*quarantine : nullptr) : earlier->second;
+                first ? act(action, row, quarantine ? &*quarantine : nullptr, quarantineName)
+                      : earlier->second;
             if (first && !row.archive.empty()) {
                 archives.emplace(row.archive, outcome);
+            }
+            if (first) {
+                report.files.push_back({row.file(), outcome, std::move(quarantineName)});
             }
             if (outcome == platform::Change::Done || outcome == platform::Change::Missing) {
                 m_view.removeRow(static_cast<std::size_t>(position));
@@ -76,7 +81,7 @@ ActionReport ResultListActions::apply(Action action, const std::function<bool()>
 }
 
 platform::Change ResultListActions::act(Action action, const view::DetectionRow& row,
-                                        QuarantineStore* quarantine) {
+                                        QuarantineStore* quarantine, std::string& quarantineName) {
     if (row.archive.empty()) {
         m_processes.stopProgramsRunning(row.path, row.stamp);
     }
@@ -86,14 +91,17 @@ platform::Change ResultListActions::act(Action action, const view::DetectionRow&
     if (quarantine == nullptr) {
         return platform::Change::Failed;
     }
-    if (row.archive.empty()) {
-        return quarantine->add(row);
+    view::DetectionRow file = row;
+    if (!row.archive.empty()) {
+        // The record names the archive, the file that goes into the quarantine.
+        file.path = row.archive;
+        file.archive.clear();
     }
-    // The record names the archive, the file that goes into the quarantine.
-    view::DetectionRow archive = row;
-    archive.path = row.archive;
-    archive.archive.clear();
-    return quarantine->add(archive);
+    const auto outcome = quarantine->add(file);
+    if (outcome == platform::Change::Done) {
+        quarantineName = quarantine->lastAddedName();
+    }
+    return outcome;
 }
 
 } // namespace trelin::response

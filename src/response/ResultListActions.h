@@ -27,6 +27,15 @@ struct ActionFailure {
     friend bool operator==(const ActionFailure&, const ActionFailure&) = default;
 };
 
+// A listed file an action came to, and what became of it.
+struct FileOutcome {
+    std::string path; // the file of the tree (an archive, for rows found inside it)
+    platform::Change outcome = platform::Change::Failed;
+    std::string quarantineName; // its name in the quarantine folder, once moved there
+
+    friend bool operator==(const FileOutcome&, const FileOutcome&) = default;
+};
+
 // Why a quarantine moved nothing at all: its folder cannot serve (`problem`), or the folder
 // opened but its record file is none the program may keep (`store`, otherwise None).
 struct QuarantineRefusal {
@@ -46,6 +55,7 @@ struct ActionReport {
     std::size_t gone = 0;         // of those, the files that were gone before the action came
     std::size_t failed = 0;       // still in place, still listed
     std::vector<ActionFailure> failures;      // one for each failed file
+    std::vector<FileOutcome> files;           // each file acted on, in the order acted on
     std::optional<QuarantineRefusal> refusal; // why nothing was tried at all
     bool stopped = false;                     // asked to stop before every row was done
     std::size_t untried = 0; // after a stop: the rows still listed that it never came to
@@ -77,7 +87,9 @@ public:
     const std::string& quarantineFolder() const { return m_quarantineFolder; }
 
 private:
-    platform::Change act(Action action, const view::DetectionRow& row, QuarantineStore* quarantine);
+    // What became of the row's file; the name it got in the quarantine in `quarantineName`.
+    platform::Change act(Action action, const view::DetectionRow& row, QuarantineStore* quarantine,
+                         std::string& quarantineName);
 
     view::AntivirusView& m_view;
     platform::FileSystem& m_files;

@@ -13,9 +13,12 @@ using view::Control;
 using view::Timer;
 
 engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std::string& folder,
-                                           const engine::StopToken& stop) {
+                                           const engine::StopToken& stop,
+                                           engine::ScanObserver* also) {
     started();
+    m_also = also;
     auto summary = engine.scan(folder, *this, stop);
+    m_also = nullptr;
     finished(summary);
     return summary;
 }
@@ -75,10 +78,16 @@ void ScanPresenter::examined(std::uint64_t examined, std::uint64_t counted) {
 void ScanPresenter::detected(const view::DetectionRow& row) {
     m_view.appendRow(row);
     ++m_found;
+    if (m_also != nullptr) {
+        m_also->detected(row);
+    }
 }
 
 void ScanPresenter::unreadable(const view::UnreadableEntry& entry) {
     m_view.noteUnreadable(entry);
+    if (m_also != nullptr) {
+        m_also->unreadable(entry);
+    }
 }
 
 void ScanPresenter::finished(const engine::ScanSummary& summary) {

@@ -22,9 +22,11 @@ public:
     explicit ScanPresenter(view::AntivirusView& view, Clock now = {})
         : m_view(view), m_now(now ? std::move(now) : Clock(std::chrono::steady_clock::now)) {}
 
-    // Runs a scan of `folder` on `engine` and shows it from the reset window to the outcome.
+    // Runs a scan of `folder` on `engine` and shows it from the reset window to the outcome;
+    // `also` hears each row and unreadable entry too (the scan's record), right after the view.
     engine::ScanSummary present(engine::ScanEngine& engine, const std::string& folder,
-                                const engine::StopToken& stop);
+                                const engine::StopToken& stop,
+                                engine::ScanObserver* also = nullptr);
 
     // Stop was asked for: the Scan button reads "Scan" again at once, while the scan unwinds.
     void stopRequested();
@@ -51,6 +53,7 @@ private:
 
     view::AntivirusView& m_view;
     Clock m_now;
+    engine::ScanObserver* m_also = nullptr; // during a scan
     engine::ActivityBanner m_banner;
     std::chrono::steady_clock::time_point m_started{};
     std::uint64_t m_found = 0;      // rows shown

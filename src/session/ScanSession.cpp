@@ -1,20 +1,38 @@
 #include "session/ScanSession.h"
 
 #include "session/DatabaseMessages.h"
+#include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
+#include <chrono>
+
 namespace trelin::session {
+
+namespace {
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
     : m_files(setup.files), m_location(std::move(setup.database)),
       m_database(setup.files, m_location), m_processes(setup.processes),
       m_engine(setup.files, m_database, m_processes, setup.quarantineFolder, m_hashSignatures),
-      m_presenter(view), m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
+      m_presenter(view), m_actions(view, setup.files, m_processes, setup.quarantineFolder),
+      m_processService(setup.processes), m_recordFolder(std::move(setup.recordFolder)),
+      m_program(std::move(setup.program)),
+      m_now(setup.now ? std::move(setup.now) : std::function<std::int64_t()>(systemNow)) {}
 
 const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
-        m_lastScan = m_presenter.present(m_engine, folder, m_stop);
+        startRecord(folder);
+        m_lastScan = m_presenter.present(m_engine, folder, m_stop, &m_recorder);
+        m_recorder.finished(history::endOf(m_lastScan, m_now(), outcomeText(m_lastScan)));
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);
             m_nextLocation.reset();
@@ -22,6 +40,27 @@ const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
         }
     }
     return m_lastScan;
+}
+
+void ScanSession::startRecord(const std::string& folder) {
+    std::unique_ptr<history::RecordFile> file;
+    m_recordProblem = history::RecordFolderProblem::None;
+    const std::int64_t now = m_now();
+    if (!m_recordFolder.empty()) {
+        // Opened again for every scan: a folder swapped meanwhile is checked anew.
+        history::RecordStore store(m_files, m_recordFolder);
+        m_recordProblem = store.open();
+        if (m_recordProblem == history::RecordFolderProblem::None) {
+            file = store.create(now, m_processService.currentProcess());
+            if (!file) {
+                m_recordProblem = history::RecordFolderProblem::Unusable;
+            }
+        }
+    }
+    m_recorder = history::ScanRecorder(std::move(file), m_lineSink);
+    const auto* index = m_database.currentIndex();
+    m_recorder.started(
+        {now, folder, m_program, m_location.path(), index != nullptr ? index->version() : 0});
 }
 
 void ScanSession::useDatabase(signatures::DatabaseLocation location) {
@@ -43,6 +82,7 @@ void ScanSession::requestStop() {
 response::ActionReport ScanSession::act(response::Action action,
                                         const std::function<bool()>& stopRequested) {
     auto report = m_actions.apply(action, stopRequested);
+    m_recorder.acted(report, m_now());
     m_presenter.acted(report);
     return report;
 }

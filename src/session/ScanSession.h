@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/ScanEngine.h"
+#include "history/RecordStore.h"
+#include "history/ScanRecorder.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
 #include "response/ProcessTable.h"
@@ -27,6 +29,11 @@ public:
         platform::ProcessService& processes;
         signatures::DatabaseLocation database;
         std::string quarantineFolder; // without a trailing separator
+        // The folder of the scan records (history::recordFolder()); none written when empty.
+        std::string recordFolder = {};
+        std::string program = {}; // the front end, as its record names it
+        // Seconds since 1970-01-01 UTC, for the records; the system's clock without one.
+        std::function<std::int64_t()> now = {};
     };
 
     ScanSession(view::AntivirusView& view, Setup setup);
@@ -77,8 +84,21 @@ public:
     // What the last scan came to.
     const engine::ScanSummary& lastScan() const { return m_lastScan; }
 
+    // The last scan's record, as written to its file (and kept whole without one), with the
+    // actions on its rows since.
+    const history::ScanRecord& lastRecord() const { return m_recorder.record(); }
+    // The last scan's record file; empty when none was written.
+    std::string lastRecordId() const { return m_recorder.id(); }
+    // Why the last scan has no record file, or why a line could not be written to it:
+    // RecordProblem::None when it was written whole (or records are not kept).
+    history::RecordFolderProblem recordFolderProblem() const { return m_recordProblem; }
+    bool recordWriteFailed() const { return m_recorder.writeFailed(); }
+    // Where every line of the record goes too, from the next scan on (trelin-scan --json).
+    void setLineSink(history::LineSink sink) { m_lineSink = std::move(sink); }
+    const std::string& recordFolder() const { return m_recordFolder; }
+
     // Deletes or quarantines every listed file, until `stopRequested` says otherwise, and says
-    // in the status line what became of them.
+    // in the status line what became of them; the last scan's record gets what became of each.
     response::ActionReport act(response::Action action,
                                const std::function<bool()>& stopRequested = {});
 
@@ -88,6 +108,9 @@ public:
     response::ProcessTable& processTable() { return m_processes; }
 
 private:
+    // A new record for a scan of `folder`, its first line written.
+    void startRecord(const std::string& folder);
+
     platform::FileSystem& m_files;
     signatures::DatabaseLocation m_location;
     signatures::SignatureDatabase m_database;
@@ -103,6 +126,13 @@ private:
     engine::StopToken m_stop;
     engine::ScanSummary m_lastScan;
     response::ResultListActions m_actions;
+    platform::ProcessService& m_processService;
+    std::string m_recordFolder;
+    std::string m_program;
+    std::function<std::int64_t()> m_now;
+    history::LineSink m_lineSink;
+    history::ScanRecorder m_recorder{nullptr};
+    history::RecordFolderProblem m_recordProblem = history::RecordFolderProblem::None;
 };
 
 } // namespace trelin::session

@@ -46,8 +46,11 @@ std::vector<std::string> dataFolders(const std::string& programFolder) {
     return folders;
 }
 
-std::string userDataFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && isAbsolutePath(data)) {
+namespace {
+
+// `$VARIABLE/trelin` when the variable holds an absolute path, else `~/BELOW`.
+std::string userFolder(const char* variable, std::string_view below) {
+    if (const char* data = std::getenv(variable); data != nullptr && isAbsolutePath(data)) {
         return withTrailingSeparator(data).append("trelin");
     }
     const char* home = std::getenv("HOME");
@@ -58,7 +61,17 @@ std::string userDataFolder() {
     if (home == nullptr || !isAbsolutePath(home)) {
         return {};
     }
-    return withTrailingSeparator(home).append(".local/share/trelin");
+    return withTrailingSeparator(home).append(below);
+}
+
+} // namespace
+
+std::string userDataFolder() {
+    return userFolder("XDG_DATA_HOME", ".local/share/trelin");
+}
+
+std::string userStateFolder() {
+    return userFolder("XDG_STATE_HOME", ".local/state/trelin");
 }
 
 } // namespace trelin::platform

@@ -98,6 +98,31 @@ private:
     const RestoredFacts& m_facts;
 };
 
+// A file made new in an own folder, written at its end.
+class LinuxAppendFile final : public AppendFile {
+public:
+    explicit LinuxAppendFile(Descriptor file) : m_file(std::move(file)) {}
+
+    bool append(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const auto put = ::write(m_file.get(), bytes.data(), bytes.size());
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+        }
+        return true;
+    }
+
+    bool sync() override { return ::fdatasync(m_file.get()) == 0; }
+
+private:
+    Descriptor m_file;
+};
+
 class LinuxOwnFolder final : public OwnFolder {
 public:
     explicit LinuxOwnFolder(Descriptor folder) : m_folder(std::move(folder)) {}
@@ -213,6 +238,19 @@ public:
         }
         LinuxReplaceSteps steps(m_folder.get(), name, 0600, content);
         return replaceThroughTemporary(steps);
+    }
+
+    std::unique_ptr<AppendFile> createFile(const std::string& name, unsigned mode) override {
+        if (!isEntryName(name)) {
+            return nullptr;
+        }
+        Descriptor file(::openat(m_folder.get(), name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC,
+                                 static_cast<mode_t>(mode)));
+        if (!file.valid()) {
+            return nullptr;
+        }
+        return std::make_unique<LinuxAppendFile>(std::move(file));
     }
 
     Change remove(const std::string& name, const FileStamp& expected) override {

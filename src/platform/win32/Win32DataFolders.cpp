@@ -24,3 +24,12 @@ std::string userDataFolder() {
 }
 
 } // namespace trelin::platform
+
+namespace trelin::platform {
+
+// The state and the data of the user's own live in one folder on Windows.
+std::string userStateFolder() {
+    return userDataFolder();
+}
+
+} // namespace trelin::platform

@@ -14,6 +14,7 @@
 #include "platform/win32/Win32SafeRemove.h"
 #include "platform/win32/Win32TemporaryFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -32,6 +33,29 @@ public:
     }
     Win32FolderLock(const Win32FolderLock&) = delete;
     Win32FolderLock& operator=(const Win32FolderLock&) = delete;
+
+private:
+    Handle m_file;
+};
+
+// A file made new in an own folder, written at its end.
+class Win32AppendFile final : public AppendFile {
+public:
+    explicit Win32AppendFile(Handle file) : m_file(std::move(file)) {}
+
+    bool append(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+            DWORD put = 0;
+            if (!WriteFile(m_file.get(), bytes.data(), piece, &put, nullptr) || put == 0) {
+                return false;
+            }
+            bytes.remove_prefix(put);
+        }
+        return true;
+    }
+
+    bool sync() override { return FlushFileBuffers(m_file.get()) != 0; }
 
 private:
     Handle m_file;
@@ -142,6 +166,17 @@ public:
             return false;
         }
         return replaceThroughTemporaryFile(m_path, name, content);
+    }
+
+    std::unique_ptr<AppendFile> createFile(const std::string& name, unsigned) override {
+        // FILE_CREATE never opens what is there, a reparse point included; the folder's own
+        // permissions keep the file the user's.
+        Handle file = openEntry(m_folder.get(), name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_CREATE);
+        if (!file.valid()) {
+            return nullptr;
+        }
+        return std::make_unique<Win32AppendFile>(std::move(file));
     }
 
     Change remove(const std::string& name, const FileStamp& expected) override {
