@@ -47,6 +47,11 @@ public:
         return std::nullopt; // a scan never asks for a file
     }
 
+    std::optional<controls::SaveChoice> chooseSaveFile(QWidget*, const QString&, const QStringList&,
+                                                       const QString&) override {
+        return std::nullopt; // nor saves one
+    }
+
 private:
     QString m_folder;
 };
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
                            {argv[1]},
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),
+                           {}, // no records: the scan alone is timed
                            [&ended] { ended = true; }});
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.

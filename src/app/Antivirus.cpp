@@ -40,7 +40,7 @@ Antivirus::Antivirus(Services services)
       m_session(*this, {m_services.files, m_services.processes,
                         signatures::DatabaseLocation::chosen(
                             m_services.files, m_services.dataFolders, m_services.userDataFolder),
-                        m_services.quarantineFolder}),
+                        m_services.quarantineFolder, m_services.recordFolder, "trelin"}),
       m_auxiliaryWindows(*this,
                          {m_services.files, m_services.dialogs, m_services.shell, m_session,
                           m_services.dataFolders, m_services.userDataFolder},

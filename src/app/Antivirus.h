@@ -66,6 +66,8 @@ public:
         // serves instead of the shipped one; empty: none.
         std::string userDataFolder;
         std::string quarantineFolder;
+        // Where the record of every scan goes (history::recordFolder()); empty: none kept.
+        std::string recordFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;
     };
@@ -103,6 +105,7 @@ public:
     void showSignatureList() { m_auxiliaryWindows.showSignatureList(); }
     void showAbout() { m_auxiliaryWindows.showAbout(); }
     void showQuarantine() { m_auxiliaryWindows.showQuarantine(); }
+    void showHistory() { m_auxiliaryWindows.showHistory(); }
     void showUpdateReminder() { m_auxiliaryWindows.showUpdateReminder(); }
 
     const std::string& databasePath() const { return m_session.databasePath(); }

@@ -5,6 +5,7 @@
 #include "app/ProgramArguments.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
+#include "history/RecordStore.h"
 #include "platform/Console.h"
 #include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
@@ -34,7 +35,8 @@ int run(int argc, char** argv) {
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), *notifier,
          trelin::platform::dataFolders(files.programFolder()), trelin::platform::userDataFolder(),
-         trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce});
+         trelin::platform::quarantineFolder(), trelin::history::recordFolder(),
+         trelin::app::endProgramAtOnce});
     window.show();
     return QApplication::exec();
 }

@@ -31,7 +31,7 @@ app::Antivirus& AppHarness::window() {
         dataFolders.insert(dataFolders.end(), moreDataFolders.begin(), moreDataFolders.end());
         m_window = std::make_unique<app::Antivirus>(app::Antivirus::Services{
             *files, platform::systemProcesses(), clock, dialogs, shell, notifier,
-            std::move(dataFolders), userDataFolder, quarantineFolder, [this] {
+            std::move(dataFolders), userDataFolder, quarantineFolder, recordFolder, [this] {
                 if (endForReal) {
                     app::endProgramAtOnce();
                 }

@@ -78,6 +78,8 @@ public:
     std::string quarantineFolder = home / "Karantina";
     // The user's signature folder: missing unless a test makes it.
     std::string userDataFolder = home / "share/trelin";
+    // The scan records: made at the first scan.
+    std::string recordFolder = home / "state/trelin/riwayat";
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingShell shell;
