@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
                            {argv[1]},
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),
-                           {}, // no records: the scan alone is timed
                            [&ended] { ended = true; }});
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.

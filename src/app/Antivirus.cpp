@@ -9,6 +9,7 @@
 #include "controls/PushButton.h"
 #include "platform/Paths.h"
 #include "session/ActionMessages.h"
+#include "session/RecordMessages.h"
 #include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
@@ -229,7 +230,18 @@ void Antivirus::scanPressed() {
     }
     if (const auto folder = chooseFolder()) {
         m_endNotice.started(); // the time in the folder dialog is not the scan's
-        m_endNotice.ended(session::outcomeNotice(m_session.scan(*folder)));
+        const auto& summary = m_session.scan(*folder);
+        // A scan without its record says so after its outcome, in the status line.
+        std::string warning =
+            session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
+        if (warning.empty() && m_session.recordWriteFailed()) {
+            warning = session::recordWriteWarning(m_session.recordFolder());
+        }
+        if (!warning.empty()) {
+            setCaption(view::Control::Status,
+                       caption(view::Control::Status) + " (" + warning + ")");
+        }
+        m_endNotice.ended(session::outcomeNotice(summary));
     }
 }
 

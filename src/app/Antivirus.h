@@ -66,10 +66,10 @@ public:
         // serves instead of the shipped one; empty: none.
         std::string userDataFolder;
         std::string quarantineFolder;
-        // Where the record of every scan goes (history::recordFolder()); empty: none kept.
-        std::string recordFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;
+        // Where each scan's record goes (history::recordFolder()); empty: none is written.
+        std::string recordFolder = {};
     };
 
     explicit Antivirus(Services services);

@@ -35,8 +35,8 @@ int run(int argc, char** argv) {
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
          trelin::platform::systemShell(), *notifier,
          trelin::platform::dataFolders(files.programFolder()), trelin::platform::userDataFolder(),
-         trelin::platform::quarantineFolder(), trelin::history::recordFolder(),
-         trelin::app::endProgramAtOnce});
+         trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce,
+         trelin::history::recordFolder()});
     window.show();
     return QApplication::exec();
 }

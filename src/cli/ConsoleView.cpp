@@ -24,9 +24,11 @@ void ConsoleView::setCaption(view::Control control, std::string_view text) {
 
 void ConsoleView::appendRow(view::DetectionRow row) {
     clearProgress();
-    const std::string line = view::formatRow(row) + "\n";
-    std::fwrite(line.data(), 1, line.size(), m_rowsOut);
-    std::fflush(m_rowsOut);
+    if (m_rowsOut != nullptr) {
+        const std::string line = view::formatRow(row) + "\n";
+        std::fwrite(line.data(), 1, line.size(), m_rowsOut);
+        std::fflush(m_rowsOut);
+    }
     m_rows.append(std::move(row));
 }
 

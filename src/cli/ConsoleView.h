@@ -13,7 +13,8 @@
 
 namespace trelin::cli {
 
-// The main window's view for the terminal. Rows go to stdout as they are appended, entries that
+// The main window's view for the terminal. Rows go to stdout as they are appended (nowhere
+// without a `rowsOut`), entries that
 // cannot be read to stderr; the
 // percentage, the counters and the status line are drawn on one line of stderr when it is a
 // terminal. Each yield serves the stop request (a Ctrl-C caught by platform::catchInterrupt) and

@@ -21,7 +21,7 @@ EarlyExit fail(const std::string& message) {
 
 } // namespace
 
-std::variant<ScanRequest, QuarantineRequest, UpdateRequest, EarlyExit>
+std::variant<ScanRequest, QuarantineRequest, UpdateRequest, HistoryRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files) {
     const std::string databaseName(signatures::DatabaseFileName);
     CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
@@ -104,6 +104,28 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     updateOption->excludes(rollBackOption);
     withoutSignatureOption->excludes(rollBackOption);
+    std::string historyId;
+    auto* historyOption =
+        app.add_option("--riwayat", historyId,
+                       "Cantumkan pemeriksaan yang lalu, satu baris per pemeriksaan; dengan ID, "
+                       "tampilkan laporan pemeriksaan itu")
+            ->option_text("[ID]")
+            ->expected(0, 1);
+    bool json = false;
+    auto* jsonOption = app.add_flag(
+        "--json", json,
+        "Tulis pemeriksaan sebagai JSON Lines ke stdout, bukan baris dan ringkasannya");
+    std::string logFile;
+    auto* logOption =
+        app.add_option("--log", logFile, "Tambahkan juga laporan pemeriksaan ke akhir FILE")
+            ->option_text("FILE");
+    for (auto* scanOnly : {jsonOption, logOption}) {
+        scanOnly->excludes(historyOption)->excludes(databaseVersionOption);
+    }
+    for (auto* other : {databaseOption, databaseVersionOption, deleteOption, listOption,
+                        restoreOption, purgeOption, updateOption, rollBackOption}) {
+        historyOption->excludes(other);
+    }
     app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION,
@@ -139,6 +161,22 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
             message.append(databaseName).append(", selain file .hdb, .hsb dan .fp (lihat --help)");
             return fail(message);
         }
+    }
+    if (historyOption->count() > 0) {
+        if (app.get_option("FOLDER")->count() > 0) {
+            return fail("FOLDER tidak dipakai bersama --riwayat: " + folder + " (lihat --help)");
+        }
+        if (quarantineFound) {
+            return fail("--karantina tidak dipakai bersama --riwayat (lihat --help)");
+        }
+        HistoryRequest request;
+        if (!historyId.empty()) {
+            request.id = historyId;
+        }
+        return request;
+    }
+    if (logOption->count() > 0 && logFile.empty()) {
+        return fail("--log: nama file kosong (lihat --help)");
     }
     if (updateOption->count() > 0 || rollBack) {
         if (app.get_option("FOLDER")->count() > 0) {
@@ -201,8 +239,13 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     auto hashSources = databases.empty()
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
-    return ScanRequest{std::move(location), std::move(hashSources), folder, action,
-                       databaseVersion};
+    return ScanRequest{std::move(location),
+                       std::move(hashSources),
+                       folder,
+                       action,
+                       databaseVersion,
+                       json,
+                       logFile};
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {

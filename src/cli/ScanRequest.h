@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/HistoryCommands.h"
 #include "cli/QuarantineCommands.h"
 #include "cli/UpdateCommands.h"
 #include "platform/FileSystem.h"
@@ -44,6 +45,10 @@ struct ScanRequest {
     // --versi-database: say which database serves, its version and entry count, and scan
     // nothing.
     bool databaseVersionOnly = false;
+    // --json: the scan's lines (history/RecordLines) on stdout instead of its rows and summary.
+    bool json = false;
+    // --log FILE: the scan's report (history::reportText) appended to FILE as well.
+    std::string logFile;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error
@@ -53,8 +58,8 @@ struct EarlyExit {
 };
 
 // Reads the command line (UTF-8, program name first): a scan, a quarantine command, an update
-// of the signature database, or an early exit.
-std::variant<ScanRequest, QuarantineRequest, UpdateRequest, EarlyExit>
+// of the signature database, the history of past scans, or an early exit.
+std::variant<ScanRequest, QuarantineRequest, UpdateRequest, HistoryRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files);
 
 // The folder to scan, absolute and without links so that its paths match the executables of

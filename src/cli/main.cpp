@@ -3,6 +3,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/ScanRequest.h"
 #include "engine/ElapsedClock.h"
+#include "history/ReportText.h"
 #include "platform/Console.h"
 #include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
@@ -10,6 +11,7 @@
 #include "platform/QuarantineFolder.h"
 #include "platform/System.h"
 #include "session/ActionMessages.h"
+#include "session/RecordMessages.h"
 #include "session/ScanMessages.h"
 #include "session/ScanSession.h"
 #include "view/ReportLines.h"
@@ -130,11 +132,35 @@ int run(int argc, char** argv) {
         const int code = cli::runUpdateRequest(updater, *update, stdout, stderr);
         return reportWritten() ? code : cli::ExitError;
     }
+    if (const auto* past = std::get_if<cli::HistoryRequest>(&request)) {
+        history::RecordStore store(files, history::recordFolder());
+        const int code = cli::runHistoryRequest(store, *past, stdout, stderr);
+        return reportWritten() ? code : cli::ExitError;
+    }
     auto& scan = std::get<cli::ScanRequest>(request);
+    // Opened before the scan, so a file that cannot take the report stops nothing half way.
+    std::unique_ptr<platform::AppendFile> log;
+    if (!scan.logFile.empty()) {
+        log = files.openAppendFile(scan.logFile, 0600);
+        if (!log) {
+            printError("--log: file tidak dapat dibuka untuk ditambahi (bukan file biasa, "
+                       "tautan, atau tanpa izin): " +
+                       view::escapedPath(scan.logFile));
+            return cli::ExitError;
+        }
+    }
 
-    cli::ConsoleView view(stdout, stderr, platform::isTerminal(stderr));
+    // With --json the rows and the status go into the lines instead.
+    cli::ConsoleView view(scan.json ? nullptr : stdout, stderr, platform::isTerminal(stderr));
     session::ScanSession session(view, {files, platform::systemProcesses(),
-                                        std::move(scan.database), platform::quarantineFolder()});
+                                        std::move(scan.database), platform::quarantineFolder(),
+                                        history::recordFolder(), "trelin-scan"});
+    if (scan.json) {
+        session.setLineSink([](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+        });
+    }
     session.loadHashLists(scan.hashLists);
     if (scan.databaseVersionOnly) {
         return showDatabaseVersion(session);
@@ -156,11 +182,19 @@ int run(int argc, char** argv) {
     platform::enableFileChangeSignals();
     const auto& scanned = session.scan(*folder);
     view.clearProgress();
+    if (const auto problem = session.recordFolderProblem();
+        problem != history::RecordFolderProblem::None) {
+        printError(session::recordFolderWarning(problem, session.recordFolder()));
+    } else if (session.recordWriteFailed()) {
+        printError(session::recordWriteWarning(session.recordFolder()));
+    }
     for (const auto& line : view::summaryLines(
              scanned.examined, scanned.counted, scanned.found,
              engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
              session::outcomeText(scanned))) {
-        printLine(line);
+        if (!scan.json) {
+            printLine(line);
+        }
     }
 
     cli::ScanVerdict verdict;
@@ -182,7 +216,17 @@ int run(int argc, char** argv) {
 
     // Nothing is deleted or moved after a report that could not be written, nor after a scan
     // the user stopped: Ctrl-C is the way out of a command pointed at the wrong folder.
+    // The report in the log once the scan and its action are over; a log that cannot take it
+    // is an error, as a stdout that cannot is.
+    const auto logged = [&] {
+        if (log && !log->append(history::reportText(session.lastRecord()) + "\n")) {
+            printError("--log: laporan tidak dapat ditulis: " + view::escapedPath(scan.logFile));
+            return false;
+        }
+        return true;
+    };
     if (!reportWritten()) {
+        logged();
         return cli::ExitError;
     }
     if (scan.action && verdict.stopped) {
@@ -193,7 +237,11 @@ int run(int argc, char** argv) {
         // A signal now stops the action after the file at hand is finished or undone.
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         const std::string status = view.caption(view::Control::Status);
-        printLine(status);
+        if (scan.json) {
+            printError(status); // stdout holds only the lines
+        } else {
+            printLine(status);
+        }
         if (acted.refusal) {
             printError(session::refusalText(*acted.refusal));
         }
@@ -204,9 +252,13 @@ int run(int argc, char** argv) {
         if (!reportWritten()) {
             // The files were acted on: what became of them is not lost with stdout.
             printError(status);
+            logged();
             return cli::ExitError;
         }
         verdict.actionMissed = acted.failed > 0 || acted.stopped || acted.refusal.has_value();
+    }
+    if (!logged()) {
+        return cli::ExitError;
     }
     return cli::exitCodeOf(verdict);
 }

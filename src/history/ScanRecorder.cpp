@@ -1,5 +1,7 @@
 #include "history/ScanRecorder.h"
 
+#include "platform/StepProbe.h"
+
 namespace trelin::history {
 
 namespace {
@@ -47,6 +49,7 @@ void ScanRecorder::put(const std::string& line) {
     if (m_file && !m_writeFailed) {
         m_writeFailed = !m_file->append(line);
     }
+    platform::passStep("record:line");
     if (m_sink) {
         m_sink(line);
     }

@@ -288,6 +288,13 @@ public:
     // file's permissions where the system does not need it to.
     virtual Change deleteFile(const std::string& path, const FileStamp& expected) = 0;
 
+    // Opens the file `path` to write at its end, making it with the permission bits `mode` when
+    // missing: a regular file only, never through a link as its last component (the folders
+    // above are resolved as usual), never a FIFO or a device. Nothing when it cannot be had.
+    virtual std::unique_ptr<AppendFile> openAppendFile(const std::string&, unsigned) {
+        return nullptr;
+    }
+
     // Writes `content` as the file `path` that the user chose (a report saved through the save
     // dialog): a new file of its folder with the permission bits 0600, written and flushed,
     // renamed over `path`, and the folder flushed. An entry at `path` is replaced, never

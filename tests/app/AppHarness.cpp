@@ -31,12 +31,14 @@ app::Antivirus& AppHarness::window() {
         dataFolders.insert(dataFolders.end(), moreDataFolders.begin(), moreDataFolders.end());
         m_window = std::make_unique<app::Antivirus>(app::Antivirus::Services{
             *files, platform::systemProcesses(), clock, dialogs, shell, notifier,
-            std::move(dataFolders), userDataFolder, quarantineFolder, recordFolder, [this] {
+            std::move(dataFolders), userDataFolder, quarantineFolder,
+            [this] {
                 if (endForReal) {
                     app::endProgramAtOnce();
                 }
                 ++endProgramCalls;
-            }});
+            },
+            recordFolder});
     }
     return *m_window;
 }

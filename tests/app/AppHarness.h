@@ -78,7 +78,7 @@ public:
     std::string quarantineFolder = home / "Karantina";
     // The user's signature folder: missing unless a test makes it.
     std::string userDataFolder = home / "share/trelin";
-    // The scan records: made at the first scan.
+    // The records of the window's scans.
     std::string recordFolder = home / "state/trelin/riwayat";
     ScriptedDialogs dialogs;
     FixedClock clock;

@@ -117,11 +117,13 @@ protected:
 
     static std::string root() { return *s_tmp / "scan"; }
 
-    static testing::RunResult scan(const std::string& program, std::vector<std::string> arguments) {
+    // `state`: the state folder of the user the scan runs as, where its record goes.
+    static testing::RunResult scan(const std::string& program, std::vector<std::string> arguments,
+                                   const std::string& state = *s_tmp / "state") {
         arguments.insert(arguments.end(), {"--database", *s_tmp / "program/Trelin.db", root()});
         testing::RunOptions options;
         options.program = program;
-        options.environment = {{"HOME", *s_tmp / "home"}};
+        options.environment = {{"HOME", *s_tmp / "home"}, {"XDG_STATE_HOME", state}};
         return testing::runScan(arguments, options);
     }
 
@@ -216,11 +218,17 @@ TEST_F(TrelinScanOnHostileTrees, AsAnUnprivilegedUserScansWhatItCanListAndReadsN
                      << " (a folder above it is closed to other users)";
     }
     const OpenWatch watch(s_kinds->asUser.specialFolders);
+    // A state folder of the user's own, as any user has: the scan's record goes there.
+    const std::string state = *s_tmp / "state-of-user";
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(state.c_str(), user->uid, user->gid), 0);
 
-    expectCompleteRun(scan(setpriv, {"--reuid=" + std::to_string(user->uid),
-                                     "--regid=" + std::to_string(user->gid), "--clear-groups", "--",
-                                     testing::scannerPath()}),
-                      s_kinds->asUser);
+    expectCompleteRun(
+        scan(setpriv,
+             {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+              "--clear-groups", "--", testing::scannerPath()},
+             state),
+        s_kinds->asUser);
     expectOnlyRegularFilesOpened(watch, s_kinds->asUser);
 }
 

@@ -423,6 +423,23 @@ OwnFolderOpening LinuxFileSystem::openOwnFolder(const std::string& path, unsigne
     return {std::make_unique<LinuxOwnFolder>(std::move(folder)), OwnFolderProblem::None};
 }
 
+std::unique_ptr<AppendFile> LinuxFileSystem::openAppendFile(const std::string& path,
+                                                            unsigned mode) {
+    // Without blocking, so a FIFO put there cannot hang the program before it is refused.
+    Descriptor file(::open(path.c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                           static_cast<mode_t>(mode)));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return nullptr;
+    }
+    return std::make_unique<LinuxAppendFile>(std::move(file));
+}
+
 std::optional<FileIdentity> LinuxFileSystem::ownFolderIdentity(const std::string& path) {
     const PathAt at(std::string(withoutTrailingSeparators(path)));
     const Descriptor folder(at.valid() ? ::openat(at.folder(), at.name(),

@@ -25,6 +25,7 @@ public:
     std::optional<std::string> canonicalFolder(const std::string& path) override;
     std::string programFolder() override;
     OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override;
+    std::unique_ptr<AppendFile> openAppendFile(const std::string& path, unsigned mode) override;
     std::optional<FileIdentity> ownFolderIdentity(const std::string& path) override;
     // Each folder opened relative to the one above (O_NOFOLLOW) and made with mkdirat, with
     // exactly `mode`, whatever the umask.

@@ -24,6 +24,7 @@ public:
     // Made if missing; held open without sharing its deletion, so it cannot be renamed or
     // swapped while files are moved into it. Its owner is not checked here.
     OwnFolderOpening openOwnFolder(const std::string& path, unsigned mode) override;
+    std::unique_ptr<AppendFile> openAppendFile(const std::string& path, unsigned mode) override;
     std::optional<FileIdentity> ownFolderIdentity(const std::string& path) override;
     // Each folder opened relative to the one above, never through a junction or symbolic link,
     // and made there when missing; `mode` is not kept (folders have no such bits here).

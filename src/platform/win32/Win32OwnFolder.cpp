@@ -265,6 +265,21 @@ OwnFolderOpening Win32FileSystem::openOwnFolder(const std::string& path, unsigne
             OwnFolderProblem::None};
 }
 
+std::unique_ptr<AppendFile> Win32FileSystem::openAppendFile(const std::string& path, unsigned) {
+    const auto wide = win32Path(path);
+    if (!wide || wide->empty()) {
+        return nullptr;
+    }
+    Handle file(CreateFileW(wide->c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FileFacts facts;
+    if (!holdsDiskFile(file, facts) || facts.isReparsePoint()) {
+        return nullptr;
+    }
+    return std::make_unique<Win32AppendFile>(std::move(file));
+}
+
 std::optional<FileIdentity> Win32FileSystem::ownFolderIdentity(const std::string& path) {
     const Handle folder = openExisting(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
     const auto facts = folder.valid() ? factsOf(folder.get(), ChangeTime::Skip) : std::nullopt;
