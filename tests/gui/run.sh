@@ -4,7 +4,7 @@
 #     tests/gui/run.sh BIN_DIR            the Linux program, trelin
 #     tests/gui/run.sh BIN_DIR --wine     the Windows program, trelin.exe, under wine (WINEPREFIX)
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
-# dialog (its EICAR file found and quarantined), every window of the menu and the update
+# dialog (its EICAR file found and quarantined, its record kept), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
 # after a click on the main window while a window disables it, and Keluar. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
@@ -198,6 +198,7 @@ menu_windows=(
     "Virus Signature|2520 3000 1455 375|283 237"
     "Tentang Trelin|3120 2640 1335 375|316 211"
     "Karantina|7290 4200 1455 375|599 321"
+    "Riwayat|7905 5940 1455 375|640 440"
 )
 reminder_close=(3600 1920 1815 375)
 reminder_from_file=(1800 2400 3615 375)
@@ -302,6 +303,7 @@ run_pass() {
         cd "$home"
         exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$home" \
             XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home/.config" \
+            XDG_STATE_HOME="$home/.local/state" \
             DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM="$platform" QT_ACCESSIBILITY=0 \
             "${launcher[@]}" "$program"
     ) >"$work/trelin.log" 2>&1 &
@@ -342,6 +344,11 @@ run_pass() {
     done
     quarantined || fail "the EICAR file was not found or not quarantined"
     [[ -e $tree/clean.txt ]] || fail "the clean file went too"
+    if [[ -z $wine ]]; then
+        step "scan: its record kept for Riwayat"
+        compgen -G "$home/.local/state/trelin/riwayat/*.jsonl" >/dev/null ||
+            fail "no record of the scan in $home/.local/state/trelin/riwayat"
+    fi
 
     local index=0 entry name place size window
     for entry in "${menu_windows[@]}"; do
