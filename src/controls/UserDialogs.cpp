@@ -113,17 +113,27 @@ void nameTheComputer(QAbstractItemModel& model, const QString& qtsName) {
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, rename);
 }
 
+// The ending a type of file gives a name: "txt" of "Laporan teks (*.txt)".
+QString endingOf(const QString& filter) {
+    const auto start = filter.indexOf(QStringLiteral("*."));
+    if (start < 0) {
+        return {};
+    }
+    const auto end = filter.indexOf(QRegularExpression(QStringLiteral("[ )]")), start);
+    return filter.mid(start + 2, end < 0 ? -1 : end - start - 2);
+}
+
 // Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
 class ProgramFileDialog final : public QFileDialog {
 public:
     explicit ProgramFileDialog(QWidget* owner) : QFileDialog(owner) {}
 
     void accept() override {
-        const QStringList chosen = selectedFiles();
         if (acceptMode() == QFileDialog::AcceptSave) {
-            acceptSave(chosen);
+            acceptSave();
             return;
         }
+        const QStringList chosen = selectedFiles();
         auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         // A "$NAME" the dialog looks up in the environment itself.
         const bool variable = edit != nullptr && edit->text().startsWith(QLatin1Char('$'));
@@ -145,7 +155,10 @@ public:
 private:
     // A file that is there is replaced only when the user says so, in the program's words; a
     // folder typed is entered, as Qt's dialog does.
-    void acceptSave(const QStringList& chosen) {
+    void acceptSave() {
+        // A name without an ending takes the ending of the type of file chosen now.
+        setDefaultSuffix(endingOf(selectedNameFilter()));
+        const QStringList chosen = selectedFiles();
         const QFileInfo file(chosen.isEmpty() ? QString() : chosen.first());
         if (!chosen.isEmpty() && !file.isDir() && (file.exists() || file.isSymLink())) {
             const auto answer =
@@ -160,16 +173,6 @@ private:
         QFileDialog::accept();
     }
 };
-
-// The ending a type of file gives a name: "txt" of "Laporan teks (*.txt)".
-QString endingOf(const QString& filter) {
-    const auto start = filter.indexOf(QStringLiteral("*."));
-    if (start < 0) {
-        return {};
-    }
-    const auto end = filter.indexOf(QRegularExpression(QStringLiteral("[ )]")), start);
-    return filter.mid(start + 2, end < 0 ? -1 : end - start - 2);
-}
 
 // Built the same way for both uses: Qt's own widgets, so every text below can be set, and
 // read-only, so choosing a file can neither rename nor delete one.
@@ -292,13 +295,11 @@ std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& t
     auto dialog = makeFileDialog(owner, title, QFileDialog::AnyFile, {});
     dialog->setOption(QFileDialog::ReadOnly, false);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true); // asked in our own words
+    // The accept mode sets both buttons' texts anew.
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("&Simpan"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("&Batal"));
     dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix(filters.isEmpty() ? QString() : endingOf(filters.first()));
-    QFileDialog* shown = dialog.get();
-    QObject::connect(shown, &QFileDialog::filterSelected, shown,
-                     [shown](const QString& filter) { shown->setDefaultSuffix(endingOf(filter)); });
     startAt(*dialog, suggested);
     return dialog;
 }
