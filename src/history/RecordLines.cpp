@@ -308,7 +308,9 @@ ScanRecord parseRecord(std::string_view text, std::string id) {
         if (line.empty()) {
             continue;
         }
-        if (!readLine(line, record, ended)) {
+        // A line is whole with its line feed: one without was cut by a crash, however much of
+        // it made it to the disk.
+        if (end == std::string_view::npos || !readLine(line, record, ended)) {
             ++record.skippedLines;
         }
     }

@@ -44,8 +44,8 @@ std::string endLine(const ScanEnd& end);                        // "ringkasan"
 std::string actionLine(const RecordedAction& action);           // "tindakan"
 
 // The record these lines make, `id` as its name. Never fails and never reads past `text`:
-// a line that is no object of a known type, or whose fields are wrong, is counted in
-// skippedLines and left out (the last one cut by a crash among them); without a "ringkasan"
+// a line that is no object of a known type, whose fields are wrong, or that does not end in a
+// line feed (the last one, cut by a crash) is counted in skippedLines and left out; without a "ringkasan"
 // line the scan did not finish (Outcome::Unfinished).
 ScanRecord parseRecord(std::string_view text, std::string id);
 

@@ -134,7 +134,6 @@ std::unique_ptr<RecordFile> RecordStore::create(std::int64_t now, std::uint64_t 
     if (open() != RecordFolderProblem::None) {
         return nullptr;
     }
-    prune(now);
     std::array<char, 24> pid{};
     std::snprintf(pid.data(), pid.size(), "%07llu", static_cast<unsigned long long>(process));
     for (unsigned attempt = 0; attempt < NameAttempts; ++attempt) {
@@ -142,6 +141,8 @@ std::unique_ptr<RecordFile> RecordStore::create(std::int64_t now, std::uint64_t 
         name.append("-").append(pid.data()).append("-").append(std::to_string(m_made++));
         name.append(Ending);
         if (auto file = m_open->createFile(name, 0600)) {
+            // After the new one is there, so the newest KeptRecords include it.
+            prune(now);
             return std::make_unique<OwnRecordFile>(std::move(name), std::move(file));
         }
         if (!m_open->info(name)) {

@@ -80,8 +80,9 @@ public:
     RecordFolderProblem open(bool make = true);
 
     // A new record file of the process `process`, started at `now` (seconds since 1970-01-01
-    // UTC), named "YYYYMMDD-HHMMSS-PROCESS-N.jsonl"; first removes the records beyond
-    // KeptRecords and KeptSeconds. Nothing when the folder cannot serve or no file can be made.
+    // UTC), named "YYYYMMDD-HHMMSS-PROCESS-N.jsonl"; then removes the records beyond
+    // KeptRecords (the new one among them) and KeptSeconds. Nothing when the folder cannot serve or
+    // no file can be made.
     std::unique_ptr<RecordFile> create(std::int64_t now, std::uint64_t process);
 
     // Every record's summary line, newest first; empty when there is no folder.

@@ -1,4 +1,6 @@
 #include "AppHarness.h"
+#include "history/RecordStore.h"
+#include "history/ReportText.h"
 #include "platform/Paths.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Joined.h"
@@ -14,6 +16,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace trelin::testing {
 namespace {
@@ -115,6 +121,80 @@ TEST(AntivirusWindowScan, TheOutcomeCountsWhatCouldNotBeReadAndTheTooltipNamesIt
               QStringLiteral("Pemeriksaan selesai, 23 virus ditemukan."));
     EXPECT_FALSE(harness.child("status")->toolTip().contains(QStringLiteral("dibaca")));
 }
+
+#ifndef _WIN32
+// The facts of a record that do not depend on which program wrote it or when.
+std::string factsOf(const history::ScanRecord& record) {
+    std::string facts = joined(
+        record.summary.folder, "|", record.databasePath, "|",
+        std::to_string(record.databaseVersion), "|", std::to_string(record.counted), "|",
+        std::to_string(record.summary.examined), "|", std::to_string(record.summary.found), "|",
+        std::to_string(record.summary.unreadable), "|",
+        std::string(history::outcomeWords(record.summary.outcome)), "|", record.outcomeText, "\n");
+    for (const auto& row : record.rows) {
+        facts += joined(row.virusName, "|", row.path, "|", std::to_string(row.size), "|",
+                        row.remark, "|", row.archive, "\n");
+    }
+    for (const auto& entry : record.unreadable) {
+        facts += joined(entry.path, "|", entry.reason, "\n");
+    }
+    return facts;
+}
+
+// The one record of a folder, read whole.
+history::ScanRecord onlyRecordIn(platform::FileSystem& files, const std::string& folder) {
+    history::RecordStore store(files, folder);
+    const auto listed = store.list();
+    EXPECT_EQ(listed.size(), 1u) << folder;
+    if (listed.empty()) {
+        return {};
+    }
+    return store.read(listed.front().id).record.value_or(history::ScanRecord{});
+}
+
+TEST(AntivirusWindowScan, TheRecordOfItsScanHoldsTheFactsTrelinScansRecordOfTheTreeHolds) {
+    AppHarness harness;
+    harness.scanFolder.write("sub/eicar.com", eicar());
+    harness.scanFolder.write("rusak.gz",
+                             std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage", 17));
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    harness.click("scanButton");
+    const auto fromWindow = onlyRecordIn(*harness.files, harness.recordFolder);
+    EXPECT_EQ(fromWindow.program, "trelin");
+    EXPECT_TRUE(fromWindow.summary.finished());
+    ASSERT_EQ(fromWindow.rows.size(), 1u);
+    ASSERT_EQ(fromWindow.unreadable.size(), 1u);
+
+    // trelin-scan over the same tree with the same database, as a real process.
+    TempDir state;
+    const std::string scanner = harness.files->programFolder() + "/trelin-scan";
+    const std::string command = "XDG_STATE_HOME='" + state.path() + "' '" + scanner +
+                                "' --database '" + harness.programFolder / "Trelin.db" + "' '" +
+                                harness.scanFolder.path() + "' >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    const auto fromScanner = onlyRecordIn(*harness.files, state / "trelin/riwayat");
+    EXPECT_EQ(fromScanner.program, "trelin-scan");
+    EXPECT_EQ(factsOf(fromWindow), factsOf(fromScanner));
+}
+
+TEST(AntivirusWindowScan, AScanWithoutItsRecordSaysSoInTheStatusAfterItsOutcome) {
+    AppHarness harness;
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    harness.home.makeFolder("state/trelin");
+    const std::string elsewhere = harness.home.makeFolder("elsewhere");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), harness.recordFolder.c_str()), 0);
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    harness.click("scanButton");
+    EXPECT_EQ(harness.window().caption(view::Control::Status),
+              "Pemeriksaan selesai, tak ada virus ditemukan. (riwayat pemeriksaan tidak disimpan "
+              "(folder riwayat berupa tautan): " +
+                  harness.recordFolder + ")");
+    EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+#endif
 
 TEST(AntivirusWindowScan, ACancelledFolderDialogChangesNothing) {
     AppHarness harness;

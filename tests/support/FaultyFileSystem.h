@@ -21,6 +21,7 @@ public:
     std::set<std::string> failMakeFolders; // paths whose makeFolders fails
     bool failOwnFolder = false;            // every own folder is unusable
     bool failLock = false;                 // no own folder's lock can be had
+    bool failAppends = false;              // the files made in an own folder take no byte
     int ownFolderOpenings = 0;
     int moveHereCalls = 0;                // moves into an own folder asked for
     std::vector<std::string> openedFiles; // every path given to openRegularFile
@@ -54,6 +55,12 @@ public:
     }
 
 private:
+    class RefusingFile : public platform::AppendFile {
+    public:
+        bool append(std::string_view) override { return false; }
+        bool sync() override { return false; }
+    };
+
     class FaultyOwnFolder : public platform::OwnFolder {
     public:
         FaultyOwnFolder(std::unique_ptr<platform::OwnFolder> real, FaultyFileSystem& faults)
@@ -80,6 +87,12 @@ private:
         }
         bool replaceFile(const std::string& name, std::string_view content) override {
             return !m_faults.failReplace.contains(name) && m_real->replaceFile(name, content);
+        }
+        std::unique_ptr<platform::AppendFile> createFile(const std::string& name,
+                                                         unsigned mode) override {
+            auto made = m_real->createFile(name, mode);
+            return made && m_faults.failAppends ? std::make_unique<RefusingFile>()
+                                                : std::move(made);
         }
         platform::Change remove(const std::string& name,
                                 const platform::FileStamp& expected) override {
