@@ -37,10 +37,9 @@ enum ScanColumn {
     ExaminedColumn,
     FoundColumn,
     UnreadableColumn,
-    OutcomeColumn,
-    ScanColumnCount
+    OutcomeColumn
 };
-enum DetailColumn { KindColumn, NameColumn, PathColumn, RemarkColumn, DetailColumnCount };
+enum DetailColumn { KindColumn, NameColumn, PathColumn, RemarkColumn };
 // Each scan's item holds the position of its summary in m_summaries.
 constexpr int SummaryRole = Qt::UserRole;
 
@@ -56,19 +55,9 @@ QString shownText(const std::string& text) {
     return displayText(view::escapedText(text));
 }
 
-// The record's words as a sentence of the status line.
-QString sentence(const std::string& words) {
-    QString text = displayText(words);
-    if (!text.isEmpty()) {
-        text[0] = text[0].toUpper();
-        text += QLatin1Char('.');
-    }
-    return text;
-}
-
 // Why the record folder cannot be read, for the status line.
 QString folderProblemText(history::RecordFolderProblem problem, const std::string& folder) {
-    return sentence(session::recordReadingText(
+    return statusSentence(session::recordReadingText(
         {history::RecordReading::Problem::Folder, problem, std::nullopt}, {}, folder));
 }
 
@@ -113,43 +102,23 @@ void HistoryWindow::buildLayout() {
     addLayoutLabel(*this, "title", twipsRect(240, 180, 4455, 255),
                    QStringLiteral("Riwayat Pemeriksaan :"), tahoma(8.25, true), TitleGreen);
 
-    m_scanList = new QTreeWidget(this);
-    m_scanList->setObjectName(QStringLiteral("scanList"));
-    m_scanList->setGeometry(twipsRect(240, 480, 9120, 2415));
-    m_scanList->setFont(tahoma(8.25));
-    m_scanList->setRootIsDecorated(false);
-    m_scanList->setUniformRowHeights(true);
-    m_scanList->setAllColumnsShowFocus(true);
+    m_scanList = addLayoutList(*this, "scanList", twipsRect(240, 480, 9120, 2415),
+                               {QStringLiteral("Waktu"), QStringLiteral("Folder"),
+                                QStringLiteral("Diperiksa"), QStringLiteral("Ditemukan"),
+                                QStringLiteral("Tak Terbaca"), QStringLiteral("Hasil")},
+                               {1700, 3100, 1000, 1000, 1100, 1100});
     m_scanList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_scanList->setTextElideMode(Qt::ElideMiddle);
-    m_scanList->setHeaderLabels({QStringLiteral("Waktu"), QStringLiteral("Folder"),
-                                 QStringLiteral("Diperiksa"), QStringLiteral("Ditemukan"),
-                                 QStringLiteral("Tak Terbaca"), QStringLiteral("Hasil")});
-    const int scanWidths[ScanColumnCount] = {1700, 3100, 1000, 1000, 1100, 1100};
-    for (int column = 0; column < ScanColumnCount; ++column) {
-        m_scanList->setColumnWidth(column, pixels(scanWidths[column]));
-        if (column >= ExaminedColumn && column <= UnreadableColumn) {
-            m_scanList->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-        }
+    for (int column = ExaminedColumn; column <= UnreadableColumn; ++column) {
+        m_scanList->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
 
     addLayoutLabel(*this, "detailTitle", twipsRect(240, 3000, 4455, 255),
                    QStringLiteral("Rincian :"), tahoma(8.25, true), TitleGreen);
-    m_detailList = new QTreeWidget(this);
-    m_detailList->setObjectName(QStringLiteral("detailList"));
-    m_detailList->setGeometry(twipsRect(240, 3300, 9120, 1815));
-    m_detailList->setFont(tahoma(8.25));
-    m_detailList->setRootIsDecorated(false);
-    m_detailList->setUniformRowHeights(true);
-    m_detailList->setAllColumnsShowFocus(true);
+    m_detailList = addLayoutList(*this, "detailList", twipsRect(240, 3300, 9120, 1815),
+                                 {QStringLiteral("Jenis"), QStringLiteral("Nama Virus"),
+                                  QStringLiteral("Lokasi"), QStringLiteral("Keterangan")},
+                                 {1200, 1800, 3900, 2100});
     m_detailList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_detailList->setTextElideMode(Qt::ElideMiddle);
-    m_detailList->setHeaderLabels({QStringLiteral("Jenis"), QStringLiteral("Nama Virus"),
-                                   QStringLiteral("Lokasi"), QStringLiteral("Keterangan")});
-    const int detailWidths[DetailColumnCount] = {1200, 1800, 3900, 2100};
-    for (int column = 0; column < DetailColumnCount; ++column) {
-        m_detailList->setColumnWidth(column, pixels(detailWidths[column]));
-    }
 
     m_status = addLayoutLabel(*this, "status", twipsRect(240, 5220, 9120, 480), QString(),
                               tahoma(8.25), TextGreen);
@@ -239,7 +208,7 @@ void HistoryWindow::selectionChanged() {
             fillDetails(*m_selected);
             m_problem.clear();
         } else {
-            m_problem = sentence(session::recordReadingText(reading, *id, m_folder));
+            m_problem = statusSentence(session::recordReadingText(reading, *id, m_folder));
         }
     }
     m_saveButton->setEnabled(m_selected.has_value());
@@ -303,7 +272,7 @@ void HistoryWindow::savePressed() {
     auto reading = store.read(*id);
     if (!reading.record) {
         showStatus(countsText() + QLatin1Char(' ') +
-                   sentence(session::recordReadingText(reading, *id, m_folder)));
+                   statusSentence(session::recordReadingText(reading, *id, m_folder)));
         return;
     }
     const std::string path = controls::pathFromText(choice->file);
