@@ -217,13 +217,52 @@ TEST_F(HistoryWindowTest, AReportThatCannotBeSavedIsSaidSoAndNothingIsWritten) {
     EXPECT_EQ(status(), before);
 }
 
-TEST_F(HistoryWindowTest, NoRecordsYet) {
-    openWindow(window);
+// No scan listed: none made yet, or a record folder that cannot serve, which the status says
+// and nothing changes.
+TEST(HistoryWindowWithoutRecords, TheStatusSaysWhy) {
+    const struct {
+        const char* label;
+        void (*prepare)(const TempDir& home, const std::string& folder);
+        std::string problem; // after the count, "" when the folder is only missing
+    } cases[] = {
+        {"NoneMadeYet", [](const TempDir&, const std::string&) {}, ""},
+        {"ALinkInItsPlace",
+         [](const TempDir& home, const std::string& folder) {
+             home.makeFolder("elsewhere");
+             std::filesystem::create_directories(home / "state/trelin");
+             std::filesystem::create_directory_symlink(home / "elsewhere", folder);
+         },
+         " Riwayat tidak dapat dibaca (folder riwayat berupa tautan): "},
+        {"AFileInItsPlace",
+         [](const TempDir& home, const std::string&) {
+             home.write("state/trelin/riwayat", "bukan folder");
+         },
+         " Riwayat tidak dapat dibaca (folder riwayat bukan folder): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir home;
+        const std::string folder = home / "state/trelin/riwayat";
+        c.prepare(home, folder);
+        platform::NativeFileSystem files;
+        ScriptedDialogs dialogs{{}};
+        OwnerWindow owner;
+        HistoryWindow window(&owner, files, folder, dialogs);
 
-    EXPECT_EQ(scanList().topLevelItemCount(), 0);
-    EXPECT_EQ(status(), QStringLiteral("Belum ada pemeriksaan tercatat."));
-    EXPECT_FALSE(child<controls::PushButton>(window, "saveButton").isEnabled());
-    EXPECT_FALSE(pathExists(recordFolder)) << "looking makes no folder";
+        openWindow(window);
+
+        EXPECT_EQ(child<QTreeWidget>(window, "scanList").topLevelItemCount(), 0);
+        const QString expected =
+            QStringLiteral("Belum ada pemeriksaan tercatat.") +
+            (c.problem.empty() ? QString()
+                               : QString::fromStdString(c.problem + folder) + QLatin1Char('.'));
+        EXPECT_EQ(child<QLabel>(window, "status").text(), expected);
+        EXPECT_FALSE(child<controls::PushButton>(window, "saveButton").isEnabled());
+        if (c.problem.empty()) {
+            EXPECT_FALSE(pathExists(folder)) << "looking makes no folder";
+        }
+        window.close();
+    }
 }
 
 TEST_F(HistoryWindowTest, AFolderNameWithControlBytesIsShownEscaped) {
