@@ -12,6 +12,7 @@ const std::vector<Target>& targets() {
         {"patterns", patternsTarget},
         {"pattern_stream", patternStreamTarget},
         {"quarantine_records", quarantineRecordsTarget},
+        {"scan_records", scanRecordsTarget},
     };
     return all;
 }

@@ -50,6 +50,11 @@ void minisignTarget(Input input);
 // read from it the same when read again from the line written for it.
 void quarantineRecordsTarget(Input input);
 
+// The input is the text of a scan's record: read without reading past it, every line used or
+// skipped, what was read the same when read again from the lines written for it, and no control
+// byte in its report as it is.
+void scanRecordsTarget(Input input);
+
 // The input is an archive (or anything) in memory: read to its end with small limits, each
 // member whole and opened as an inner archive, against the limits as properties (members, bytes,
 // buffer room, name length, depth), "no archive" told by the first look alone, and a second

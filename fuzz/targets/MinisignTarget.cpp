@@ -17,7 +17,8 @@ using signatures::SignatureCheck;
 // The content the seeds in fuzz/corpus/minisign sign, and the public key they were made with
 // (by minisign -G; its secret key was thrown away): key id EB09B8880B8B584D.
 constexpr std::string_view SignedContent = "Selesai:Selesai\n";
-constexpr std::string_view SeedPublicKey = "RWRNWIsLiLgJ6+JVzHlBlNoL8e53qjP0Eo/4YLqqcd1Cs46mGEbsWDEm";
+constexpr std::string_view SeedPublicKey =
+    "RWRNWIsLiLgJ6+JVzHlBlNoL8e53qjP0Eo/4YLqqcd1Cs46mGEbsWDEm";
 
 constexpr std::string_view Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -52,7 +53,8 @@ std::optional<std::string> decodeExactly(std::string_view line, std::size_t leng
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            bytes.push_back(static_cast<char>((accumulator >> static_cast<unsigned>(bits)) & 0xFFU));
+            bytes.push_back(
+                static_cast<char>((accumulator >> static_cast<unsigned>(bits)) & 0xFFU));
         }
     }
     if (bytes.size() != length || encode(bytes) != line) {
@@ -206,9 +208,9 @@ void minisignTarget(Input input) {
     const auto expectedFile = referenceKeys(text);
     if (file.badLine != expectedFile.badLine || file.keys != expectedFile.keys) {
         throw FuzzFailure("readPublicKeys: " + std::to_string(file.keys.size()) +
-                          " keys, bad line " + std::to_string(file.badLine) + "; the reading: " +
-                          std::to_string(expectedFile.keys.size()) + " keys, bad line " +
-                          std::to_string(expectedFile.badLine));
+                          " keys, bad line " + std::to_string(file.badLine) +
+                          "; the reading: " + std::to_string(expectedFile.keys.size()) +
+                          " keys, bad line " + std::to_string(expectedFile.badLine));
     }
 
     const auto& keys = knownKeys();

@@ -173,7 +173,8 @@ bool readLine(std::string_view text, ScanRecord& record, bool& ended) {
     if (kind == "ringkasan") {
         const auto at = timeOf(line, "selesai");
         const auto outcome = wordOf<Outcome>(line, "hasil", OutcomeWords);
-        if (!at || !outcome) {
+        // A scan that ended has an outcome of its end: "tidak_selesai" is the reader's word alone.
+        if (!at || !outcome || *outcome == Outcome::Unfinished) {
             return false;
         }
         record.summary.ended = *at;
