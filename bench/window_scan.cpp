@@ -47,6 +47,11 @@ public:
         return std::nullopt; // a scan never asks for a file
     }
 
+    std::optional<controls::SaveChoice> chooseSaveFile(QWidget*, const QString&, const QStringList&,
+                                                       const QString&) override {
+        return std::nullopt; // nor saves one
+    }
+
 private:
     QString m_folder;
 };
@@ -56,6 +61,12 @@ class NoShell : public platform::Shell {
 public:
     bool openAddress(const std::string&) override { return false; }
     bool runScript(const std::string&) override { return false; }
+};
+
+// Nor does it show a desktop notice.
+class NoNotifier : public app::Notifier {
+public:
+    void notify(const app::DesktopNotice&, std::function<void()>) override {}
 };
 
 void printLine(const std::string& text) {
@@ -77,12 +88,14 @@ int main(int argc, char** argv) {
     AnsweringDialogs dialogs(QFile::decodeName(argv[2]));
     auto& files = platform::systemFileSystem();
     NoShell shell;
+    NoNotifier notifier;
     bool ended = false;
     app::Antivirus window({files,
                            platform::systemProcesses(),
                            platform::systemClock(),
                            dialogs,
                            shell,
+                           notifier,
                            {argv[1]},
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),

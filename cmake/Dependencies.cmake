@@ -133,6 +133,10 @@ endif()
 
 if(TRELIN_BUILD_GUI)
     find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
+    # The desktop's notices on Linux; Windows has its notification area instead.
+    if(NOT WIN32)
+        find_package(Qt6 6.2 REQUIRED COMPONENTS DBus)
+    endif()
     if(TRELIN_BUILD_TESTS)
         find_package(Qt6 6.2 REQUIRED COMPONENTS Test)
     endif()

@@ -28,6 +28,7 @@ packages=(
     libnotify-bin       # FileRecover.sh: notify-send tells the user what it did
     dosfstools mtools   # the FAT image the tests of FileRecover.sh work on
     xvfb openbox xdotool x11-utils  # the GUI test: the real program under an X server
+    dbus-daemon         # the notifier's tests: a session bus of their own
     "$@"
 )
 

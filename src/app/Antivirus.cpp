@@ -8,11 +8,14 @@
 #include "controls/FittedText.h"
 #include "controls/PushButton.h"
 #include "platform/Paths.h"
+#include "session/ActionMessages.h"
 #include "session/RecordMessages.h"
+#include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
@@ -45,7 +48,9 @@ Antivirus::Antivirus(Services services)
                          {[this] { m_return.noteLeaving(); }, [this] { m_return.schedule(); }}),
       m_activationSteps(*this, *this, m_session,
                         {m_services.clock, m_services.dialogs, m_services.endProgram}),
-      m_return(*this, m_auxiliaryWindows, m_activationSteps) {
+      m_return(*this, m_auxiliaryWindows, m_activationSteps),
+      m_endNotice({m_services.notifier, m_services.clock, [this] { return userInProgram(); },
+                   [this] { bringBack(); }}) {
     m_session.loadHashLists(signatures::HashListSources::inUserFolder(m_services.userDataFolder));
     buildLayout();
 }
@@ -224,7 +229,8 @@ void Antivirus::scanPressed() {
         return;
     }
     if (const auto folder = chooseFolder()) {
-        m_session.scan(*folder);
+        m_endNotice.started(); // the time in the folder dialog is not the scan's
+        const auto& summary = m_session.scan(*folder);
         // A scan without its record says so after its outcome, in the status line.
         std::string warning =
             session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
@@ -235,7 +241,25 @@ void Antivirus::scanPressed() {
             setCaption(view::Control::Status,
                        caption(view::Control::Status) + " (" + warning + ")");
         }
+        m_endNotice.ended(session::outcomeNotice(summary));
     }
+}
+
+void Antivirus::actPressed(response::Action action) {
+    m_endNotice.started();
+    m_endNotice.ended(session::actionNotice(m_session.act(action)));
+}
+
+bool Antivirus::userInProgram() const {
+    return isActiveWindow() || m_auxiliaryWindows.isOpen(QGuiApplication::focusWindow());
+}
+
+void Antivirus::bringBack() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
 }
 
 void Antivirus::showEvent(QShowEvent* event) {

@@ -3,6 +3,8 @@
 
 #include "app/ActivationSteps.h"
 #include "app/AuxiliaryWindows.h"
+#include "app/EndNotice.h"
+#include "app/Notifier.h"
 #include "app/ReturnToWindow.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
@@ -55,6 +57,8 @@ public:
         platform::Clock& clock;
         controls::UserDialogs& dialogs;
         platform::Shell& shell;
+        // The desktop's notices at the end of a long scan or action.
+        Notifier& notifier;
         // Where the database and the recovery script are looked for, first to last
         // (platform::dataFolders); never empty.
         std::vector<std::string> dataFolders;
@@ -101,6 +105,7 @@ public:
     void showSignatureList() { m_auxiliaryWindows.showSignatureList(); }
     void showAbout() { m_auxiliaryWindows.showAbout(); }
     void showQuarantine() { m_auxiliaryWindows.showQuarantine(); }
+    void showHistory() { m_auxiliaryWindows.showHistory(); }
     void showUpdateReminder() { m_auxiliaryWindows.showUpdateReminder(); }
 
     const std::string& databasePath() const { return m_session.databasePath(); }
@@ -122,6 +127,12 @@ private:
     std::optional<std::string> chooseFolder();
     // The press of the Scan button: Stop while a scan runs, else a folder from the dialog to scan.
     void scanPressed();
+    // The press of Hapus or Karantina.
+    void actPressed(response::Action action);
+    // Whether the user is in this window or one of the program's windows it opened.
+    bool userInProgram() const;
+    // The click on a notice: the window comes back in front, with the keyboard.
+    void bringBack();
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -164,6 +175,7 @@ private:
     AuxiliaryWindows m_auxiliaryWindows;
     ActivationSteps m_activationSteps;
     ReturnToWindow m_return;
+    EndNotice m_endNotice;
     bool m_firstShowDone = false;
 };
 

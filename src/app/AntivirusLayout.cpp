@@ -192,6 +192,7 @@ void Antivirus::buildLayout() {
         {"signatureListEntry", "View Signature", &Antivirus::showSignatureList},
         {"aboutEntry", "About", &Antivirus::showAbout},
         {"quarantineEntry", "Karantina", &Antivirus::showQuarantine},
+        {"historyEntry", "Riwayat", &Antivirus::showHistory},
     };
     for (const auto& entry : entries) {
         QAction* action = m_menu->addAction(QString::fromLatin1(entry.text));
@@ -206,9 +207,9 @@ void Antivirus::buildLayout() {
         showCaptions(); // the outcome, written as the scan ended
     });
     connect(deleteButton, &controls::PushButton::clicked, this,
-            [this] { m_session.act(response::Action::Delete); });
+            [this] { actPressed(response::Action::Delete); });
     connect(quarantineButton, &controls::PushButton::clicked, this,
-            [this] { m_session.act(response::Action::Quarantine); });
+            [this] { actPressed(response::Action::Quarantine); });
     connect(m_menuButton, &controls::PushButton::clicked, this,
             [this] { m_menu->popup(QCursor::pos()); });
     connect(m_exitButton, &controls::PushButton::clicked, this, [this] { exitSteps(); });

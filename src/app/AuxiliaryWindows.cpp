@@ -4,6 +4,7 @@
 #include "app/AuxiliaryWindows.h"
 
 #include "auxwindows/AboutWindow.h"
+#include "auxwindows/HistoryWindow.h"
 #include "auxwindows/InspectFileWindow.h"
 #include "auxwindows/QuarantineWindow.h"
 #include "auxwindows/RecoveryToolWindow.h"
@@ -111,6 +112,13 @@ void AuxiliaryWindows::showQuarantine() {
         return std::make_unique<auxwindows::QuarantineWindow>(&m_mainWindow, m_services.files,
                                                               m_services.session.quarantineFolder(),
                                                               m_services.dialogs);
+    });
+}
+
+void AuxiliaryWindows::showHistory() {
+    showSingle(m_historyWindow, [this] {
+        return std::make_unique<auxwindows::HistoryWindow>(
+            &m_mainWindow, m_services.files, m_services.session.recordFolder(), m_services.dialogs);
     });
 }
 

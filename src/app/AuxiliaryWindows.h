@@ -20,6 +20,7 @@ class QWindow;
 
 namespace trelin::auxwindows {
 class AboutWindow;
+class HistoryWindow;
 class RecoveryToolWindow;
 class QuarantineWindow;
 class SignatureListWindow;
@@ -71,6 +72,7 @@ public:
     void showSignatureList();
     void showAbout();
     void showQuarantine();
+    void showHistory();
     void showUpdateReminder();
 
     // The first data folder that holds the recovery script; the first one when none does.
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<auxwindows::SignatureListWindow> m_signatureListWindow;
     std::unique_ptr<auxwindows::AboutWindow> m_aboutWindow;
     std::unique_ptr<auxwindows::QuarantineWindow> m_quarantineWindow;
+    std::unique_ptr<auxwindows::HistoryWindow> m_historyWindow;
     std::unique_ptr<auxwindows::UpdateReminderWindow> m_updateReminderWindow;
     std::vector<QPointer<QWidget>> m_adopted;
 };

@@ -1,6 +1,7 @@
 // trelin: the desktop program. It takes no arguments but --help and --version.
 
 #include "app/Antivirus.h"
+#include "app/Notifier.h"
 #include "app/ProgramArguments.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
@@ -27,13 +28,15 @@ int run(int argc, char** argv) {
     trelin::controls::loadLayoutFonts();
 
     trelin::controls::QtDialogs dialogs;
+    const auto notifier = trelin::app::desktopNotifier();
     auto& files = trelin::platform::systemFileSystem();
     files.recoverInterruptedRemovals();
     trelin::app::Antivirus window(
         {files, trelin::platform::systemProcesses(), trelin::platform::systemClock(), dialogs,
-         trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
-         trelin::platform::userDataFolder(), trelin::platform::quarantineFolder(),
-         trelin::app::endProgramAtOnce, trelin::history::recordFolder()});
+         trelin::platform::systemShell(), *notifier,
+         trelin::platform::dataFolders(files.programFolder()), trelin::platform::userDataFolder(),
+         trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce,
+         trelin::history::recordFolder()});
     window.show();
     return QApplication::exec();
 }

@@ -45,16 +45,6 @@ QString outcomeText(int done, const QString& verb, int failed, int skipped) {
     return text + QLatin1Char('.');
 }
 
-// The quarantine's words as a sentence of the status line.
-QString sentence(const std::string& words) {
-    QString text = displayText(words);
-    if (!text.isEmpty()) {
-        text[0] = text[0].toUpper();
-        text += QLatin1Char('.');
-    }
-    return text;
-}
-
 // Why the listed file is no longer the one in the quarantine under its name, or nothing. A file
 // put under that name since the list was read (by trelin-scan, say) is not the one the user
 // chose. When the quarantine cannot be read or the name is gone, the store's own action says so.
@@ -111,24 +101,13 @@ void QuarantineWindow::buildLayout() {
     addLayoutLabel(*this, "title", twipsRect(240, 240, 4455, 255),
                    QStringLiteral("Daftar File di Karantina :"), tahoma(8.25, true), TitleGreen);
 
-    m_quarantineList = new QTreeWidget(this);
-    m_quarantineList->setObjectName(QStringLiteral("quarantineList"));
-    m_quarantineList->setGeometry(twipsRect(240, 600, 8505, 2895));
-    m_quarantineList->setFont(tahoma(8.25));
-    m_quarantineList->setRootIsDecorated(false);
-    m_quarantineList->setUniformRowHeights(true);
-    m_quarantineList->setAllColumnsShowFocus(true);
+    m_quarantineList =
+        addLayoutList(*this, "quarantineList", twipsRect(240, 600, 8505, 2895),
+                      {QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
+                       QStringLiteral("Ukuran (byte)"), QStringLiteral("Tanggal Karantina")},
+                      {1800, 3600, 1200, 1650});
     m_quarantineList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // A long path keeps its file name in sight.
-    m_quarantineList->setTextElideMode(Qt::ElideMiddle);
-    m_quarantineList->setHeaderLabels({QStringLiteral("Nama Virus"), QStringLiteral("Lokasi Asal"),
-                                       QStringLiteral("Ukuran (byte)"),
-                                       QStringLiteral("Tanggal Karantina")});
     m_quarantineList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    const int widths[ColumnCount] = {1800, 3600, 1200, 1650};
-    for (int column = 0; column < ColumnCount; ++column) {
-        m_quarantineList->setColumnWidth(column, pixels(widths[column]));
-    }
 
     m_status = addLayoutLabel(*this, "status", twipsRect(240, 3600, 8505, 480), QString(),
                               tahoma(8.25), TextGreen);
@@ -176,7 +155,7 @@ bool QuarantineWindow::fillList(response::QuarantineStore& store) {
     m_entries.clear();
     auto entries = store.entries();
     if (!entries) {
-        showStatus(sentence(session::quarantineProblemText(store.problem())));
+        showStatus(statusSentence(session::quarantineProblemText(store.problem())));
         selectionChanged();
         return false;
     }
@@ -240,7 +219,7 @@ void QuarantineWindow::finishAction(response::QuarantineStore& store, const QStr
         showStatus(outcome + problems, all);
     } else {
         showStatus(outcome + QLatin1Char(' ') +
-                       sentence(session::quarantineProblemText(store.problem())),
+                       statusSentence(session::quarantineProblemText(store.problem())),
                    details);
     }
 }

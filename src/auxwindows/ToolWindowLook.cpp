@@ -1,10 +1,14 @@
 #include "auxwindows/ToolWindowLook.h"
 
+#include "controls/DisplayText.h"
+#include "controls/Fonts.h"
 #include "controls/PushButton.h"
+#include "controls/Twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace trelin::auxwindows {
@@ -57,6 +61,33 @@ controls::PushButton* addLayoutButton(QWidget& parent, const char* name, const Q
     button->setTextColor(buttonTextColour());
     button->setHoverTextColor(buttonTextColour());
     return button;
+}
+
+QTreeWidget* addLayoutList(QWidget& parent, const char* name, const QRect& place,
+                           const QStringList& headers, std::initializer_list<int> widths) {
+    auto* list = new QTreeWidget(&parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setGeometry(place);
+    list->setFont(controls::tahoma(8.25));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setHeaderLabels(headers);
+    int column = 0;
+    for (const int width : widths) {
+        list->setColumnWidth(column++, controls::pixels(width));
+    }
+    return list;
+}
+
+QString statusSentence(const std::string& words) {
+    QString text = controls::displayText(words);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        text += QLatin1Char('.');
+    }
+    return text;
 }
 
 } // namespace trelin::auxwindows

@@ -4,8 +4,12 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <string>
 
 class QLabel;
+class QTreeWidget;
 class QWidget;
 
 namespace trelin::controls {
@@ -36,5 +40,14 @@ QLabel* addLayoutLabel(QWidget& parent, const char* name, const QRect& place, co
 // under the pointer (the layouts give no hover colour).
 controls::PushButton* addLayoutButton(QWidget& parent, const char* name, const QRect& place,
                                       const QString& caption);
+
+// A list of rows with columns, as the quarantine and history windows show their entries: in
+// Tahoma 8.25, without the tree's lines, a long text shortened in its middle (a path keeps its
+// file name in sight), the columns `widths` twips wide.
+QTreeWidget* addLayoutList(QWidget& parent, const char* name, const QRect& place,
+                           const QStringList& headers, std::initializer_list<int> widths);
+
+// A store's words ("folder riwayat milik pengguna lain: ...") as a sentence of a status line.
+QString statusSentence(const std::string& words);
 
 } // namespace trelin::auxwindows

@@ -11,6 +11,7 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeView>
 #include <array>
@@ -112,12 +113,26 @@ void nameTheComputer(QAbstractItemModel& model, const QString& qtsName) {
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, rename);
 }
 
+// The ending a type of file gives a name: "txt" of "Laporan teks (*.txt)".
+QString endingOf(const QString& filter) {
+    const auto start = filter.indexOf(QStringLiteral("*."));
+    if (start < 0) {
+        return {};
+    }
+    const auto end = filter.indexOf(QRegularExpression(QStringLiteral("[ )]")), start);
+    return filter.mid(start + 2, end < 0 ? -1 : end - start - 2);
+}
+
 // Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
 class ProgramFileDialog final : public QFileDialog {
 public:
     explicit ProgramFileDialog(QWidget* owner) : QFileDialog(owner) {}
 
     void accept() override {
+        if (acceptMode() == QFileDialog::AcceptSave) {
+            acceptSave();
+            return;
+        }
         const QStringList chosen = selectedFiles();
         auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         // A "$NAME" the dialog looks up in the environment itself.
@@ -133,6 +148,27 @@ public:
             makeMessageBox(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok)
                 ->exec();
             return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // A file that is there is replaced only when the user says so, in the program's words; a
+    // folder typed is entered, as Qt's dialog does.
+    void acceptSave() {
+        // A name without an ending takes the ending of the type of file chosen now.
+        setDefaultSuffix(endingOf(selectedNameFilter()));
+        const QStringList chosen = selectedFiles();
+        const QFileInfo file(chosen.isEmpty() ? QString() : chosen.first());
+        if (!chosen.isEmpty() && !file.isDir() && (file.exists() || file.isSymLink())) {
+            const auto answer =
+                makeMessageBox(this, QMessageBox::Question, windowTitle(),
+                               file.fileName() + QStringLiteral(" sudah ada.\nGanti file itu?"),
+                               QMessageBox::Yes | QMessageBox::No)
+                    ->exec();
+            if (answer != QMessageBox::Yes) {
+                return;
+            }
         }
         QFileDialog::accept();
     }
@@ -252,6 +288,22 @@ std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& t
     return dialog;
 }
 
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& title,
+                                                const QStringList& filters,
+                                                const QString& suggested) {
+    // Not read-only: a file is written where the user says, in a new folder if need be.
+    auto dialog = makeFileDialog(owner, title, QFileDialog::AnyFile, {});
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true); // asked in our own words
+    // The accept mode sets both buttons' texts anew.
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("&Simpan"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("&Batal"));
+    dialog->setNameFilters(filters);
+    startAt(*dialog, suggested);
+    return dialog;
+}
+
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& prompt) {
     // Qt's own dialog: it takes a typed path followed by Enter, also where no desktop portal
     // or native dialog exists.
@@ -284,6 +336,21 @@ std::optional<QString> QtDialogs::chooseOpenFile(QWidget* owner, const QString& 
         return std::nullopt;
     }
     return file;
+}
+
+std::optional<SaveChoice> QtDialogs::chooseSaveFile(QWidget* owner, const QString& title,
+                                                    const QStringList& filters,
+                                                    const QString& suggested) {
+    const auto dialog = makeSaveFileDialog(owner, title, filters, suggested);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString file = dialog->selectedFiles().first();
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return SaveChoice{file,
+                      std::max(0, static_cast<int>(filters.indexOf(dialog->selectedNameFilter())))};
 }
 
 } // namespace trelin::controls

@@ -3,12 +3,20 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace trelin::controls {
+
+// What the save dialog answers: the file and the position, in the filters it was given, of
+// the type of file chosen.
+struct SaveChoice {
+    QString file;
+    int filter = 0;
+};
 
 // The modal dialogs the program asks the user with. The program uses Qt's own; tests put in
 // one that answers without showing anything.
@@ -27,6 +35,14 @@ public:
     // in Qt's form ("All (*)"); `folder` is where the dialog starts (empty: its own choice).
     virtual std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
                                                   const QString& filter, const QString& folder) = 0;
+
+    // The save dialog for one file; nothing when the user cancels. `filters` are the types of
+    // file offered, in Qt's form ("Laporan teks (*.txt)"), the first chosen at first; a name
+    // typed without an ending gets the chosen type's. `suggested` is the file it starts with.
+    // An existing file is only chosen after the user agreed to replace it.
+    virtual std::optional<SaveChoice> chooseSaveFile(QWidget* owner, const QString& title,
+                                                     const QStringList& filters,
+                                                     const QString& suggested) = 0;
 };
 
 // The dialogs QtDialogs shows, built apart so they can be looked at without being shown. Every
@@ -39,6 +55,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon ic
 std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt);
 std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
                                                 const QString& filter, const QString& folder);
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& title,
+                                                const QStringList& filters,
+                                                const QString& suggested);
 
 // The dialogs of Qt: a folder dialog that accepts a typed path and Enter, and message boxes
 // whose buttons read "OK", "Ya", "Tidak" and the like.
@@ -50,6 +69,9 @@ public:
                                         QMessageBox::StandardButtons buttons) override;
     std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
                                           const QString& filter, const QString& folder) override;
+    std::optional<SaveChoice> chooseSaveFile(QWidget* owner, const QString& title,
+                                             const QStringList& filters,
+                                             const QString& suggested) override;
 };
 
 } // namespace trelin::controls

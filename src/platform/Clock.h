@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace trelin::platform {
 
 struct LocalDate {
@@ -8,11 +10,13 @@ struct LocalDate {
     int day = 0;   // 1 to 31
 };
 
-// Today's date on the machine's local calendar; tests put in a clock of their own.
+// Today's date on the machine's local calendar, and the steady time that measures how long
+// something took; tests put in a clock of their own.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDate today() = 0;
+    virtual std::chrono::steady_clock::time_point steadyNow() = 0;
 };
 
 } // namespace trelin::platform

@@ -295,6 +295,13 @@ public:
         return nullptr;
     }
 
+    // Writes `content` as the file `path` that the user chose (a report saved through the save
+    // dialog): a new file of its folder with the permission bits 0600, written and flushed,
+    // renamed over `path`, and the folder flushed. An entry at `path` is replaced, never
+    // followed: a link there gives way to the file, and its target is untouched. False when it
+    // could not: what was at `path` is as it was, and nothing of the new file is left.
+    virtual bool saveFile(const std::string&, std::string_view) { return false; }
+
     // Puts back what an earlier run of the program, ended in the middle of a removal (a
     // SIGKILL, a power cut), left in the private folders it moves a file into before removing
     // it, and removes those folders. Each program calls it once at its start.

@@ -7,6 +7,9 @@ namespace trelin::platform {
 class LocalClock : public Clock {
 public:
     LocalDate today() override;
+    std::chrono::steady_clock::time_point steadyNow() override {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 } // namespace trelin::platform

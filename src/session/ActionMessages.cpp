@@ -8,8 +8,10 @@ namespace {
 
 constexpr const char* ChangedReason = "berubah sejak diperiksa";
 
-std::string reportText(const response::ActionReport& report) {
-    std::string text = std::to_string(report.handled - report.gone);
+NoticeText reportNotice(const response::ActionReport& report) {
+    NoticeText notice;
+    std::string& text = notice.title;
+    text = std::to_string(report.handled - report.gone);
     if (report.action == response::Action::Delete) {
         text += " virus telah dihapus...";
     } else {
@@ -17,48 +19,58 @@ std::string reportText(const response::ActionReport& report) {
             .append(platform::withTrailingSeparator(report.quarantineFolder))
             .append("' ...");
     }
+    std::string& rest = notice.body;
+    const auto sentence = [&rest]() -> std::string& {
+        return rest.append(rest.empty() ? "" : " ");
+    };
     if (report.archives > 0) {
-        text.append(" ")
+        sentence()
             .append(std::to_string(report.archives))
             .append(report.action == response::Action::Delete ? " arsip ikut dihapus."
                                                               : " arsip ikut dipindahkan.");
     }
     if (report.gone > 0) {
-        text.append(" ").append(std::to_string(report.gone)).append(" sudah tidak ada.");
+        sentence().append(std::to_string(report.gone)).append(" sudah tidak ada.");
     }
     if (report.failed > 0) {
         std::size_t changed = 0;
         for (const auto& failure : report.failures) {
             changed += failure.outcome == platform::Change::Changed ? 1U : 0U;
         }
-        text.append(" ").append(std::to_string(report.failed)).append(" gagal");
+        sentence().append(std::to_string(report.failed)).append(" gagal");
         if (changed > 0) {
-            text.append(", ")
+            rest.append(", ")
                 .append(std::to_string(changed))
                 .append(" di antaranya ")
                 .append(ChangedReason);
         }
-        text.append(".");
+        rest.append(".");
     }
     if (report.stopped) {
-        text.append(" Dihentikan; ")
+        sentence()
+            .append("Dihentikan; ")
             .append(std::to_string(report.untried))
             .append(" belum ditangani.");
     }
-    return text;
+    return notice;
 }
 
 } // namespace
 
-std::string actionStatusText(const response::ActionReport& report) {
+NoticeText actionNotice(const response::ActionReport& report) {
     if (report.listed == 0) {
-        return report.action == response::Action::Delete ? "Tak ada virus yang dihapus..."
-                                                         : "Tak ada virus yang dikarantina...";
+        return {report.action == response::Action::Delete ? "Tak ada virus yang dihapus..."
+                                                          : "Tak ada virus yang dikarantina...",
+                {}};
     }
     if (report.refusal) {
-        return refusalText(*report.refusal);
+        return {refusalText(*report.refusal), {}};
     }
-    return reportText(report);
+    return reportNotice(report);
+}
+
+std::string actionStatusText(const response::ActionReport& report) {
+    return joinedText(actionNotice(report));
 }
 
 std::string refusalText(const response::QuarantineRefusal& refusal) {

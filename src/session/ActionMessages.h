@@ -1,6 +1,7 @@
 #pragma once
 
 #include "response/ResultListActions.h"
+#include "session/NoticeText.h"
 
 #include <string>
 
@@ -11,6 +12,10 @@ namespace trelin::session {
 // and how many a stop left; "Tak ada virus yang dihapus..." when nothing was listed, and the
 // refusal when the quarantine moved nothing at all.
 std::string actionStatusText(const response::ActionReport& report);
+
+// The same words split for a desktop notice: "3 virus telah dihapus..." (or where the files
+// were moved to, or why nothing was) as its title, what was gone, failed or left as its body.
+NoticeText actionNotice(const response::ActionReport& report);
 
 // Why a quarantine moved nothing: "Folder karantina '...' milik pengguna lain; tidak ada file
 // yang dipindahkan.", the folder with its final separator.

@@ -2,26 +2,31 @@
 
 namespace trelin::session {
 
-std::string outcomeText(const engine::ScanSummary& summary) {
-    std::string outcome = summary.stopped ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
-    outcome += summary.found == 0 ? std::string("tak ada virus ditemukan.")
-                                  : std::to_string(summary.found) + " virus ditemukan.";
+NoticeText outcomeNotice(const engine::ScanSummary& summary) {
+    NoticeText notice;
+    notice.title = summary.stopped ? "Proses dihentikan, " : "Pemeriksaan selesai, ";
+    notice.title += summary.found == 0 ? std::string("tak ada virus ditemukan.")
+                                       : std::to_string(summary.found) + " virus ditemukan.";
+    std::string& rest = notice.body;
+    const auto sentence = [&rest](std::string text) {
+        rest.append(rest.empty() ? "" : " ").append(text);
+    };
     // The files counted are the tree's own; what was looked at inside archives is said apart.
     if (summary.membersExamined > 0) {
-        outcome.append(" ")
-            .append(std::to_string(summary.membersExamined))
-            .append(" isi arsip diperiksa.");
+        sentence(std::to_string(summary.membersExamined) + " isi arsip diperiksa.");
     }
     // What the scan could not look at is part of its verdict.
     if (!summary.unreadable.empty()) {
-        outcome.append(" ")
-            .append(std::to_string(summary.unreadable.size()))
-            .append(" tidak dapat dibaca.");
+        sentence(std::to_string(summary.unreadable.size()) + " tidak dapat dibaca.");
     }
     if (summary.failedLookups > 0) {
-        outcome += " Deteksi CRC tidak berjalan lengkap.";
+        sentence("Deteksi CRC tidak berjalan lengkap.");
     }
-    return outcome;
+    return notice;
+}
+
+std::string outcomeText(const engine::ScanSummary& summary) {
+    return joinedText(outcomeNotice(summary));
 }
 
 } // namespace trelin::session

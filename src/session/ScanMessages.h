@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ScanResult.h"
+#include "session/NoticeText.h"
 
 #include <string>
 
@@ -10,5 +11,9 @@ namespace trelin::session {
 // or "Proses dihentikan, ...", then how many entries could not be read and whether the CRC
 // detection ran short of its database.
 std::string outcomeText(const engine::ScanSummary& summary);
+
+// The same words split for a desktop notice: "Pemeriksaan selesai, 2 virus ditemukan." as its
+// title, what could not be read and the rest as its body.
+NoticeText outcomeNotice(const engine::ScanSummary& summary);
 
 } // namespace trelin::session

@@ -9,6 +9,8 @@
 #include "support/TempDir.h"
 
 #include <QMessageBox>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +18,39 @@
 
 namespace trelin::testing {
 
+// A clock whose date stays, and whose steady time moves on by `step` between any two readings:
+// whatever is timed by it took `step`.
 class FixedClock : public platform::Clock {
 public:
     platform::LocalDate date{2026, 12, 13};
+    std::chrono::steady_clock::duration step = std::chrono::milliseconds(1);
     platform::LocalDate today() override { return date; }
+    std::chrono::steady_clock::time_point steadyNow() override {
+        m_steady += step;
+        return m_steady;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_steady{};
+};
+
+// The desktop's notices as a list: what each said, and the click on the last one.
+class RecordingNotifier : public app::Notifier {
+public:
+    void notify(const app::DesktopNotice& notice, std::function<void()> clicked) override {
+        notices.push_back(notice);
+        m_clicked = std::move(clicked);
+    }
+    void clickLast() {
+        if (m_clicked) {
+            m_clicked();
+        }
+    }
+
+    std::vector<app::DesktopNotice> notices;
+
+private:
+    std::function<void()> m_clicked;
 };
 
 // A program folder with Trelin.db, a folder to scan, a quarantine folder, and the main window
@@ -52,6 +83,7 @@ public:
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingShell shell;
+    RecordingNotifier notifier;
     std::unique_ptr<platform::FileSystem> files;
     int endProgramCalls = 0;
     bool endForReal = false; // end the process as the program does

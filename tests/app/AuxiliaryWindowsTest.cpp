@@ -48,7 +48,8 @@ TEST(AntivirusAuxiliaryWindows, EachEntryOpensOneWindowOfItsKindAndDisablesTheMa
         bool disablesMain;
     } entries[] = {{"inspectFileEntry", true},   {"externalToolEntry", true},
                    {"signatureListEntry", true}, {"aboutEntry", true},
-                   {"quarantineEntry", true},    {"updateButton", false}};
+                   {"quarantineEntry", true},    {"historyEntry", true},
+                   {"updateButton", false}};
     for (const auto& entry : entries) {
         AppHarness harness;
         auto& window = harness.shownWindow();
@@ -122,6 +123,35 @@ TEST(AntivirusAuxiliaryWindows, TheQuarantineWindowListsTheSessionsQuarantine) {
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("EICAR-Test-File"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromStdString(path));
     quarantine->close();
+}
+
+// The window's own scans are recorded in its record folder, and Riwayat lists them with what
+// Hapus did after.
+TEST(AntivirusAuxiliaryWindows, TheHistoryWindowListsTheWindowsOwnScans) {
+    AppHarness harness;
+    const auto path = harness.scanFolder.write("virus.com", eicar());
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    auto& window = harness.shownWindow();
+    harness.click("scanButton");
+    harness.click("deleteButton");
+
+    trigger(window, "historyEntry");
+
+    QWidget* history = theOtherWindow(window);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->windowTitle(), QStringLiteral("Riwayat"));
+    auto* scans = history->findChild<QTreeWidget*>(QStringLiteral("scanList"));
+    auto* details = history->findChild<QTreeWidget*>(QStringLiteral("detailList"));
+    ASSERT_NE(scans, nullptr);
+    ASSERT_NE(details, nullptr);
+    ASSERT_EQ(scans->topLevelItemCount(), 1);
+    EXPECT_EQ(scans->topLevelItem(0)->text(1), QString::fromStdString(harness.scanFolder.path()));
+    EXPECT_EQ(scans->topLevelItem(0)->text(5), QStringLiteral("ditemukan"));
+    ASSERT_EQ(details->topLevelItemCount(), 2) << "the newest scan is selected";
+    EXPECT_EQ(details->topLevelItem(0)->text(2), QString::fromStdString(path));
+    EXPECT_EQ(details->topLevelItem(1)->text(0), QStringLiteral("Hapus"));
+    EXPECT_EQ(details->topLevelItem(1)->text(3), QStringLiteral("dihapus"));
+    history->close();
 }
 
 TEST(AntivirusAuxiliaryWindows, TheSignatureListShowsTheDatabaseBesideTheProgram) {

@@ -219,7 +219,7 @@ TEST(AntivirusLayout, TheBannerTitleLooksBoldAndStaysInsideItsBox) {
         << bold.box.height();
 }
 
-TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
+TEST(AntivirusLayout, TheMenuHoldsItsEntriesInOrder) {
     AppHarness harness;
     auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("menu"));
     ASSERT_NE(menu, nullptr);
@@ -232,10 +232,10 @@ TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("inspectFileEntry"), QStringLiteral("externalToolEntry"),
                            QStringLiteral("signatureListEntry"), QStringLiteral("aboutEntry"),
-                           QStringLiteral("quarantineEntry")}));
+                           QStringLiteral("quarantineEntry"), QStringLiteral("historyEntry")}));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
                                   QStringLiteral("View Signature"), QStringLiteral("About"),
-                                  QStringLiteral("Karantina")}));
+                                  QStringLiteral("Karantina"), QStringLiteral("Riwayat")}));
 }
 
 } // namespace

@@ -28,6 +28,7 @@ const OwnWindow OwnWindows[] = {
     {"inspectFileEntry", "closeButton", true},   {"externalToolEntry", "closeButton", true},
     {"signatureListEntry", "closeButton", true}, {"aboutEntry", "closeButton", true},
     {"quarantineEntry", "closeButton", true},    {"updateButton", "cancelButton", false},
+    {"historyEntry", "closeButton", true},
 };
 
 // How the user leaves it.

@@ -190,6 +190,14 @@ TEST(QtDialogs, FileDialogsReadIndonesianInEveryPart) {
                                        listed.dir.path());
          },
          "&Nama file:", "&Buka", 2},
+        {"save dialog",
+         [&] {
+             return makeSaveFileDialog(
+                 nullptr, QStringLiteral("Simpan Laporan"),
+                 {QStringLiteral("Laporan teks (*.txt)"), QStringLiteral("CSV (*.csv)")},
+                 listed.dir.filePath(QStringLiteral("laporan.txt")));
+         },
+         "&Nama file:", "&Simpan", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +262,85 @@ TEST(QtDialogs, TheFolderDialogTakesATypedPathAndAnswersAMissingOneInIndonesian)
     EXPECT_TRUE(stillOpen);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->toStdString(), listed.dir.filePath(QStringLiteral("sub")).toStdString());
+}
+
+// The save dialog: a name typed without an ending takes the chosen type's, and a file that is
+// there is chosen only once the user said to replace it, asked in the program's words.
+TEST(QtDialogs, TheSaveDialogGivesTheChosenTypesEndingAndAsksBeforeReplacing) {
+    const Listed listed;
+    const QStringList filters{QStringLiteral("Laporan teks (*.txt)"),
+                              QStringLiteral("CSV (*.csv)")};
+    const struct {
+        const char* label;
+        QString typed;
+        int filter;                          // the type chosen in the dialog
+        QMessageBox::StandardButton replace; // the answers to the question, No first
+        QString chosen;
+        int chosenFilter;
+        bool asked;
+    } cases[] = {
+        {"TheChosenTypesEnding", QStringLiteral("laporan"), 1, QMessageBox::NoButton,
+         listed.dir.filePath(QStringLiteral("laporan.csv")), 1, false},
+        {"TheFirstTypeAtFirst", QStringLiteral("laporan"), 0, QMessageBox::NoButton,
+         listed.dir.filePath(QStringLiteral("laporan.txt")), 0, false},
+        {"AnEndingTypedIsKept", QStringLiteral("hasil.csv"), 0, QMessageBox::NoButton,
+         listed.dir.filePath(QStringLiteral("hasil.csv")), 0, false},
+        {"AFileThereIsReplacedAfterYa", QStringLiteral("catatan.txt"), 0, QMessageBox::Yes,
+         listed.dir.filePath(QStringLiteral("catatan.txt")), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList questions;
+        bool stillOpenAfterNo = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "no save dialog is shown";
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            // The type chosen as the user does, from the list's keys.
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            for (int down = 0; down < c.filter; ++down) {
+                QTest::keyClick(types, Qt::Key_Down);
+            }
+            // The question is answered No, then the name is given again and answered Ya.
+            QTimer::singleShot(0, [&, dialog, edit] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    questions << box->text();
+                    box->button(QMessageBox::No)->click();
+                    QTimer::singleShot(0, [&, dialog, edit] {
+                        stillOpenAfterNo = dialog->isVisible();
+                        QTimer::singleShot(0, [&] {
+                            if (auto* again =
+                                    qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                                questions << again->text();
+                                again->button(c.replace)->click();
+                            }
+                        });
+                        edit->setText(c.typed);
+                        QTest::keyClick(edit, Qt::Key_Return);
+                    });
+                }
+            });
+            edit->setText(c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QtDialogs dialogs;
+        const auto chosen = dialogs.chooseSaveFile(nullptr, QStringLiteral("Simpan Laporan"),
+                                                   filters, listed.dir.filePath(QString()));
+
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->file.toStdString(), c.chosen.toStdString());
+        EXPECT_EQ(chosen->filter, c.chosenFilter);
+        if (c.asked) {
+            EXPECT_TRUE(stillOpenAfterNo);
+            EXPECT_EQ(questions,
+                      (QStringList{QStringLiteral("catatan.txt sudah ada.\nGanti file itu?"),
+                                   QStringLiteral("catatan.txt sudah ada.\nGanti file itu?")}));
+        } else {
+            EXPECT_TRUE(questions.isEmpty());
+        }
+    }
 }
 
 } // namespace

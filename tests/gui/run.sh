@@ -4,8 +4,8 @@
 #     tests/gui/run.sh BIN_DIR            the Linux program, trelin
 #     tests/gui/run.sh BIN_DIR --wine     the Windows program, trelin.exe, under wine (WINEPREFIX)
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
-# dialog (its EICAR file found and quarantined), a scan of a folder holding a zip whose member
-# is found (Karantina then takes the zip), every window of the menu and the update
+# dialog (its EICAR file found and quarantined, its record kept), a scan of a folder holding a
+# zip whose member is found (Karantina then takes the zip), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
 # after a click on the main window while a window disables it, and Keluar. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
@@ -199,6 +199,7 @@ menu_windows=(
     "Virus Signature|2520 3000 1455 375|283 237"
     "Tentang Trelin|3120 2640 1335 375|316 211"
     "Karantina|7290 4200 1455 375|599 321"
+    "Riwayat|7905 5940 1455 375|640 440"
 )
 reminder_close=(3600 1920 1815 375)
 reminder_from_file=(1800 2400 3615 375)
@@ -303,6 +304,7 @@ run_pass() {
         cd "$home"
         exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$home" \
             XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home/.config" \
+            XDG_STATE_HOME="$home/.local/state" \
             DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM="$platform" QT_ACCESSIBILITY=0 \
             "${launcher[@]}" "$program"
     ) >"$work/trelin.log" 2>&1 &
@@ -343,6 +345,11 @@ run_pass() {
     done
     quarantined || fail "the EICAR file was not found or not quarantined"
     [[ -e $tree/clean.txt ]] || fail "the clean file went too"
+    if [[ -z $wine ]]; then
+        step "scan: its record kept for Riwayat"
+        compgen -G "$home/.local/state/trelin/riwayat/*.jsonl" >/dev/null ||
+            fail "no record of the scan in $home/.local/state/trelin/riwayat"
+    fi
 
     # A zip whose member holds the EICAR bytes, deflated: the zip's own bytes do not hold them,
     # so only the member's row can name it, and Karantina takes the archive of such a row.

@@ -57,37 +57,47 @@ ActionReport refused(OwnFolderProblem problem, QuarantineProblem store = {}) {
 TEST(ActionMessages, EveryStatusLineAfterAnAction) {
     const ActionFailure failed{"/data/a.exe", Change::Failed};
     const ActionFailure changed{"/data/b.exe", Change::Changed};
+    // The notice's title is the status line's first sentence; its body the rest.
     const struct {
         const char* label;
         ActionReport report;
         std::string status;
+        std::string title{}; // empty: the status line whole
     } cases[] = {
-        {"NothingListedToDelete", report(Action::Delete, 0, 0, 0), "Tak ada virus yang dihapus..."},
+        {"NothingListedToDelete", report(Action::Delete, 0, 0, 0), "Tak ada virus yang dihapus...",
+         "Tak ada virus yang dihapus..."},
         {"NothingListedToQuarantine", report(Action::Quarantine, 0, 0, 0),
-         "Tak ada virus yang dikarantina..."},
-        {"Deleted", report(Action::Delete, 3, 3, 0), "3 virus telah dihapus..."},
+         "Tak ada virus yang dikarantina...", "Tak ada virus yang dikarantina..."},
+        {"Deleted", report(Action::Delete, 3, 3, 0), "3 virus telah dihapus...",
+         "3 virus telah dihapus..."},
         {"Moved", report(Action::Quarantine, 4, 4, 0),
+         joined("4 virus telah dipindahkan ke folder '", Shown, "' ..."),
          joined("4 virus telah dipindahkan ke folder '", Shown, "' ...")},
         {"SomeAlreadyGone", report(Action::Delete, 2, 2, 1),
-         "1 virus telah dihapus... 1 sudah tidak ada."},
+         "1 virus telah dihapus... 1 sudah tidak ada.", "1 virus telah dihapus..."},
         {"SomeFailed", report(Action::Delete, 3, 2, 0, {failed}),
-         "2 virus telah dihapus... 1 gagal."},
+         "2 virus telah dihapus... 1 gagal.", "2 virus telah dihapus..."},
         {"SomeChanged", report(Action::Delete, 2, 1, 0, {changed}),
-         "1 virus telah dihapus... 1 gagal, 1 di antaranya berubah sejak diperiksa."},
+         "1 virus telah dihapus... 1 gagal, 1 di antaranya berubah sejak diperiksa.",
+         "1 virus telah dihapus..."},
         {"ChangedAmongTheFailed", report(Action::Quarantine, 3, 1, 0, {failed, changed}),
          joined("1 virus telah dipindahkan ke folder '", Shown,
-                "' ... 2 gagal, 1 di antaranya berubah sejak diperiksa.")},
+                "' ... 2 gagal, 1 di antaranya berubah sejak diperiksa."),
+         joined("1 virus telah dipindahkan ke folder '", Shown, "' ...")},
         {"GoneAndFailed", report(Action::Quarantine, 2, 1, 1, {failed}),
          joined("0 virus telah dipindahkan ke folder '", Shown,
-                "' ... 1 sudah tidak ada. 1 gagal.")},
+                "' ... 1 sudah tidak ada. 1 gagal."),
+         joined("0 virus telah dipindahkan ke folder '", Shown, "' ...")},
         {"ArchivesDeleted", withArchives(report(Action::Delete, 3, 3, 0), 1),
-         "3 virus telah dihapus... 1 arsip ikut dihapus."},
+         "3 virus telah dihapus... 1 arsip ikut dihapus.", "3 virus telah dihapus..."},
         {"ArchivesMoved", withArchives(report(Action::Quarantine, 5, 5, 0), 2),
-         joined("5 virus telah dipindahkan ke folder '", Shown, "' ... 2 arsip ikut dipindahkan.")},
+         joined("5 virus telah dipindahkan ke folder '", Shown, "' ... 2 arsip ikut dipindahkan."),
+         joined("5 virus telah dipindahkan ke folder '", Shown, "' ...")},
         {"Stopped", stopped(report(Action::Delete, 3, 1, 0), 2),
-         "1 virus telah dihapus... Dihentikan; 2 belum ditangani."},
+         "1 virus telah dihapus... Dihentikan; 2 belum ditangani.", "1 virus telah dihapus..."},
         {"StoppedAfterAFailure", stopped(report(Action::Delete, 4, 1, 0, {failed}), 2),
-         "1 virus telah dihapus... 1 gagal. Dihentikan; 2 belum ditangani."},
+         "1 virus telah dihapus... 1 gagal. Dihentikan; 2 belum ditangani.",
+         "1 virus telah dihapus..."},
         {"QuarantineALink", refused(OwnFolderProblem::Link),
          joined("Folder karantina '", Shown,
                 "' adalah link, bukan folder; tidak ada file yang dipindahkan.")},
@@ -108,6 +118,11 @@ TEST(ActionMessages, EveryStatusLineAfterAnAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(trelin::session::actionStatusText(c.report), c.status);
+        // A refusal says it all in its title.
+        const std::string title = c.title.empty() ? c.status : c.title;
+        const auto notice = trelin::session::actionNotice(c.report);
+        EXPECT_EQ(notice.title, title);
+        EXPECT_EQ(title + (notice.body.empty() ? "" : " " + notice.body), c.status);
         if (c.report.refusal) {
             EXPECT_EQ(trelin::session::refusalText(*c.report.refusal), c.status)
                 << "trelin-scan repeats the refusal on stderr";

@@ -14,6 +14,8 @@ const char* nameOf(ScriptedDialogs::Kind kind) {
         return "message box";
     case ScriptedDialogs::Kind::OpenFile:
         return "open-file dialog";
+    case ScriptedDialogs::Kind::SaveFile:
+        return "save dialog";
     }
     return "dialog";
 }
@@ -43,7 +45,7 @@ QMessageBox::StandardButton refusal(QMessageBox::StandardButtons buttons) {
 } // namespace
 
 ScriptedDialogs::ScriptedDialogs()
-    : ScriptedDialogs({Kind::Folder, Kind::Message, Kind::OpenFile}) {}
+    : ScriptedDialogs({Kind::Folder, Kind::Message, Kind::OpenFile, Kind::SaveFile}) {}
 
 ScriptedDialogs::ScriptedDialogs(std::initializer_list<Kind> expected, Answers beyondQueue)
     : m_expected(expected), m_answers(beyondQueue) {}
@@ -118,6 +120,25 @@ std::optional<QString> ScriptedDialogs::chooseOpenFile(QWidget* owner, const QSt
         return takeFront(openFiles);
     }
     return mayAnswerBeyondQueue(dialog) ? openFile : std::nullopt;
+}
+
+std::optional<controls::SaveChoice> ScriptedDialogs::chooseSaveFile(QWidget* owner,
+                                                                    const QString& title,
+                                                                    const QStringList& filters,
+                                                                    const QString& suggested) {
+    const Asked dialog{.kind = Kind::SaveFile,
+                       .owner = owner,
+                       .title = title,
+                       .folder = suggested,
+                       .filters = filters};
+    saveFileTitles << title;
+    if (!ask(dialog, whileSaveFile)) {
+        return std::nullopt;
+    }
+    if (!saveFiles.empty()) {
+        return takeFront(saveFiles);
+    }
+    return mayAnswerBeyondQueue(dialog) ? saveFile : std::nullopt;
 }
 
 } // namespace trelin::testing

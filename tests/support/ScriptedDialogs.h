@@ -21,10 +21,10 @@ namespace trelin::testing {
 // fails it too. Everything asked is recorded, in order.
 class ScriptedDialogs final : public controls::UserDialogs {
 public:
-    enum class Kind { Folder, Message, OpenFile };
+    enum class Kind { Folder, Message, OpenFile, SaveFile };
 
     // One dialog asked for. `title` is the folder dialog's prompt, the message box's or the
-    // open-file dialog's title; the fields another kind has not stay empty.
+    // file dialog's title; the fields another kind has not stay empty.
     struct Asked {
         Kind kind;
         QWidget* owner = nullptr;
@@ -33,7 +33,8 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons{};
         QString filter{};
-        QString folder{}; // where the open-file dialog starts
+        QString folder{};      // where the open-file dialog starts, the save dialog's file
+        QStringList filters{}; // the save dialog's types of file
     };
 
     // What a dialog answers once its queue is empty.
@@ -51,24 +52,31 @@ public:
                                         QMessageBox::StandardButtons buttons) override;
     std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title,
                                           const QString& filter, const QString& folder) override;
+    std::optional<controls::SaveChoice> chooseSaveFile(QWidget* owner, const QString& title,
+                                                       const QStringList& filters,
+                                                       const QString& suggested) override;
 
     // The next answers, first in front.
     std::deque<std::optional<QString>> folders;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<std::optional<QString>> openFiles;
+    std::deque<std::optional<controls::SaveChoice>> saveFiles;
     // What the dialogs answer once their queue is empty.
     std::optional<QString> folder;
     std::optional<QString> openFile;
+    std::optional<controls::SaveChoice> saveFile;
 
     // What happens on screen while a dialog of that kind is up.
     std::function<void()> whileFolder;
     std::function<void()> whileMessage;
     std::function<void()> whileOpenFile;
+    std::function<void()> whileSaveFile;
 
     std::vector<Asked> asked;    // every dialog
     std::vector<Asked> messages; // the message boxes among them
     QStringList folderPrompts;   // the folder dialogs' prompts
     QStringList openFileTitles;  // the open-file dialogs' titles
+    QStringList saveFileTitles;  // the save dialogs' titles
 
 private:
     // Records the dialog and runs what happens while it is up; false when the test did not

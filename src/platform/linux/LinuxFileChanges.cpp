@@ -525,4 +525,20 @@ void LinuxFileSystem::recoverInterruptedRemovals() {
     recoverHoldFolders();
 }
 
+bool LinuxFileSystem::saveFile(const std::string& path, std::string_view content) {
+    const std::string name(lastComponent(path));
+    if (!isEntryName(name)) {
+        return false;
+    }
+    // The folders on the way are the user's choice, links among them too; the entry is not.
+    const std::string folder =
+        path.size() > name.size() ? path.substr(0, path.size() - name.size()) : std::string(".");
+    const Descriptor open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!open.valid()) {
+        return false;
+    }
+    LinuxReplaceSteps steps(open.get(), name, 0600, content);
+    return replaceThroughTemporary(steps);
+}
+
 } // namespace trelin::platform

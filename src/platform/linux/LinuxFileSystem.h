@@ -33,6 +33,7 @@ public:
                                                         unsigned mode) override;
     // Through a hold folder beside the file (see removeIfSame in LinuxSafeRemove.h).
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
+    bool saveFile(const std::string& path, std::string_view content) override;
     // From the journal of hold folders in the user's state folder (LinuxHoldJournal.h).
     void recoverInterruptedRemovals() override;
 };

@@ -31,6 +31,7 @@ public:
     std::optional<std::vector<std::string>> makeFolders(const std::string& path,
                                                         unsigned mode) override;
     Change deleteFile(const std::string& path, const FileStamp& expected) override;
+    bool saveFile(const std::string& path, std::string_view content) override;
 };
 
 } // namespace trelin::platform

@@ -289,4 +289,13 @@ std::optional<FileIdentity> Win32FileSystem::ownFolderIdentity(const std::string
     return facts->stamp.identity();
 }
 
+bool Win32FileSystem::saveFile(const std::string& path, std::string_view content) {
+    const std::string name(lastComponent(path));
+    if (!isEntryName(name) || path.size() == name.size()) {
+        return false;
+    }
+    // MoveFileExW replaces a link at the name itself, never its target.
+    return replaceThroughTemporaryFile(path.substr(0, path.size() - name.size()), name, content);
+}
+
 } // namespace trelin::platform
