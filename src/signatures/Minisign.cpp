@@ -210,7 +210,9 @@ std::string keyIdText(const std::array<std::uint8_t, 8>& id) {
         text.push_back(Digits[*byte >> 4U]);
         text.push_back(Digits[*byte & 0x0FU]);
     }
-    return text;
+    // Without leading zeros, as minisign names a key in its files and messages.
+    const auto first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    return text.substr(first);
 }
 
 } // namespace trelin::signatures

@@ -35,7 +35,7 @@ struct SignatureResult {
 };
 // Verifies `content` against the text of a .minisig file. Accepts the prehashed form ("ED": Ed25519 over BLAKE2b-512 of the content, minisign's default) and the legacy one ("Ed": Ed25519 over the content itself); verifies the global signature over signature || trusted comment, as minisign -V does.
 SignatureResult verifyDetached(std::string_view content, std::string_view signatureText, std::span<const MinisignKey> keys);
-// The key id as minisign prints it (16 upper-case hex digits, most significant byte first, i.e. the little-endian id bytes reversed), for messages.
+// The key id as minisign prints it (upper-case hex digits without leading zeros, most significant byte first, i.e. the little-endian id bytes reversed), for messages.
 std::string keyIdText(const std::array<std::uint8_t, 8>& id);
 
 // The bounds of a signature file, minisign's own: its untrusted comment line (with the prefix)

@@ -370,7 +370,10 @@ TEST(MinisignPublicKeys, TheKeysAreReadInOrderWithTheirIds) {
 TEST(MinisignKeyId, PrintedAsMinisignDoesTheBytesReversed) {
     const std::array<std::uint8_t, 8> id = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     EXPECT_EQ(keyIdText(id), "EFCDAB8967452301");
-    EXPECT_EQ(keyIdText({}), "0000000000000000");
+    // Leading zeros are left out, as minisign prints the number.
+    EXPECT_EQ(keyIdText({0x8C, 0xD1, 0x37, 0xC3, 0xA0, 0xF6, 0xF1, 0x0E}), "EF1F6A0C337D18C");
+    EXPECT_EQ(keyIdText({0x01, 0, 0, 0, 0, 0, 0, 0}), "1");
+    EXPECT_EQ(keyIdText({}), "0");
 }
 
 #ifndef _WIN32
