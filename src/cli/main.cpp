@@ -145,8 +145,8 @@ int run(int argc, char** argv) {
         printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
-    const auto folder = cli::scanFolder(files, scan.folder);
-    if (!folder) {
+    const auto targets = cli::scanTargets(files, scan.paths);
+    if (!targets) {
         return cli::ExitError;
     }
     view.setHandlers({[&] { session.requestStop(); }, [&] { session.elapsedClockTick(); },
@@ -154,7 +154,7 @@ int run(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
-    const auto& scanned = session.scan(*folder);
+    const auto& scanned = session.scan(*targets);
     view.clearProgress();
     for (const auto& line : view::summaryLines(
              scanned.examined, scanned.counted, scanned.found,

@@ -14,8 +14,14 @@ using view::Timer;
 
 engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std::string& folder,
                                            const engine::StopToken& stop) {
+    return present(engine, std::vector<std::string>{folder}, stop);
+}
+
+engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine,
+                                           const std::vector<std::string>& targets,
+                                           const engine::StopToken& stop) {
     started();
-    auto summary = engine.scan(folder, *this, stop);
+    auto summary = engine.scan(targets, *this, stop);
     finished(summary);
     return summary;
 }

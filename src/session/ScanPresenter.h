@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace trelin::session {
 
@@ -24,6 +25,9 @@ public:
 
     // Runs a scan of `folder` on `engine` and shows it from the reset window to the outcome.
     engine::ScanSummary present(engine::ScanEngine& engine, const std::string& folder,
+                                const engine::StopToken& stop);
+    // The same for a scan of several folders and files, one after another.
+    engine::ScanSummary present(engine::ScanEngine& engine, const std::vector<std::string>& targets,
                                 const engine::StopToken& stop);
 
     // Stop was asked for: the Scan button reads "Scan" again at once, while the scan unwinds.

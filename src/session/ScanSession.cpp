@@ -12,9 +12,13 @@ ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
       m_presenter(view), m_actions(view, setup.files, m_processes, setup.quarantineFolder) {}
 
 const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
+    return scan(std::vector<std::string>{folder});
+}
+
+const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
-        m_lastScan = m_presenter.present(m_engine, folder, m_stop);
+        m_lastScan = m_presenter.present(m_engine, targets, m_stop);
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);
             m_nextLocation.reset();
