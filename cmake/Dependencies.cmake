@@ -107,6 +107,10 @@ endif()
 
 if(TRELIN_BUILD_GUI)
     find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
+    # The system bus, where UDisks2 tells the removable drives; the Windows Qt has no D-Bus.
+    if(NOT WIN32)
+        find_package(Qt6 6.2 REQUIRED COMPONENTS DBus)
+    endif()
     if(TRELIN_BUILD_TESTS)
         find_package(Qt6 6.2 REQUIRED COMPONENTS Test)
     endif()

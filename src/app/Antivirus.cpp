@@ -8,6 +8,7 @@
 #include "controls/FittedText.h"
 #include "controls/PushButton.h"
 #include "platform/Paths.h"
+#include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
 #include <QApplication>
@@ -227,13 +228,65 @@ void Antivirus::scanPressed() {
     }
 }
 
+void Antivirus::scanNamed(const std::vector<std::string>& paths) {
+    if (m_session.scanRunning()) {
+        return;
+    }
+    const auto named = namedTargets(m_services.files, paths);
+    for (const auto& refused : named.refused) {
+        m_services.dialogs.message(
+            this, QMessageBox::Warning, QStringLiteral("Trelin Antivirus"),
+            controls::notFoundText(displayText(view::escapedPath(refused)), true), QMessageBox::Ok);
+    }
+    activateWindow(); // the keyboard back here after the messages (Stop)
+    if (!named.targets.empty()) {
+        scanTargets(named);
+    }
+}
+
+void Antivirus::scanRemovableDrives() {
+    if (m_session.scanRunning()) {
+        return;
+    }
+    std::vector<std::string> mountPoints;
+    if (m_services.removableDrives) {
+        for (auto& drive : m_services.removableDrives()) {
+            mountPoints.push_back(std::move(drive.mountPoint));
+        }
+    }
+    if (mountPoints.empty()) {
+        m_services.dialogs.message(
+            this, QMessageBox::Information, QStringLiteral("Trelin Antivirus"),
+            QStringLiteral("Tidak ada flashdisk yang terpasang."), QMessageBox::Ok);
+        activateWindow();
+        return;
+    }
+    // A drive taken out since it was listed is told as the folder dialog tells a missing folder.
+    scanNamed(mountPoints);
+}
+
+void Antivirus::scanTargets(const NamedTargets& named) {
+    m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
+    m_session.scan(named.targets);
+    if (named.targets.size() > 1) {
+        setCaption(view::Control::Status, session::targetsText(named.folders, named.files) +
+                                              caption(view::Control::Status));
+    }
+    showCaptions(); // the outcome, written as the scan ended
+}
+
 void Antivirus::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_firstShowDone) {
         m_firstShowDone = true;
         placeCentred();
         activateWindow();
-        QTimer::singleShot(0, this, [this] { runActivationSteps(); });
+        QTimer::singleShot(0, this, [this] {
+            // The folders of the command line wait for the checks: the database among them.
+            if (m_activationSteps.run() && !m_pathsAtStart.empty()) {
+                scanNamed(std::exchange(m_pathsAtStart, {}));
+            }
+        });
     }
 }
 

@@ -3,11 +3,13 @@
 
 #include "app/ActivationSteps.h"
 #include "app/AuxiliaryWindows.h"
+#include "app/NamedTargets.h"
 #include "app/ReturnToWindow.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
+#include "platform/RemovableDrives.h"
 #include "platform/Shell.h"
 #include "session/ScanSession.h"
 #include "view/AntivirusView.h"
@@ -64,6 +66,8 @@ public:
         std::string quarantineFolder;
         // Ends the program at once: nothing else runs after it, a scan in progress included.
         std::function<void()> endProgram;
+        // The removable drives mounted now (systemRemovableDrives); none when not given.
+        std::function<std::vector<platform::RemovableDrive>()> removableDrives;
     };
 
     explicit Antivirus(Services services);
@@ -100,6 +104,13 @@ public:
     void showAbout() { m_auxiliaryWindows.showAbout(); }
     void showQuarantine() { m_auxiliaryWindows.showQuarantine(); }
     void showUpdateReminder() { m_auxiliaryWindows.showUpdateReminder(); }
+    // Menu > Pindai Flashdisk: every mounted removable drive in one scan, or a message that
+    // there is none.
+    void scanRemovableDrives();
+    // The folders and files of the command line, scanned in one scan right after the first
+    // activation steps, as if each folder had been chosen in the folder dialog; a path that is
+    // neither gets the dialog's message for a folder not found.
+    void scanWhenShown(std::vector<std::string> paths) { m_pathsAtStart = std::move(paths); }
 
     const std::string& databasePath() const { return m_session.databasePath(); }
     std::string recoveryToolFolder() const { return m_auxiliaryWindows.recoveryToolFolder(); }
@@ -120,6 +131,12 @@ private:
     std::optional<std::string> chooseFolder();
     // The press of the Scan button: Stop while a scan runs, else a folder from the dialog to scan.
     void scanPressed();
+    // Scans the named folders and files in one scan, after a message for each path that is
+    // neither; nothing while a scan runs.
+    void scanNamed(const std::vector<std::string>& paths);
+    // One scan of the targets, its outcome on screen at its end, after how many folders and
+    // files it took when it took more than one.
+    void scanTargets(const NamedTargets& named);
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -163,6 +180,7 @@ private:
     ActivationSteps m_activationSteps;
     ReturnToWindow m_return;
     bool m_firstShowDone = false;
+    std::vector<std::string> m_pathsAtStart;
 };
 
 } // namespace trelin::app

@@ -192,6 +192,7 @@ void Antivirus::buildLayout() {
         {"signatureListEntry", "View Signature", &Antivirus::showSignatureList},
         {"aboutEntry", "About", &Antivirus::showAbout},
         {"quarantineEntry", "Karantina", &Antivirus::showQuarantine},
+        {"removableDrivesEntry", "Pindai Flashdisk", &Antivirus::scanRemovableDrives},
     };
     for (const auto& entry : entries) {
         QAction* action = m_menu->addAction(QString::fromLatin1(entry.text));

@@ -112,6 +112,25 @@ void nameTheComputer(QAbstractItemModel& model, const QString& qtsName) {
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, rename);
 }
 
+// The side panel's model keeps each place's folder under this role (Qt's QUrlModel::UrlRole),
+// and names a place by its folder again whenever it is filled or a folder changes: the labels
+// are put back each time.
+constexpr int SidebarUrlRole = Qt::UserRole + 1;
+
+void labelThePlaces(QAbstractItemModel& model, const QList<SidebarPlace>& places) {
+    const auto relabel = [&model, places] {
+        for (int row = 0; row < model.rowCount() && row < places.size(); ++row) {
+            const QModelIndex entry = model.index(row, 0);
+            if (entry.data(SidebarUrlRole).toUrl() == places[row].folder) {
+                model.setData(entry, places[row].label);
+            }
+        }
+    };
+    relabel();
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, relabel);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, relabel);
+}
+
 // Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
 class ProgramFileDialog final : public QFileDialog {
 public:
@@ -123,13 +142,8 @@ public:
         // A "$NAME" the dialog looks up in the environment itself.
         const bool variable = edit != nullptr && edit->text().startsWith(QLatin1Char('$'));
         if (!chosen.isEmpty() && !variable && !QFileInfo::exists(chosen.first())) {
-            const bool folder = fileMode() == QFileDialog::Directory;
-            const QString text =
-                QFileInfo(chosen.first()).fileName() +
-                (folder ? QStringLiteral("\nFolder tidak ditemukan.\nPeriksa nama folder "
-                                         "yang diberikan.")
-                        : QStringLiteral("\nFile tidak ditemukan.\nPeriksa nama file yang "
-                                         "diberikan."));
+            const QString text = notFoundText(QFileInfo(chosen.first()).fileName(),
+                                              fileMode() == QFileDialog::Directory);
             makeMessageBox(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok)
                 ->exec();
             return;
@@ -228,6 +242,13 @@ void startAt(QFileDialog& dialog, const QString& start) {
 
 } // namespace
 
+QString notFoundText(const QString& name, bool folder) {
+    return name + (folder ? QStringLiteral("\nFolder tidak ditemukan.\nPeriksa nama folder "
+                                           "yang diberikan.")
+                          : QStringLiteral("\nFile tidak ditemukan.\nPeriksa nama file yang "
+                                           "diberikan."));
+}
+
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon icon,
                                             const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons) {
@@ -240,8 +261,25 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon ic
     return box;
 }
 
-std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt) {
-    return makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt,
+                                              const QList<SidebarPlace>& places) {
+    auto dialog = makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
+    if (!places.isEmpty()) {
+        QList<QUrl> urls;
+        for (const auto& place : places) {
+            urls << place.folder;
+        }
+        for (const QUrl& own : dialog->sidebarUrls()) {
+            if (!urls.contains(own)) {
+                urls << own;
+            }
+        }
+        dialog->setSidebarUrls(urls);
+        if (auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+            labelThePlaces(*sidebar->model(), places);
+        }
+    }
+    return dialog;
 }
 
 std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
@@ -255,7 +293,8 @@ std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& t
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& prompt) {
     // Qt's own dialog: it takes a typed path followed by Enter, also where no desktop portal
     // or native dialog exists.
-    const auto dialog = makeFolderDialog(owner, prompt);
+    const auto dialog =
+        makeFolderDialog(owner, prompt, m_places ? m_places() : QList<SidebarPlace>());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }

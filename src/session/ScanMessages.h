@@ -11,4 +11,8 @@ namespace trelin::session {
 // detection ran short of its database.
 std::string outcomeText(const engine::ScanSummary& summary);
 
+// What a scan of several named folders and files was given, put before its outcome:
+// "3 folder: ", "2 folder, 1 file: ", "2 file: ".
+std::string targetsText(std::size_t folders, std::size_t files);
+
 } // namespace trelin::session

@@ -29,14 +29,16 @@ app::Antivirus& AppHarness::window() {
     if (!m_window) {
         std::vector<std::string> dataFolders{programFolder.path()};
         dataFolders.insert(dataFolders.end(), moreDataFolders.begin(), moreDataFolders.end());
-        m_window = std::make_unique<app::Antivirus>(app::Antivirus::Services{
-            *files, platform::systemProcesses(), clock, dialogs, shell, std::move(dataFolders),
-            userDataFolder, quarantineFolder, [this] {
-                if (endForReal) {
-                    app::endProgramAtOnce();
-                }
-                ++endProgramCalls;
-            }});
+        m_window = std::make_unique<app::Antivirus>(
+            app::Antivirus::Services{*files, platform::systemProcesses(), clock, dialogs, shell,
+                                     std::move(dataFolders), userDataFolder, quarantineFolder,
+                                     [this] {
+                                         if (endForReal) {
+                                             app::endProgramAtOnce();
+                                         }
+                                         ++endProgramCalls;
+                                     },
+                                     [this] { return removableDrives; }});
     }
     return *m_window;
 }

@@ -219,7 +219,7 @@ TEST(AntivirusLayout, TheBannerTitleLooksBoldAndStaysInsideItsBox) {
         << bold.box.height();
 }
 
-TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
+TEST(AntivirusLayout, TheMenuHoldsItsSixEntriesInOrder) {
     AppHarness harness;
     auto* menu = harness.window().findChild<QMenu*>(QStringLiteral("menu"));
     ASSERT_NE(menu, nullptr);
@@ -229,13 +229,15 @@ TEST(AntivirusLayout, TheMenuHoldsItsFiveEntriesInOrder) {
         names << action->objectName();
         texts << action->text();
     }
-    EXPECT_EQ(names,
-              (QStringList{QStringLiteral("inspectFileEntry"), QStringLiteral("externalToolEntry"),
-                           QStringLiteral("signatureListEntry"), QStringLiteral("aboutEntry"),
-                           QStringLiteral("quarantineEntry")}));
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
-                                  QStringLiteral("View Signature"), QStringLiteral("About"),
-                                  QStringLiteral("Karantina")}));
+    EXPECT_EQ(
+        names,
+        (QStringList{QStringLiteral("inspectFileEntry"), QStringLiteral("externalToolEntry"),
+                     QStringLiteral("signatureListEntry"), QStringLiteral("aboutEntry"),
+                     QStringLiteral("quarantineEntry"), QStringLiteral("removableDrivesEntry")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
+                           QStringLiteral("View Signature"), QStringLiteral("About"),
+                           QStringLiteral("Karantina"), QStringLiteral("Pindai Flashdisk")}));
 }
 
 } // namespace
