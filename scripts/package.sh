@@ -86,6 +86,14 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" >"$work/contents"
 grep -q '\./usr/bin/trelin-scan$' "$work/contents" || fail "the package holds no trelin-scan"
 grep -q '\./usr/share/trelin/Trelin.db$' "$work/contents" || fail "the package holds no Trelin.db"
+if [[ -e $build/bin/trelin ]]; then
+    for file in usr/share/kio/servicemenus/example.trelin.Antivirus.scan.desktop \
+        usr/share/nemo/actions/example.trelin.Antivirus.nemo_action; do
+        grep -q "\./$file\$" "$work/contents" || fail "the package holds no /$file"
+    done
+    grep -q '^-rwxr-xr-x .*\./usr/share/trelin/pasang-menu-berkas.sh$' "$work/contents" ||
+        fail "the package holds no pasang-menu-berkas.sh that can be run"
+fi
 
 step "the package depends on every shared library its programs load"
 # dpkg-shlibdeps gives these; a library a program starts to load (libsodium, once a program
