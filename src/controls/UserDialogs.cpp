@@ -135,6 +135,36 @@ void labelThePlaces(QAbstractItemModel& model, const QList<SidebarPlace>& places
 class ProgramFileDialog final : public QFileDialog {
 public:
     explicit ProgramFileDialog(QWidget* owner) : QFileDialog(owner) {}
+    ProgramFileDialog(const ProgramFileDialog&) = delete;
+    ProgramFileDialog& operator=(const ProgramFileDialog&) = delete;
+    // Qt keeps the side panel's places in its settings when a dialog closes: the drives of the
+    // moment go, so no later dialog lists a drive long taken out.
+    ~ProgramFileDialog() override {
+        if (m_ownPlaces) {
+            setSidebarUrls(*m_ownPlaces);
+        }
+    }
+
+    // `places` first in the side panel, before the dialog's own, each by its label.
+    void showPlacesFirst(const QList<SidebarPlace>& places) {
+        if (places.isEmpty()) {
+            return;
+        }
+        m_ownPlaces = sidebarUrls();
+        QList<QUrl> urls;
+        for (const auto& place : places) {
+            urls << place.folder;
+        }
+        for (const QUrl& own : *m_ownPlaces) {
+            if (!urls.contains(own)) {
+                urls << own;
+            }
+        }
+        setSidebarUrls(urls);
+        if (auto* sidebar = findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+            labelThePlaces(*sidebar->model(), places);
+        }
+    }
 
     void accept() override {
         const QStringList chosen = selectedFiles();
@@ -150,13 +180,16 @@ public:
         }
         QFileDialog::accept();
     }
+
+private:
+    std::optional<QList<QUrl>> m_ownPlaces;
 };
 
 // Built the same way for both uses: Qt's own widgets, so every text below can be set, and
 // read-only, so choosing a file can neither rename nor delete one.
-std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const QString& title,
-                                            QFileDialog::FileMode mode,
-                                            QFileDialog::Options options) {
+std::unique_ptr<ProgramFileDialog> makeFileDialog(QWidget* owner, const QString& title,
+                                                  QFileDialog::FileMode mode,
+                                                  QFileDialog::Options options) {
     auto dialog = std::make_unique<ProgramFileDialog>(owner);
     dialog->setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog->setWindowTitle(title);
@@ -264,21 +297,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon ic
 std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt,
                                               const QList<SidebarPlace>& places) {
     auto dialog = makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
-    if (!places.isEmpty()) {
-        QList<QUrl> urls;
-        for (const auto& place : places) {
-            urls << place.folder;
-        }
-        for (const QUrl& own : dialog->sidebarUrls()) {
-            if (!urls.contains(own)) {
-                urls << own;
-            }
-        }
-        dialog->setSidebarUrls(urls);
-        if (auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
-            labelThePlaces(*sidebar->model(), places);
-        }
-    }
+    dialog->showPlacesFirst(places);
     return dialog;
 }
 

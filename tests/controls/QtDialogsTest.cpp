@@ -301,6 +301,22 @@ TEST(FolderDialogPlaces, TheDrivesComeFirstByTheirLabelsAndStaySo) {
     EXPECT_EQ(urls.size(), plain->sidebarUrls().size() + 2);
 }
 
+TEST(FolderDialogPlaces, ALaterDialogListsNoDriveOfAnEarlierOne) {
+    QTemporaryDir stick;
+    const QUrl drive = QUrl::fromLocalFile(stick.path());
+    {
+        const auto dialog = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"),
+                                             {{drive, QStringLiteral("FLASHDISK")}});
+        dialog->show();
+        QTest::qWait(50);
+        ASSERT_TRUE(dialog->sidebarUrls().contains(drive));
+    } // Qt keeps the side panel's places in its settings here
+    EXPECT_FALSE(
+        makeFolderDialog(nullptr, QStringLiteral("Pilih folder"))->sidebarUrls().contains(drive));
+    EXPECT_FALSE(
+        makeOpenFileDialog(nullptr, QStringLiteral("Buka"), {}, {})->sidebarUrls().contains(drive));
+}
+
 TEST(FolderDialogPlaces, WithoutDrivesThePanelIsTheDialogsOwn) {
     const auto plain = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"));
     QFileDialog reference;
