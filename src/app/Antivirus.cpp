@@ -256,7 +256,7 @@ void Antivirus::scanRemovableDrives() {
     }
     if (mountPoints.empty()) {
         m_services.dialogs.message(
-            this, QMessageBox::Information, QStringLiteral("Trelin Antivirus"),
+            this, QMessageBox::Information, QStringLiteral("Pindai Flashdisk"),
             QStringLiteral("Tidak ada flashdisk yang terpasang."), QMessageBox::Ok);
         activateWindow();
         return;

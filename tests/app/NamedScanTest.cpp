@@ -117,6 +117,7 @@ TEST(NamedScan, PindaiFlashdiskWithoutDrivesSaysSoAndScansNothing) {
     EXPECT_EQ(harness.dialogs.messages.back().text,
               QStringLiteral("Tidak ada flashdisk yang terpasang."));
     EXPECT_EQ(harness.dialogs.messages.back().icon, QMessageBox::Information);
+    EXPECT_EQ(harness.dialogs.messages.back().title, QStringLiteral("Pindai Flashdisk"));
     EXPECT_EQ(harness.labelText("status"), QStringLiteral("Trelin Antivirus 2011"));
     EXPECT_EQ(harness.labelText("examinedCount"), QStringLiteral("0"));
 }

@@ -6,7 +6,8 @@
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
 # dialog (its EICAR file found and quarantined), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
-# after a click on the main window while a window disables it, and Keluar; then the program
+# after a click on the main window while a window disables it, Menu > Pindai Flashdisk's
+# message (where no removable drive is mounted), and Keluar; then the program
 # started with two folders and a file on its command line, which it scans without its folder
 # dialog, in one list that Karantina empties. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
@@ -266,6 +267,23 @@ quarantine_entries() {
     { find "$(quarantine_folder)" -mindepth 1 -maxdepth 1 2>/dev/null || :; } | wc -l
 }
 
+# Whether a block device whose disk is removable is mounted here (Linux; never under wine).
+removable_drive_mounted() {
+    [[ -z $wine ]] || return 1
+    local device disk
+    while read -r device; do
+        device=${device#/dev/}
+        for disk in /sys/block/*; do
+            if [[ -e $disk/$device || ${disk##*/} == "$device" ]] &&
+                [[ $(cat "$disk/removable" 2>/dev/null) == 1 ]]; then
+                return 0
+            fi
+        done
+    done < <(awk '{ for (i = 7; i <= NF; i++) if ($i == "-") { print $(i + 2); break } }' \
+        /proc/self/mountinfo | grep '^/dev/' | sort -u)
+    return 1
+}
+
 # Starts the program with these arguments in the pass's home folder.
 start_program() {
     (
@@ -439,6 +457,24 @@ run_pass() {
         wait_gone "$name"
         expect_one_return "$name"
     done
+
+    if removable_drive_mounted; then
+        echo "a removable drive is mounted here: Menu > Pindai Flashdisk would scan it, not tried"
+    else
+        step "Pindai Flashdisk: no drive, a message says so"
+        local before
+        before=$(count_windows)
+        click_at "$main" "$menu_x" "$menu_y"
+        poll 5000 more_windows_than "$before" || fail "the menu did not open"
+        xdotool key Down Down Down Down Down Down Return
+        window=$(wait_shown "Pindai Flashdisk" 10000)
+        shot "pindai-flashdisk-message"
+        xdotool windowfocus --sync "$window" 2>/dev/null || :
+        xdotool key --clearmodifiers Return
+        wait_gone "Pindai Flashdisk"
+        expect_no_notice "after the message"
+        poll 5000 main_has_focus || fail "the focus is on $(focused_window), not the main window"
+    fi
 
     step "update reminder: Tidak"
     click_at "$main" "$update_x" "$update_y"
