@@ -27,7 +27,8 @@ our_actions() { grep -c '<unique-id>trelin-pindai-dengan-trelin-antivirus</uniqu
 
 # Twice in a fresh home: one entry each.
 fresh_home twice
-run_step >/dev/null && run_step >/dev/null || fail "twice: ended with an error"
+run_step >/dev/null || fail "twice: the first run ended with an error"
+run_step >/dev/null || fail "twice: the second run ended with an error"
 [[ $(our_actions "$(uca)") == 1 ]] || fail "twice: $(our_actions "$(uca)") Thunar actions, wanted 1"
 well_formed "$(uca)" || fail "twice: uca.xml is not well-formed"
 grep -qx '	<command>trelin %F</command>' "$(uca)" || fail "twice: the Thunar command is not 'trelin %F'"
@@ -35,8 +36,10 @@ grep -qx '	<command>trelin %F</command>' "$(uca)" || fail "twice: the Thunar com
 
 # The Nautilus script passes each selected name as one argument, whatever it holds.
 mkdir -p "$work/bin"
+# shellcheck disable=SC2016 # a script's text, expanded when it runs
 printf '#!/bin/sh\nfor a in "$@"; do printf "[%%s]\\n" "$a"; done\n' >"$work/bin/trelin"
 chmod 755 "$work/bin/trelin"
+# shellcheck disable=SC2016 # a name that would run a command if a shell read it
 names=(--help '-x' 'a b' '$(touch pwned)' "semi;colon" $'line\nfeed')
 (cd "$work" && PATH="$work/bin:$PATH" "$(nautilus_script)" "${names[@]}") >"$work/arguments"
 expected=$(printf '[%s]\n' -- "${names[@]}")
