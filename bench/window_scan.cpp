@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
                            {argv[1]},
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),
-                           [&ended] { ended = true; }});
+                           [&ended] { ended = true; },
+                           {}}); // no flash drives
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.
     QCoreApplication::processEvents();

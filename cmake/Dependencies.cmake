@@ -133,7 +133,8 @@ endif()
 
 if(TRELIN_BUILD_GUI)
     find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets)
-    # The desktop's notices on Linux; Windows has its notification area instead.
+    # The desktop's notices, and the system bus where UDisks2 tells the removable drives, on
+    # Linux; the Windows Qt has no D-Bus (Windows has its notification area instead).
     if(NOT WIN32)
         find_package(Qt6 6.2 REQUIRED COMPONENTS DBus)
     endif()

@@ -31,7 +31,9 @@ if [[ -e $build/bin/trelin ]]; then
         usr/share/metainfo/example.trelin.Antivirus.metainfo.xml \
         usr/share/icons/hicolor/48x48/apps/example.trelin.Antivirus.png \
         usr/share/icons/hicolor/scalable/apps/example.trelin.Antivirus.svg \
-        usr/share/man/man1/trelin.1.gz; do
+        usr/share/man/man1/trelin.1.gz usr/share/kio/servicemenus/example.trelin.Antivirus.scan.desktop \
+        usr/share/nemo/actions/example.trelin.Antivirus.nemo_action \
+        usr/share/trelin/pasang-menu-berkas.sh; do
         [[ -e $stage/$file ]] || fail "not installed: /$file"
     done
     step "validate the desktop entry and the metadata"
@@ -39,6 +41,17 @@ if [[ -e $build/bin/trelin ]]; then
     appstreamcli validate --no-net --pedantic \
         "$stage/usr/share/metainfo/example.trelin.Antivirus.metainfo.xml" >/dev/null ||
         appstreamcli validate --no-net "$stage/usr/share/metainfo/example.trelin.Antivirus.metainfo.xml"
+    step "the file managers' entries as installed"
+    python3 "$root/tests/filemanagers/entries.py" "$root" >/dev/null 2>&1 ||
+        fail "the file managers' entries: python3 $root/tests/filemanagers/entries.py $root"
+    for file in usr/share/kio/servicemenus/example.trelin.Antivirus.scan.desktop \
+        usr/share/nemo/actions/example.trelin.Antivirus.nemo_action; do
+        cmp -s "$stage/$file" "$root/data/filemanagers/$(basename "$file")" ||
+            fail "/$file is not the file of data/filemanagers"
+    done
+    [[ -x $stage/usr/share/trelin/pasang-menu-berkas.sh ]] || fail "pasang-menu-berkas.sh cannot be run"
+    bash "$root/tests/filemanagers/user_step.sh" "$stage/usr/share/trelin/pasang-menu-berkas.sh" >/dev/null ||
+        fail "the installed pasang-menu-berkas.sh"
     step "trelin --help and --version open no window"
     version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/usr/bin/trelin" --version) ||
         fail "trelin --version"
@@ -73,6 +86,14 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" >"$work/contents"
 grep -q '\./usr/bin/trelin-scan$' "$work/contents" || fail "the package holds no trelin-scan"
 grep -q '\./usr/share/trelin/Trelin.db$' "$work/contents" || fail "the package holds no Trelin.db"
+if [[ -e $build/bin/trelin ]]; then
+    for file in usr/share/kio/servicemenus/example.trelin.Antivirus.scan.desktop \
+        usr/share/nemo/actions/example.trelin.Antivirus.nemo_action; do
+        grep -q "\./$file\$" "$work/contents" || fail "the package holds no /$file"
+    done
+    grep -q '^-rwxr-xr-x .*\./usr/share/trelin/pasang-menu-berkas.sh$' "$work/contents" ||
+        fail "the package holds no pasang-menu-berkas.sh that can be run"
+fi
 
 step "the package depends on every shared library its programs load"
 # dpkg-shlibdeps gives these; a library a program starts to load (libsodium, once a program

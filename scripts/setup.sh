@@ -23,6 +23,7 @@ packages=(
     scdoc               # the manual pages
     fonts-wine fonts-liberation2  # Tahoma, MS Sans Serif and Arial metrics for the layouts
     fonts-dejavu-extra  # DejaVu Sans Condensed Bold: bold text with Tahoma Bold's widths
+    desktop-file-utils  # desktop-file-validate: the desktop entry's test
     xdg-utils           # xdg-open: the update site and the download page in the browser
     fatattr             # FileRecover.sh: hidden and system attributes on FAT drives
     libnotify-bin       # FileRecover.sh: notify-send tells the user what it did

@@ -4,7 +4,8 @@
 ;
 ; It installs the program folder (trelin.exe, trelin-scan.exe, Trelin.db, trelin.pub,
 ; FileRecover.bat) under Program Files, a Start-menu folder with the program and the
-; uninstaller, and the entry of "Apps & features". The uninstaller removes exactly those; the quarantine folder C:\Karantina
+; uninstaller, the entry of "Apps & features", and "Pindai dengan Trelin Antivirus" in Explorer's
+; menu of folders and drives. The uninstaller removes exactly those; the quarantine folder C:\Karantina
 ; holds the user's files and stays. /S installs and uninstalls without a window.
 
 ; A 64-bit installer for the 64-bit program: it writes the 64-bit registry and Program Files.
@@ -25,6 +26,9 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "Trelin Antivirus"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TrelinAntivirus"
+; Explorer's menu entry, one key under the shell keys of folders and of drives.
+!define SCAN_ENTRY "shell\TrelinAntivirus"
+!define SCAN_TEXT "Pindai dengan Trelin Antivirus"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -81,6 +85,15 @@ Section "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; Explorer hands the folder or drive as one quoted argument; trelin.exe takes a drive's
+    ; "E:\" back from the quote its backslash escapes.
+    WriteRegStr HKCR "Directory\${SCAN_ENTRY}" "" "${SCAN_TEXT}"
+    WriteRegStr HKCR "Directory\${SCAN_ENTRY}" "Icon" '"$INSTDIR\trelin.exe",0'
+    WriteRegStr HKCR "Directory\${SCAN_ENTRY}\command" "" '"$INSTDIR\trelin.exe" "%1"'
+    WriteRegStr HKCR "Drive\${SCAN_ENTRY}" "" "${SCAN_TEXT}"
+    WriteRegStr HKCR "Drive\${SCAN_ENTRY}" "Icon" '"$INSTDIR\trelin.exe",0'
+    WriteRegStr HKCR "Drive\${SCAN_ENTRY}\command" "" '"$INSTDIR\trelin.exe" "%1"'
 SectionEnd
 
 Section "Uninstall"
@@ -98,4 +111,6 @@ Section "Uninstall"
     RMDir "$SMPROGRAMS\${PRODUCT}"
 
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKCR "Directory\${SCAN_ENTRY}"
+    DeleteRegKey HKCR "Drive\${SCAN_ENTRY}"
 SectionEnd

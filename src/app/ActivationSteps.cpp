@@ -78,7 +78,7 @@ void ActivationSteps::warnOfHashList() {
         QMessageBox::Ok);
 }
 
-void ActivationSteps::run() {
+bool ActivationSteps::run() {
     const auto today = m_services.clock.today();
     if (today.year > 2011 || (today.year == 2011 && today.month >= 11)) {
         m_services.dialogs.message(&m_window, QMessageBox::Warning, QStringLiteral("Peringatan"),
@@ -94,7 +94,7 @@ void ActivationSteps::run() {
                 QStringLiteral("''") + alsoSearchedLines(m_session.databaseAlsoSearched()),
             QMessageBox::Ok);
         m_services.endProgram();
-        return;
+        return false;
     }
     m_view.setCaption(view::Control::Status, StartStatus);
     m_session.processTable().snapshotProcesses();
@@ -103,6 +103,7 @@ void ActivationSteps::run() {
     if (m_window.isVisible() && m_window.isEnabled()) {
         m_window.activateWindow();
     }
+    return true;
 }
 
 bool ActivationSteps::runExitSteps() {

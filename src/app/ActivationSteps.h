@@ -33,8 +33,9 @@ public:
 
     // The checks run at the first show and at every return from another window of the
     // program: the outdated-release notice, the database check (which ends the program
-    // without a readable database), the start status and a fresh process table.
-    void run();
+    // without a readable database), the start status and a fresh process table. False when the
+    // program was to end.
+    bool run();
 
     // The exit steps of Keluar and the close request; false when the user chose to stay.
     bool runExitSteps();

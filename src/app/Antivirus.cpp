@@ -231,17 +231,20 @@ void Antivirus::scanPressed() {
     if (const auto folder = chooseFolder()) {
         m_endNotice.started(); // the time in the folder dialog is not the scan's
         const auto& summary = m_session.scan(*folder);
-        // A scan without its record says so after its outcome, in the status line.
-        std::string warning =
-            session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
-        if (warning.empty() && m_session.recordWriteFailed()) {
-            warning = session::recordWriteWarning(m_session.recordFolder());
-        }
-        if (!warning.empty()) {
-            setCaption(view::Control::Status,
-                       caption(view::Control::Status) + " (" + warning + ")");
-        }
+        tellMissingRecord();
         m_endNotice.ended(session::outcomeNotice(summary));
+    }
+}
+
+void Antivirus::tellMissingRecord() {
+    // A scan without its record says so after its outcome, in the status line.
+    std::string warning =
+        session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
+    if (warning.empty() && m_session.recordWriteFailed()) {
+        warning = session::recordWriteWarning(m_session.recordFolder());
+    }
+    if (!warning.empty()) {
+        setCaption(view::Control::Status, caption(view::Control::Status) + " (" + warning + ")");
     }
 }
 
@@ -260,6 +263,54 @@ void Antivirus::bringBack() {
     }
     raise();
     activateWindow();
+void Antivirus::scanNamed(const std::vector<std::string>& paths) {
+    if (m_session.scanRunning()) {
+        return;
+    }
+    const auto named = namedTargets(m_services.files, paths);
+    for (const auto& refused : named.refused) {
+        m_services.dialogs.message(
+            this, QMessageBox::Warning, QStringLiteral("Trelin Antivirus"),
+            controls::notFoundText(displayText(view::escapedPath(refused)), true), QMessageBox::Ok);
+    }
+    activateWindow(); // the keyboard back here after the messages (Stop)
+    if (!named.targets.empty()) {
+        scanTargets(named);
+    }
+}
+
+void Antivirus::scanRemovableDrives() {
+    if (m_session.scanRunning()) {
+        return;
+    }
+    std::vector<std::string> mountPoints;
+    if (m_services.removableDrives) {
+        for (auto& drive : m_services.removableDrives()) {
+            mountPoints.push_back(std::move(drive.mountPoint));
+        }
+    }
+    if (mountPoints.empty()) {
+        m_services.dialogs.message(
+            this, QMessageBox::Information, QStringLiteral("Pindai Flashdisk"),
+            QStringLiteral("Tidak ada flashdisk yang terpasang."), QMessageBox::Ok);
+        activateWindow();
+        return;
+    }
+    // A drive taken out since it was listed is told as the folder dialog tells a missing folder.
+    scanNamed(mountPoints);
+}
+
+void Antivirus::scanTargets(const NamedTargets& named) {
+    m_sinceEvents.invalidate(); // a scan's first yield always takes the pending events
+    m_endNotice.started();
+    const auto& summary = m_session.scan(named.targets);
+    if (named.targets.size() > 1) {
+        setCaption(view::Control::Status, session::targetsText(named.folders, named.files) +
+                                              caption(view::Control::Status));
+    }
+    tellMissingRecord();
+    showCaptions(); // the outcome, written as the scan ended
+    m_endNotice.ended(session::outcomeNotice(summary));
 }
 
 void Antivirus::showEvent(QShowEvent* event) {
@@ -268,7 +319,12 @@ void Antivirus::showEvent(QShowEvent* event) {
         m_firstShowDone = true;
         placeCentred();
         activateWindow();
-        QTimer::singleShot(0, this, [this] { runActivationSteps(); });
+        QTimer::singleShot(0, this, [this] {
+            // The folders of the command line wait for the checks: the database among them.
+            if (m_activationSteps.run() && !m_pathsAtStart.empty()) {
+                scanNamed(std::exchange(m_pathsAtStart, {}));
+            }
+        });
     }
 }
 

@@ -5,11 +5,13 @@
 #include "app/AuxiliaryWindows.h"
 #include "app/EndNotice.h"
 #include "app/Notifier.h"
+#include "app/NamedTargets.h"
 #include "app/ReturnToWindow.h"
 #include "controls/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessService.h"
+#include "platform/RemovableDrives.h"
 #include "platform/Shell.h"
 #include "session/ScanSession.h"
 #include "view/AntivirusView.h"
@@ -70,6 +72,8 @@ public:
         std::function<void()> endProgram;
         // Where each scan's record goes (history::recordFolder()); empty: none is written.
         std::string recordFolder = {};
+        // The removable drives mounted now (systemRemovableDrives); none when not given.
+        std::function<std::vector<platform::RemovableDrive>()> removableDrives;
     };
 
     explicit Antivirus(Services services);
@@ -107,6 +111,13 @@ public:
     void showQuarantine() { m_auxiliaryWindows.showQuarantine(); }
     void showHistory() { m_auxiliaryWindows.showHistory(); }
     void showUpdateReminder() { m_auxiliaryWindows.showUpdateReminder(); }
+    // Menu > Pindai Flashdisk: every mounted removable drive in one scan, or a message that
+    // there is none.
+    void scanRemovableDrives();
+    // The folders and files of the command line, scanned in one scan right after the first
+    // activation steps, as if each folder had been chosen in the folder dialog; a path that is
+    // neither gets the dialog's message for a folder not found.
+    void scanWhenShown(std::vector<std::string> paths) { m_pathsAtStart = std::move(paths); }
 
     const std::string& databasePath() const { return m_session.databasePath(); }
     std::string recoveryToolFolder() const { return m_auxiliaryWindows.recoveryToolFolder(); }
@@ -133,6 +144,14 @@ private:
     bool userInProgram() const;
     // The click on a notice: the window comes back in front, with the keyboard.
     void bringBack();
+    // Scans the named folders and files in one scan, after a message for each path that is
+    // neither; nothing while a scan runs.
+    void scanNamed(const std::vector<std::string>& paths);
+    // One scan of the targets, its outcome on screen at its end, after how many folders and
+    // files it took when it took more than one.
+    void scanTargets(const NamedTargets& named);
+    // After a scan's outcome in the status line, that its record could not be kept, if so.
+    void tellMissingRecord();
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,
@@ -177,6 +196,7 @@ private:
     ReturnToWindow m_return;
     EndNotice m_endNotice;
     bool m_firstShowDone = false;
+    std::vector<std::string> m_pathsAtStart;
 };
 
 } // namespace trelin::app

@@ -193,6 +193,7 @@ void Antivirus::buildLayout() {
         {"aboutEntry", "About", &Antivirus::showAbout},
         {"quarantineEntry", "Karantina", &Antivirus::showQuarantine},
         {"historyEntry", "Riwayat", &Antivirus::showHistory},
+        {"removableDrivesEntry", "Pindai Flashdisk", &Antivirus::scanRemovableDrives},
     };
     for (const auto& entry : entries) {
         QAction* action = m_menu->addAction(QString::fromLatin1(entry.text));

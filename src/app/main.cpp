@@ -1,8 +1,9 @@
-// trelin: the desktop program. It takes no arguments but --help and --version.
+// trelin: the desktop program. It takes --help, --version and the folders and files to scan.
 
 #include "app/Antivirus.h"
 #include "app/Notifier.h"
 #include "app/ProgramArguments.h"
+#include "app/RemovableDriveList.h"
 #include "controls/Fonts.h"
 #include "controls/UserDialogs.h"
 #include "history/RecordStore.h"
@@ -18,16 +19,19 @@
 namespace {
 
 int run(int argc, char** argv) {
-    if (const auto exitCode = trelin::app::handleProgramArguments(
-            trelin::platform::commandLineArguments(argc, argv))) {
-        return *exitCode;
+    auto start =
+        trelin::app::handleProgramArguments(trelin::platform::commandLineArguments(argc, argv));
+    if (start.exitCode) {
+        return *start.exitCode;
     }
     trelin::platform::enableFileChangeSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trelin Antivirus"));
     trelin::controls::loadLayoutFonts();
 
-    trelin::controls::QtDialogs dialogs;
+    // The folder dialog lists the flash drives mounted as it opens.
+    trelin::controls::QtDialogs dialogs(
+        [] { return trelin::app::sidebarPlacesOf(trelin::app::systemRemovableDrives()); });
     const auto notifier = trelin::app::desktopNotifier();
     auto& files = trelin::platform::systemFileSystem();
     files.recoverInterruptedRemovals();
@@ -36,7 +40,8 @@ int run(int argc, char** argv) {
          trelin::platform::systemShell(), *notifier,
          trelin::platform::dataFolders(files.programFolder()), trelin::platform::userDataFolder(),
          trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce,
-         trelin::history::recordFolder()});
+         trelin::history::recordFolder(), trelin::app::systemRemovableDrives});
+    window.scanWhenShown(std::move(start.paths));
     window.show();
     return QApplication::exec();
 }

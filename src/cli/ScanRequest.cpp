@@ -1,6 +1,8 @@
 #include "cli/ScanRequest.h"
 
 #include "platform/DataFolders.h"
+#include "platform/Paths.h"
+#include "view/ReportLines.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -32,7 +34,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     // lists the options.
     app.footer("Selengkapnya: man trelin-scan");
     std::vector<std::string> databases;
-    std::string folder;
+    std::vector<std::string> paths;
     // One file per --database, which may come again: the database and any hash lists.
     auto* databaseOption =
         app.add_option("--database", databases,
@@ -126,7 +128,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                         restoreOption, purgeOption, updateOption, rollBackOption}) {
         historyOption->excludes(other);
     }
-    app.add_option("FOLDER", folder, "Folder yang akan diperiksa");
+    app.add_option("FOLDER", paths, "Folder atau file yang akan diperiksa (boleh lebih dari satu)");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION,
                          "Tampilkan versi lalu keluar");
@@ -164,7 +166,8 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     if (historyOption->count() > 0) {
         if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama --riwayat: " + folder + " (lihat --help)");
+            return fail("FOLDER tidak dipakai bersama --riwayat: " +
+                        view::escapedPath(paths.front()) + " (lihat --help)");
         }
         if (quarantineFound) {
             return fail("--karantina tidak dipakai bersama --riwayat (lihat --help)");
@@ -180,8 +183,8 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     if (updateOption->count() > 0 || rollBack) {
         if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama perintah pembaruan: " + folder +
-                        " (lihat --help)");
+            return fail("FOLDER tidak dipakai bersama perintah pembaruan: " +
+                        view::escapedPath(paths.front()) + " (lihat --help)");
         }
         if (quarantineFound) {
             return fail("--karantina tidak dipakai bersama perintah pembaruan (lihat --help)");
@@ -195,9 +198,9 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         return UpdateRequest{UpdateRequest::Kind::Install, updateFile, !withoutSignature};
     }
     if (listQuarantine || !restoreNames.empty() || !purgeNames.empty()) {
-        if (!folder.empty()) {
-            return fail("FOLDER tidak dipakai bersama perintah karantina: " + folder +
-                        " (lihat --help)");
+        if (!paths.empty()) {
+            return fail("FOLDER tidak dipakai bersama perintah karantina: " +
+                        view::escapedPath(paths.front()) + " (lihat --help)");
         }
         if (quarantineFound) {
             return fail("--karantina tidak dipakai bersama perintah karantina (lihat --help)");
@@ -220,10 +223,10 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     }
     if (databaseVersion) {
         if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama --versi-database: " + folder +
-                        " (lihat --help)");
+            return fail("FOLDER tidak dipakai bersama --versi-database: " +
+                        view::escapedPath(paths.front()) + " (lihat --help)");
         }
-    } else if (folder.empty() && app.get_option("FOLDER")->count() == 0) {
+    } else if (paths.empty()) {
         return fail("FOLDER diperlukan (lihat --help)");
     }
 
@@ -239,13 +242,8 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     auto hashSources = databases.empty()
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
-    return ScanRequest{std::move(location),
-                       std::move(hashSources),
-                       folder,
-                       action,
-                       databaseVersion,
-                       json,
-                       logFile};
+    return ScanRequest{std::move(location), std::move(hashSources), std::move(paths), action,
+                       databaseVersion,      json,                   logFile};
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {
@@ -258,22 +256,37 @@ int exitCodeOf(const ScanVerdict& verdict) {
     return verdict.incomplete ? ExitError : ExitClean;
 }
 
-std::optional<std::string> scanFolder(platform::FileSystem& files, const std::string& folder) {
-    if (!files.pathInfo(folder)) {
-        printError("folder tidak ditemukan: " + folder);
-        return std::nullopt;
+std::optional<std::vector<std::string>> scanTargets(platform::FileSystem& files,
+                                                    const std::vector<std::string>& paths) {
+    std::vector<std::string> targets;
+    targets.reserve(paths.size());
+    for (const auto& path : paths) {
+        const auto info = files.pathInfo(path);
+        if (!info) {
+            printError("folder atau file tidak ditemukan: " + view::escapedPath(path));
+            return std::nullopt;
+        }
+        if (const auto folder = files.canonicalFolder(path)) {
+            const auto opened = files.openFolder(*folder);
+            if (!opened || !opened->listing(platform::attr::AllEntries)) {
+                printError("folder tidak dapat dibaca: " + view::escapedPath(path));
+                return std::nullopt;
+            }
+            targets.push_back(*folder);
+            continue;
+        }
+        const std::string_view bare = platform::withoutTrailingSeparators(path);
+        const std::string_view name = platform::lastComponent(bare);
+        const std::string parent(bare.substr(0, bare.size() - name.size()));
+        const auto folder = files.canonicalFolder(parent.empty() ? std::string(".") : parent);
+        if (info->kind != platform::EntryKind::RegularFile || !folder ||
+            !platform::isEntryName(name)) {
+            printError("bukan folder atau file biasa: " + view::escapedPath(path));
+            return std::nullopt;
+        }
+        targets.push_back(platform::withTrailingSeparator(*folder).append(name));
     }
-    const auto canonical = files.canonicalFolder(folder);
-    if (!canonical) {
-        printError("bukan sebuah folder: " + folder);
-        return std::nullopt;
-    }
-    const auto opened = files.openFolder(*canonical);
-    if (!opened || !opened->listing(platform::attr::AllEntries)) {
-        printError("folder tidak dapat dibaca: " + folder);
-        return std::nullopt;
-    }
-    return canonical;
+    return targets;
 }
 
 } // namespace trelin::cli

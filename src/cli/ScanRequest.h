@@ -40,7 +40,7 @@ struct ScanRequest {
     // The .hdb, .hsb and .fp files named with --database; without any --database, those of the
     // user's signature folder.
     signatures::HashListSources hashLists;
-    std::string folder;                     // as given
+    std::vector<std::string> paths;         // the folders and files to scan, as given
     std::optional<response::Action> action; // run over the rows after the scan
     // --versi-database: say which database serves, its version and entry count, and scan
     // nothing.
@@ -62,9 +62,11 @@ struct EarlyExit {
 std::variant<ScanRequest, QuarantineRequest, UpdateRequest, HistoryRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files);
 
-// The folder to scan, absolute and without links so that its paths match the executables of
-// running programs; nothing, after a one-line message on stderr, when it is missing, no folder,
-// or cannot be listed.
-std::optional<std::string> scanFolder(platform::FileSystem& files, const std::string& folder);
+// The paths to scan, absolute and without links so that the paths of the report match the
+// executables of running programs: a folder resolved whole, a regular file by its folder (its
+// own name is never followed as a link). Nothing, after a one-line message on stderr, when one
+// is missing, neither a folder nor a regular file, or a folder that cannot be listed.
+std::optional<std::vector<std::string>> scanTargets(platform::FileSystem& files,
+                                                    const std::vector<std::string>& paths);
 
 } // namespace trelin::cli

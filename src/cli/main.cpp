@@ -171,8 +171,8 @@ int run(int argc, char** argv) {
         printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
-    const auto folder = cli::scanFolder(files, scan.folder);
-    if (!folder) {
+    const auto targets = cli::scanTargets(files, scan.paths);
+    if (!targets) {
         return cli::ExitError;
     }
     view.setHandlers({[&] { session.requestStop(); }, [&] { session.elapsedClockTick(); },
@@ -180,7 +180,7 @@ int run(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
-    const auto& scanned = session.scan(*folder);
+    const auto& scanned = session.scan(*targets);
     view.clearProgress();
     if (const auto problem = session.recordFolderProblem();
         problem != history::RecordFolderProblem::None) {

@@ -123,10 +123,59 @@ QString endingOf(const QString& filter) {
     return filter.mid(start + 2, end < 0 ? -1 : end - start - 2);
 }
 
+// The side panel's model keeps each place's folder under this role (Qt's QUrlModel::UrlRole),
+// and names a place by its folder again whenever it is filled or a folder changes: the labels
+// are put back each time.
+constexpr int SidebarUrlRole = Qt::UserRole + 1;
+
+void labelThePlaces(QAbstractItemModel& model, const QList<SidebarPlace>& places) {
+    const auto relabel = [&model, places] {
+        for (int row = 0; row < model.rowCount() && row < places.size(); ++row) {
+            const QModelIndex entry = model.index(row, 0);
+            if (entry.data(SidebarUrlRole).toUrl() == places[row].folder) {
+                model.setData(entry, places[row].label);
+            }
+        }
+    };
+    relabel();
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, relabel);
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model, relabel);
+}
+
 // Qt's file dialog, with the answer to a typed name that names nothing in Indonesian.
 class ProgramFileDialog final : public QFileDialog {
 public:
     explicit ProgramFileDialog(QWidget* owner) : QFileDialog(owner) {}
+    ProgramFileDialog(const ProgramFileDialog&) = delete;
+    ProgramFileDialog& operator=(const ProgramFileDialog&) = delete;
+    // Qt keeps the side panel's places in its settings when a dialog closes: the drives of the
+    // moment go, so no later dialog lists a drive long taken out.
+    ~ProgramFileDialog() override {
+        if (m_ownPlaces) {
+            setSidebarUrls(*m_ownPlaces);
+        }
+    }
+
+    // `places` first in the side panel, before the dialog's own, each by its label.
+    void showPlacesFirst(const QList<SidebarPlace>& places) {
+        if (places.isEmpty()) {
+            return;
+        }
+        m_ownPlaces = sidebarUrls();
+        QList<QUrl> urls;
+        for (const auto& place : places) {
+            urls << place.folder;
+        }
+        for (const QUrl& own : *m_ownPlaces) {
+            if (!urls.contains(own)) {
+                urls << own;
+            }
+        }
+        setSidebarUrls(urls);
+        if (auto* sidebar = findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+            labelThePlaces(*sidebar->model(), places);
+        }
+    }
 
     void accept() override {
         if (acceptMode() == QFileDialog::AcceptSave) {
@@ -138,13 +187,8 @@ public:
         // A "$NAME" the dialog looks up in the environment itself.
         const bool variable = edit != nullptr && edit->text().startsWith(QLatin1Char('$'));
         if (!chosen.isEmpty() && !variable && !QFileInfo::exists(chosen.first())) {
-            const bool folder = fileMode() == QFileDialog::Directory;
-            const QString text =
-                QFileInfo(chosen.first()).fileName() +
-                (folder ? QStringLiteral("\nFolder tidak ditemukan.\nPeriksa nama folder "
-                                         "yang diberikan.")
-                        : QStringLiteral("\nFile tidak ditemukan.\nPeriksa nama file yang "
-                                         "diberikan."));
+            const QString text = notFoundText(QFileInfo(chosen.first()).fileName(),
+                                              fileMode() == QFileDialog::Directory);
             makeMessageBox(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok)
                 ->exec();
             return;
@@ -172,13 +216,15 @@ private:
         }
         QFileDialog::accept();
     }
+
+    std::optional<QList<QUrl>> m_ownPlaces;
 };
 
 // Built the same way for both uses: Qt's own widgets, so every text below can be set, and
 // read-only, so choosing a file can neither rename nor delete one.
-std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const QString& title,
-                                            QFileDialog::FileMode mode,
-                                            QFileDialog::Options options) {
+std::unique_ptr<ProgramFileDialog> makeFileDialog(QWidget* owner, const QString& title,
+                                                  QFileDialog::FileMode mode,
+                                                  QFileDialog::Options options) {
     auto dialog = std::make_unique<ProgramFileDialog>(owner);
     dialog->setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog->setWindowTitle(title);
@@ -264,6 +310,13 @@ void startAt(QFileDialog& dialog, const QString& start) {
 
 } // namespace
 
+QString notFoundText(const QString& name, bool folder) {
+    return name + (folder ? QStringLiteral("\nFolder tidak ditemukan.\nPeriksa nama folder "
+                                           "yang diberikan.")
+                          : QStringLiteral("\nFile tidak ditemukan.\nPeriksa nama file yang "
+                                           "diberikan."));
+}
+
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon icon,
                                             const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons) {
@@ -276,8 +329,11 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon ic
     return box;
 }
 
-std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt) {
-    return makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt,
+                                              const QList<SidebarPlace>& places) {
+    auto dialog = makeFileDialog(owner, prompt, QFileDialog::Directory, QFileDialog::ShowDirsOnly);
+    dialog->showPlacesFirst(places);
+    return dialog;
 }
 
 std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
@@ -307,7 +363,8 @@ std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& t
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& prompt) {
     // Qt's own dialog: it takes a typed path followed by Enter, also where no desktop portal
     // or native dialog exists.
-    const auto dialog = makeFolderDialog(owner, prompt);
+    const auto dialog =
+        makeFolderDialog(owner, prompt, m_places ? m_places() : QList<SidebarPlace>());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +48,17 @@ public:
                                                      const QString& suggested) = 0;
 };
 
+// The message for a typed name that names nothing: "NAME", then that no folder (or file) of
+// that name was found, and to check the name.
+QString notFoundText(const QString& name, bool folder);
+
+// A place the folder dialog lists at the top of its side panel (a mounted flash drive), shown
+// by its label.
+struct SidebarPlace {
+    QUrl folder;
+    QString label;
+};
+
 // The dialogs QtDialogs shows, built apart so they can be looked at without being shown. Every
 // field, button, tooltip and header reads Indonesian whatever translation of Qt is installed or
 // missing; the file dialogs are Qt's own (never the desktop's), read-only, and answer a name that
@@ -52,7 +66,9 @@ public:
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, QMessageBox::Icon icon,
                                             const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons);
-std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt);
+// The folder dialog lists `places` first in its side panel, before the dialog's own.
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const QString& prompt,
+                                              const QList<SidebarPlace>& places = {});
 std::unique_ptr<QFileDialog> makeOpenFileDialog(QWidget* owner, const QString& title,
                                                 const QString& filter, const QString& folder);
 std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& title,
@@ -63,6 +79,10 @@ std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const QString& t
 // whose buttons read "OK", "Ya", "Tidak" and the like.
 class QtDialogs : public UserDialogs {
 public:
+    QtDialogs() = default;
+    // `places` is asked each time the folder dialog opens, so it lists the drives of the moment.
+    explicit QtDialogs(std::function<QList<SidebarPlace>()> places) : m_places(std::move(places)) {}
+
     std::optional<QString> chooseFolder(QWidget* owner, const QString& prompt) override;
     QMessageBox::StandardButton message(QWidget* owner, QMessageBox::Icon icon,
                                         const QString& title, const QString& text,
@@ -72,6 +92,9 @@ public:
     std::optional<SaveChoice> chooseSaveFile(QWidget* owner, const QString& title,
                                              const QStringList& filters,
                                              const QString& suggested) override;
+
+private:
+    std::function<QList<SidebarPlace>()> m_places;
 };
 
 } // namespace trelin::controls

@@ -22,9 +22,7 @@ void FolderWalk::walk(const std::string& folder,
     m_path = platform::withTrailingSeparator(folder);
     if (!visitor.stopRequested()) {
         auto root = listed(m_path, m_files.openFolder(m_path));
-        const bool inQuarantine = m_quarantineIdentity &&
-                                  platform::isSameOrBelow(m_path, m_quarantineFolder) &&
-                                  (!isQuarantineFolder(m_path) || isQuarantine(root.folder.get()));
+        const bool inQuarantine = topInQuarantine(root.folder.get());
         if (auto level = walkFiles(std::move(root), characterCount(m_path), inQuarantine)) {
             stack.push_back(std::move(*level));
         }
@@ -71,6 +69,38 @@ void FolderWalk::walk(const std::string& folder,
     dropListedAhead(); // listed ahead of a walk that was stopped
     m_visitor = nullptr;
     m_stack = nullptr;
+}
+
+void FolderWalk::walkFile(const std::string& folder, const std::string& name,
+                          const std::optional<platform::FileIdentity>& quarantine,
+                          WalkVisitor& visitor) {
+    m_visitor = &visitor;
+    m_quarantineIdentity = quarantine;
+    const std::vector<Level> noFolderAbove;
+    m_stack = &noFolderAbove;
+    m_path = platform::withTrailingSeparator(folder);
+    if (!visitor.stopRequested()) {
+        ListedFolder only{m_path, m_files.openFolderWithoutLinks(m_path), nullptr, {}, {}};
+        if (only.folder) {
+            // Taken for a regular file: whatever stands there now, the scanner's open, which
+            // takes nothing else and follows no link, tells.
+            auto entries = std::make_unique<platform::FolderListing>();
+            entries->add(name, platform::EntryKind::RegularFile);
+            only.entries = std::move(entries);
+            const bool inQuarantine = topInQuarantine(only.folder.get());
+            walkFiles(std::move(only), characterCount(m_path), inQuarantine);
+        } else {
+            const auto failure = platform::lastReadFailure();
+            visitor.unreadable(m_path + name, failure);
+        }
+    }
+    m_visitor = nullptr;
+    m_stack = nullptr;
+}
+
+bool FolderWalk::topInQuarantine(const platform::OpenFolder* opened) const {
+    return m_quarantineIdentity && platform::isSameOrBelow(m_path, m_quarantineFolder) &&
+           (!isQuarantineFolder(m_path) || isQuarantine(opened));
 }
 
 FolderWalk::ListedFolder FolderWalk::listed(std::string path,

@@ -80,7 +80,16 @@ public:
     void walk(const std::string& folder, const std::optional<platform::FileIdentity>& quarantine,
               WalkVisitor& visitor);
 
+    // Walks the one file `name` of `folder` (absolute), as the walk of that folder would meet it
+    // were it the folder's only entry; the folder is opened through no link at all, and the file
+    // relative to it, so its identity is the one the actions check.
+    void walkFile(const std::string& folder, const std::string& name,
+                  const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor);
+
 private:
+    // Whether the walk's top folder, `opened` as m_path names it, lies in the quarantine.
+    bool topInQuarantine(const platform::OpenFolder* opened) const;
+
     // A folder whose files are done and whose subfolders are being visited. Only small things
     // are kept for each: the folder's path is the front of m_path, up to pathLength.
     struct Level {

@@ -94,15 +94,41 @@ ScanEngine::ScanEngine(platform::FileSystem& files, signatures::SignatureDatabas
 
 ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
                              const StopToken& stop) {
+    return scan(std::vector<std::string>{folder}, observer, stop);
+}
+
+void ScanEngine::walk(const ScanTarget& target,
+                      const std::optional<platform::FileIdentity>& quarantine,
+                      WalkVisitor& visitor) {
+    if (target.kind == ScanTarget::Kind::Folder) {
+        m_walk.walk(target.path, quarantine, visitor);
+    } else if (target.kind == ScanTarget::Kind::File) {
+        m_walk.walkFile(target.folder, target.name, quarantine, visitor);
+    }
+}
+
+ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, ScanObserver& observer,
+                             const StopToken& stop) {
     const auto started = std::chrono::steady_clock::now();
     m_scanRunning = true;
     m_scanner.reportTo(observer);
     ScanSummary summary;
-    summary.folder = folder;
+    summary.targets = targets;
+    if (!targets.empty()) {
+        summary.folder = targets.front();
+    }
     const auto lookupsFailedBefore = m_database.failedLookups();
+    // What each target is, looked at once: both passes take it the same way.
+    std::vector<ScanTarget> named;
+    named.reserve(targets.size());
+    for (const auto& target : targets) {
+        named.push_back(scanTarget(m_files, target));
+    }
 
     CountingPass counting(observer, stop);
-    m_walk.walk(folder, std::nullopt, counting);
+    for (const auto& target : named) {
+        walk(target, std::nullopt, counting);
+    }
     observer.yield();
     summary.counted = counting.files();
     observer.counted(summary.counted);
@@ -110,7 +136,19 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
     // Only the quarantine the actions would accept is skipped, known by its identity: a folder
     // of that name that is not it (another user's, a link) is scanned like any other.
     ScanningPass scanning(m_scanner, observer, stop, summary);
-    m_walk.walk(folder, m_files.ownFolderIdentity(m_quarantineFolder), scanning);
+    const auto quarantine = m_files.ownFolderIdentity(m_quarantineFolder);
+    for (const auto& target : named) {
+        if (stop.requested()) {
+            break;
+        }
+        if (target.kind == ScanTarget::Kind::Unusable) {
+            // Named by the user: one that is missing is told too, never passed over.
+            summary.unreadable.push_back({target.path, target.reason});
+            observer.unreadable(summary.unreadable.back());
+            continue;
+        }
+        walk(target, quarantine, scanning);
+    }
     observer.yield();
 
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes

@@ -3,11 +3,13 @@
 #include "engine/FileScanner.h"
 #include "engine/FolderWalk.h"
 #include "engine/ScanResult.h"
+#include "engine/ScanTarget.h"
 #include "platform/FileSystem.h"
 #include "signatures/SignatureDatabase.h"
 #include "view/RunningProgramStopper.h"
 
 #include <string>
+#include <vector>
 
 namespace trelin::engine {
 
@@ -27,12 +29,21 @@ public:
     // Scans `folder` (absolute, as the folder dialog or the command line gives it): a counting
     // pass, then a scanning pass, until `stop` is requested. Not while a scan runs.
     ScanSummary scan(const std::string& folder, ScanObserver& observer, const StopToken& stop);
+    // Scans each of `targets` (absolute) in turn, in one scan with one summary: a folder with
+    // all its subfolders, a regular file alone (see ScanTarget), anything else an unreadable
+    // entry with its reason. A target named twice is scanned twice.
+    ScanSummary scan(const std::vector<std::string>& targets, ScanObserver& observer,
+                     const StopToken& stop);
 
     // From the start of a scan until it returns, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
 
 private:
     class CountingPass;
+    // One pass of the walk over a target that can be scanned.
+    void walk(const ScanTarget& target, const std::optional<platform::FileIdentity>& quarantine,
+              WalkVisitor& visitor);
+
     class ScanningPass;
 
     platform::FileSystem& m_files;

@@ -26,7 +26,8 @@ private:
 
 // What a scan came to.
 struct ScanSummary {
-    std::string folder;                            // as it was given
+    std::string folder;                            // the first target, as it was given
+    std::vector<std::string> targets;              // every folder and file, as given
     std::uint64_t counted = 0;                     // files the counting pass met
     std::uint64_t examined = 0;                    // files the scanning pass examined
     std::uint64_t found = 0;                       // detections, one row each

@@ -225,6 +225,13 @@ public:
     // does better.
     virtual std::unique_ptr<OpenFolder> openFolder(const std::string& folder);
 
+    // Opens a folder as openFolder does, but through no symbolic link at all: neither its last
+    // component nor any folder on the way (nothing when one is a link). For paths from outside
+    // (a list of files) whose folders must not lead elsewhere. This one opens the root and then
+    // each folder relative to the one above it (OpenFolder::openSubfolder); a system with a path
+    // walk of its own that refuses links does it in one call.
+    virtual std::unique_ptr<OpenFolder> openFolderWithoutLinks(const std::string& folder);
+
     // How many folders a walk may hold open at once, one for each level from the top; below
     // them it holds only the folder it is in and climbs back with OpenFolder::openParent.
     virtual std::size_t foldersHeldOpen() const { return std::numeric_limits<std::size_t>::max(); }

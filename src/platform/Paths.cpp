@@ -28,11 +28,11 @@ bool startsWithFolder(std::string_view path, std::string_view folder) {
 }
 #endif
 
+} // namespace
+
 bool isSeparator(char c) {
     return Separators.find(c) != std::string_view::npos;
 }
-
-} // namespace
 
 std::string withTrailingSeparator(std::string folder) {
     if (folder.empty() || folder.back() != PathSeparator) {

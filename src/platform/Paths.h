@@ -13,6 +13,9 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char PathSeparator = '/';
 #endif
 
+// True for a character that separates components: "/", and on Windows "\\" too.
+bool isSeparator(char c);
+
 // The folder with one separator at its end (a root such as "/" keeps its only one).
 std::string withTrailingSeparator(std::string folder);
 

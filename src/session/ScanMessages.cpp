@@ -29,4 +29,15 @@ std::string outcomeText(const engine::ScanSummary& summary) {
     return joinedText(outcomeNotice(summary));
 }
 
+std::string targetsText(std::size_t folders, std::size_t files) {
+    std::string text;
+    if (folders > 0) {
+        text = std::to_string(folders) + " folder";
+    }
+    if (files > 0) {
+        text += (text.empty() ? "" : ", ") + std::to_string(files) + " file";
+    }
+    return text.empty() ? text : text + ": ";
+}
+
 } // namespace trelin::session

@@ -16,4 +16,8 @@ std::string outcomeText(const engine::ScanSummary& summary);
 // title, what could not be read and the rest as its body.
 NoticeText outcomeNotice(const engine::ScanSummary& summary);
 
+// What a scan of several named folders and files was given, put before its outcome:
+// "3 folder: ", "2 folder, 1 file: ", "2 file: ".
+std::string targetsText(std::size_t folders, std::size_t files);
+
 } // namespace trelin::session

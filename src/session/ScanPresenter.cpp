@@ -15,9 +15,16 @@ using view::Timer;
 engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std::string& folder,
                                            const engine::StopToken& stop,
                                            engine::ScanObserver* also) {
+    return present(engine, std::vector<std::string>{folder}, stop, also);
+}
+
+engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine,
+                                           const std::vector<std::string>& targets,
+                                           const engine::StopToken& stop,
+                                           engine::ScanObserver* also) {
     started();
     m_also = also;
-    auto summary = engine.scan(folder, *this, stop);
+    auto summary = engine.scan(targets, *this, stop);
     m_also = nullptr;
     finished(summary);
     return summary;

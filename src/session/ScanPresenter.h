@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace trelin::session {
 
@@ -25,6 +26,10 @@ public:
     // Runs a scan of `folder` on `engine` and shows it from the reset window to the outcome;
     // `also` hears each row and unreadable entry too (the scan's record), right after the view.
     engine::ScanSummary present(engine::ScanEngine& engine, const std::string& folder,
+                                const engine::StopToken& stop,
+                                engine::ScanObserver* also = nullptr);
+    // The same for a scan of several folders and files, one after another.
+    engine::ScanSummary present(engine::ScanEngine& engine, const std::vector<std::string>& targets,
                                 const engine::StopToken& stop,
                                 engine::ScanObserver* also = nullptr);
 

@@ -28,10 +28,15 @@ ScanSession::ScanSession(view::AntivirusView& view, Setup setup)
       m_now(setup.now ? std::move(setup.now) : std::function<std::int64_t()>(systemNow)) {}
 
 const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
+    return scan(std::vector<std::string>{folder});
+}
+
+const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
-        startRecord(folder);
-        m_lastScan = m_presenter.present(m_engine, folder, m_stop, &m_recorder);
+        // The record names the first target; a scan of several is told by its rows.
+        startRecord(targets.empty() ? std::string() : targets.front());
+        m_lastScan = m_presenter.present(m_engine, targets, m_stop, &m_recorder);
         m_recorder.finished(history::endOf(m_lastScan, m_now(), outcomeText(m_lastScan)));
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);

@@ -75,6 +75,9 @@ public:
     // Scans `folder`, shown in the view as it goes; nothing while a scan runs (a stopped one
     // unwinding included). The summary of the scan.
     const engine::ScanSummary& scan(const std::string& folder);
+    // Scans each of `targets` in turn (folders, single files; see engine::ScanTarget) in one
+    // scan: one result list, one summary over all.
+    const engine::ScanSummary& scan(const std::vector<std::string>& targets);
     // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder. Nothing
     // unless a scan runs and has not been asked to stop already.
     void requestStop();

@@ -38,7 +38,7 @@ app::Antivirus& AppHarness::window() {
                 }
                 ++endProgramCalls;
             },
-            recordFolder});
+            recordFolder, [this] { return removableDrives; }});
     }
     return *m_window;
 }

@@ -85,6 +85,8 @@ public:
     RecordingShell shell;
     RecordingNotifier notifier;
     std::unique_ptr<platform::FileSystem> files;
+    // What Menu > Pindai Flashdisk finds mounted.
+    std::vector<platform::RemovableDrive> removableDrives;
     int endProgramCalls = 0;
     bool endForReal = false; // end the process as the program does
 

@@ -232,10 +232,12 @@ TEST(AntivirusLayout, TheMenuHoldsItsEntriesInOrder) {
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("inspectFileEntry"), QStringLiteral("externalToolEntry"),
                            QStringLiteral("signatureListEntry"), QStringLiteral("aboutEntry"),
-                           QStringLiteral("quarantineEntry"), QStringLiteral("historyEntry")}));
+                           QStringLiteral("quarantineEntry"), QStringLiteral("historyEntry"),
+                           QStringLiteral("removableDrivesEntry")}));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Temp Database"), QStringLiteral("External Tool"),
                                   QStringLiteral("View Signature"), QStringLiteral("About"),
-                                  QStringLiteral("Karantina"), QStringLiteral("Riwayat")}));
+                                  QStringLiteral("Karantina"), QStringLiteral("Riwayat"),
+                                  QStringLiteral("Pindai Flashdisk")}));
 }
 
 } // namespace

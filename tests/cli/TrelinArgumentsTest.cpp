@@ -1,5 +1,6 @@
 // The desktop program's own arguments: --help and --version print and end it before any window
-// is made, so they work without a display; anything else is refused.
+// is made, so they work without a display; an option it does not know is refused (a path is a
+// folder or file to scan, tests/app).
 
 #include "ScanRun.h"
 
@@ -36,8 +37,8 @@ TEST(TrelinArguments, HelpAndVersionPrintAndExitWithoutAWindow) {
     }
 }
 
-TEST(TrelinArguments, AnyOtherArgumentIsRefusedWithAReason) {
-    for (const char* argument : {"--bogus", "/home", "-platform"}) {
+TEST(TrelinArguments, AnyOtherOptionIsRefusedWithAReason) {
+    for (const char* argument : {"--bogus", "-platform", "-x"}) {
         const auto run = runScan({argument}, withoutAnyDisplay());
         EXPECT_TRUE(run.exited) << argument;
         EXPECT_EQ(run.exitCode, 2) << argument;

@@ -141,6 +141,33 @@ TEST_F(TrelinScan, PrintsCanonicalAbsolutePathsWhateverFormTheFolderIsGivenIn) {
     }
 }
 
+TEST_F(TrelinScan, ScansSeveralFoldersAndFilesInOneReport) {
+    dir.write("one/eicar.com", Eicar);
+    dir.write("two/clean.txt", "clean");
+    dir.write("loose/alone.com", Eicar);
+    dir.write("loose/beside.com", Eicar); // not named: not scanned
+    fs::create_directory_symlink("loose", dir / "via");
+    fs::create_symlink("alone.com", dir / "loose/link.com");
+
+    RunOptions options;
+    options.workingFolder = dir.path();
+    // A file is named by its canonical folder, whatever form its folder is given in.
+    auto run = runScan({"two", "via/alone.com", dir / "one"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    auto report = reportOf(run);
+    EXPECT_THAT(report.rows, ElementsAre(row("EICAR-Test-File", dir / "loose/alone.com", 68),
+                                         row("EICAR-Test-File", dir / "one/eicar.com", 68)));
+    EXPECT_THAT(report.summary, summaryIs(3, 3, 2, "Pemeriksaan selesai, 2 virus ditemukan."));
+    EXPECT_EQ(run.err, "");
+
+    // A file's own name is never followed as a link.
+    run = runScan({dir / "loose/link.com"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(linesOf(run.err), ElementsAre("trelin-scan: bukan folder atau file biasa: " +
+                                              (dir / "loose/link.com")));
+}
+
 // Makes `names` as nested folders below `base`, one relative to the other, because no plain
 // call takes a path that long, and writes `content` into `file` at the bottom. The path of the
 // bottom folder.
@@ -448,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempDir& d) { return d / "missing"; }},
         ErrorCase{"EmptyFolder", [](const TempDir&) { return std::vector<std::string>{""}; },
                   [](const TempDir&) { return std::string("folder"); }},
-        ErrorCase{"FolderIsAFile",
-                  [](const TempDir& d) { return std::vector<std::string>{d / "afile"}; },
-                  [](const TempDir& d) { return d / "afile"; }},
+        ErrorCase{"PathIsAFifo",
+                  [](const TempDir& d) { return std::vector<std::string>{d / "dbfifo"}; },
+                  [](const TempDir& d) { return d / "dbfifo"; }},
         ErrorCase{"FolderIsADanglingLink",
                   [](const TempDir& d) { return std::vector<std::string>{d / "dangling"}; },
                   [](const TempDir& d) { return d / "dangling"; }},
@@ -497,11 +524,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{d / "scan", "--database"};
                   },
                   [](const TempDir&) { return std::string("--database"); }},
-        ErrorCase{"TwoFolders",
+        ErrorCase{"AFolderAndAMissingOne",
                   [](const TempDir& d) {
-                      return std::vector<std::string>{d / "scan", d / "afile"};
+                      return std::vector<std::string>{d / "scan", d / "missing"};
                   },
-                  [](const TempDir& d) { return d / "afile"; }}),
+                  [](const TempDir& d) { return d / "missing"; }}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(TrelinScan, HelpAndVersionExitZeroWithoutScanning) {

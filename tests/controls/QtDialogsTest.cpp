@@ -345,3 +345,71 @@ TEST(QtDialogs, TheSaveDialogGivesTheChosenTypesEndingAndAsksBeforeReplacing) {
 
 } // namespace
 } // namespace trelin::controls
+
+namespace trelin::controls {
+namespace {
+
+// The rows of the folder dialog's side panel as it shows them.
+QStringList sidebarNames(QFileDialog& dialog) {
+    QStringList names;
+    if (auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            names << sidebar->model()->index(row, 0).data().toString();
+        }
+    }
+    return names;
+}
+
+TEST(FolderDialogPlaces, TheDrivesComeFirstByTheirLabelsAndStaySo) {
+    QTemporaryDir stick;
+    QTemporaryDir card;
+    const QList<SidebarPlace> places{
+        {QUrl::fromLocalFile(stick.path()), QStringLiteral("FLASHDISK")},
+        {QUrl::fromLocalFile(card.path()), QStringLiteral("KARTU\\x1b[31m")}};
+    const auto dialog = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"), places);
+    const QList<QUrl> urls = dialog->sidebarUrls();
+    ASSERT_GE(urls.size(), 2);
+    EXPECT_EQ(urls[0], places[0].folder);
+    EXPECT_EQ(urls[1], places[1].folder);
+    dialog->show();
+    // The panel names its places by their folders again as they change: the labels stay.
+    dialog->setDirectory(stick.path());
+    QFile(stick.path() + QStringLiteral("/baru")).open(QIODevice::WriteOnly);
+    QTest::qWait(200);
+    const QStringList names = sidebarNames(*dialog);
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(names[0], QStringLiteral("FLASHDISK"));
+    EXPECT_EQ(names[1], QStringLiteral("KARTU\\x1b[31m"));
+    // The dialog's own places follow, one each.
+    const auto plain = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"));
+    for (const QUrl& own : plain->sidebarUrls()) {
+        EXPECT_EQ(urls.count(own), 1) << own.toString().toStdString();
+    }
+    EXPECT_EQ(urls.size(), plain->sidebarUrls().size() + 2);
+}
+
+TEST(FolderDialogPlaces, ALaterDialogListsNoDriveOfAnEarlierOne) {
+    QTemporaryDir stick;
+    const QUrl drive = QUrl::fromLocalFile(stick.path());
+    {
+        const auto dialog = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"),
+                                             {{drive, QStringLiteral("FLASHDISK")}});
+        dialog->show();
+        QTest::qWait(50);
+        ASSERT_TRUE(dialog->sidebarUrls().contains(drive));
+    } // Qt keeps the side panel's places in its settings here
+    EXPECT_FALSE(
+        makeFolderDialog(nullptr, QStringLiteral("Pilih folder"))->sidebarUrls().contains(drive));
+    EXPECT_FALSE(
+        makeOpenFileDialog(nullptr, QStringLiteral("Buka"), {}, {})->sidebarUrls().contains(drive));
+}
+
+TEST(FolderDialogPlaces, WithoutDrivesThePanelIsTheDialogsOwn) {
+    const auto plain = makeFolderDialog(nullptr, QStringLiteral("Pilih folder"));
+    QFileDialog reference;
+    reference.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(plain->sidebarUrls(), reference.sidebarUrls());
+}
+
+} // namespace
+} // namespace trelin::controls

@@ -208,6 +208,11 @@ public:
         summary = presenter.present(engine(), folder, stop);
     }
     void scan() { scan(root); }
+    // Scans each of `targets` in turn, in one scan.
+    void scan(const std::vector<std::string>& targets) {
+        stop.clear();
+        summary = presenter.present(engine(), targets, stop);
+    }
 
     // The press of Stop during a scan, as the front ends make it.
     void requestStop() {

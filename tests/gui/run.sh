@@ -7,7 +7,10 @@
 # dialog (its EICAR file found and quarantined, its record kept), a scan of a folder holding a
 # zip whose member is found (Karantina then takes the zip), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
-# after a click on the main window while a window disables it, and Keluar. Under wine the
+# after a click on the main window while a window disables it, Menu > Pindai Flashdisk's
+# message (where no removable drive is mounted), and Keluar; then the program
+# started with two folders and a file on its command line, which it scans without its folder
+# dialog, in one list that Karantina empties. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
 # GUI_TRACE=1 prints each case as it begins; GUI_SHOTS=FOLDER keeps a screenshot of each.
 # Exits 77 (skipped) when Xvfb or xdotool is missing. Everything it starts ends with it.
@@ -266,6 +269,93 @@ quarantine_entries() {
     { find "$(quarantine_folder)" -mindepth 1 -maxdepth 1 2>/dev/null || :; } | wc -l
 }
 
+# Whether a block device whose disk is removable is mounted here (Linux; never under wine).
+removable_drive_mounted() {
+    [[ -z $wine ]] || return 1
+    local device disk
+    while read -r device; do
+        device=${device#/dev/}
+        for disk in /sys/block/*; do
+            if [[ -e $disk/$device || ${disk##*/} == "$device" ]] &&
+                [[ $(cat "$disk/removable" 2>/dev/null) == 1 ]]; then
+                return 0
+            fi
+        done
+    done < <(awk '{ for (i = 7; i <= NF; i++) if ($i == "-") { print $(i + 2); break } }' \
+        /proc/self/mountinfo | grep '^/dev/' | sort -u)
+    return 1
+}
+
+# Starts the program with these arguments in the pass's home folder.
+start_program() {
+    (
+        cd "$home"
+        exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$home" \
+            XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home/.config" \
+            XDG_STATE_HOME="$home/.local/state" \
+            DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM="$platform" QT_ACCESSIBILITY=0 \
+            "${launcher[@]}" "$program" "$@"
+    ) >"$work/trelin.log" 2>&1 &
+    app_pid=$!
+}
+
+# Keluar, answering the question a running scan asks, and the program's end.
+leave_program() {
+    click_at "$main" "$keluar_x" "$keluar_y"
+    if poll 2000 is_shown "Anda Yakin?"; then
+        xdotool windowfocus --sync "$(windows_named "Anda Yakin?" | head -1)" 2>/dev/null || :
+        xdotool key --clearmodifiers alt+y
+    fi
+    poll 10000 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end"
+    wait "$app_pid" 2>/dev/null || :
+    app_pid=
+}
+
+# The program started with two folders and a file on its command line, as a file manager starts
+# it: after the start-up notice it scans them without its folder dialog, in one list, and
+# Karantina takes what it found in all three.
+named_scan() {
+    local named=$work/named-$pass_name
+    mkdir -p "$named/satu" "$named/dua/sub" "$named/tiga"
+    # shellcheck disable=SC2016 # EICAR's bytes, no expansion
+    local eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
+    printf '%s' "$eicar" >"$named/satu/eicar.com"
+    printf '%s' "$eicar" >"$named/dua/sub/eicar.com"
+    printf '%s' "$eicar" >"$named/tiga/lone.com"
+    printf '%s' "$eicar" >"$named/tiga/beside.com"
+    local arguments=("$named/satu" "$named/dua" "$named/tiga/lone.com")
+    if [[ -n $wine ]]; then
+        arguments=("$(winepath -w "$named/satu")" "$(winepath -w "$named/dua")"
+            "$(winepath -w "$named/tiga/lone.com")")
+    fi
+    step "named folders: the start-up notice"
+    start_program "${arguments[@]}"
+    main=$(wait_shown "Trelin Antivirus" 20000)
+    dismiss_notice
+    step "named folders: scanned without the folder dialog"
+    if poll 1500 is_shown "Pilih lokasi yang akan di periksa."; then
+        fail "the folder dialog opened for a scan of named folders"
+    fi
+    local before
+    before=$(quarantine_entries)
+    named_quarantined() {
+        [[ ! -e $named/satu/eicar.com && ! -e $named/dua/sub/eicar.com && ! -e $named/tiga/lone.com ]]
+    }
+    local attempt
+    for ((attempt = 0; attempt < 5; attempt++)); do
+        shot "named folders: the outcome"
+        click_at "$main" "$karantina_x" "$karantina_y"
+        if poll 2000 named_quarantined; then
+            break
+        fi
+    done
+    named_quarantined || fail "the named folders' EICAR files were not all found and quarantined"
+    (($(quarantine_entries) == before + 3)) || fail "$(($(quarantine_entries) - before)) quarantined, wanted 3"
+    [[ -e $named/tiga/beside.com ]] || fail "a file beside the named file was scanned"
+    step "named folders: Keluar"
+    leave_program
+}
+
 run_pass() {
     pass_name=$1
     local with_wm=$2
@@ -300,15 +390,8 @@ run_pass() {
     quarantined_before=$(quarantine_entries)
 
     step "start-up notice"
-    (
-        cd "$home"
-        exec env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$home" \
-            XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home/.config" \
-            XDG_STATE_HOME="$home/.local/state" \
-            DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM="$platform" QT_ACCESSIBILITY=0 \
-            "${launcher[@]}" "$program"
-    ) >"$work/trelin.log" 2>&1 &
-    app_pid=$!
+    start_program
+
     main=$(wait_shown "Trelin Antivirus" 20000)
     dismiss_notice
     expect_no_notice "twice at start"
@@ -420,6 +503,24 @@ PYTHON
         expect_one_return "$name"
     done
 
+    if removable_drive_mounted; then
+        echo "a removable drive is mounted here: Menu > Pindai Flashdisk would scan it, not tried"
+    else
+        step "Pindai Flashdisk: no drive, a message says so"
+        local before
+        before=$(count_windows)
+        click_at "$main" "$menu_x" "$menu_y"
+        poll 5000 more_windows_than "$before" || fail "the menu did not open"
+        xdotool key Down Down Down Down Down Down Return
+        window=$(wait_shown "Pindai Flashdisk" 10000)
+        shot "pindai-flashdisk-message"
+        xdotool windowfocus --sync "$window" 2>/dev/null || :
+        xdotool key --clearmodifiers Return
+        wait_gone "Pindai Flashdisk"
+        expect_no_notice "after the message"
+        poll 5000 main_has_focus || fail "the focus is on $(focused_window), not the main window"
+    fi
+
     step "update reminder: Tidak"
     click_at "$main" "$update_x" "$update_y"
     window=$(wait_shown "Pengingat Update" 10000)
@@ -458,14 +559,9 @@ PYTHON
     expect_one_return "reminder closed after the click"
 
     step "Keluar"
-    click_at "$main" "$keluar_x" "$keluar_y"
-    if poll 2000 is_shown "Anda Yakin?"; then
-        xdotool windowfocus --sync "$(windows_named "Anda Yakin?" | head -1)" 2>/dev/null || :
-        xdotool key --clearmodifiers alt+y
-    fi
-    poll 10000 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end"
-    wait "$app_pid" 2>/dev/null || :
-    app_pid=
+    leave_program
+
+    named_scan
 
     stop "$wm_pid"
     wm_pid=

@@ -1,5 +1,6 @@
 // A scan's outcome as the status line says it, and the same words split for a desktop notice:
-// one case for every part an outcome can have.
+// one case for every part an outcome can have; and the words a scan of several named folders and
+// files puts before its outcome.
 
 #include "session/ScanMessages.h"
 
@@ -47,6 +48,21 @@ TEST(ScanMessages, EveryOutcomeAsTheStatusLineAndAsANotice) {
         EXPECT_EQ(notice.body, c.body);
         EXPECT_EQ(trelin::session::outcomeText(c.summary),
                   c.body.empty() ? c.title : c.title + " " + c.body);
+    }
+}
+
+TEST(ScanMessages, TargetsAreNamedByHowManyFoldersAndFiles) {
+    const struct {
+        std::size_t folders;
+        std::size_t files;
+        const char* text;
+    } cases[] = {
+        {3, 0, "3 folder: "}, {1, 0, "1 folder: "}, {2, 1, "2 folder, 1 file: "},
+        {0, 2, "2 file: "},   {0, 0, ""},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(trelin::session::targetsText(entry.folders, entry.files), entry.text)
+            << entry.folders << " " << entry.files;
     }
 }
 

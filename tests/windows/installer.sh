@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows installer under wine, silently, as an administrator's script would run it:
 #     tests/windows/installer.sh SETUP_EXE        (WINEPREFIX names the wine folder to use)
-# Installs with /S; checks the program folder, the Start-menu shortcuts and the uninstall entry;
+# Installs with /S; checks the program folder, the Start-menu shortcuts, the uninstall entry and
+# Explorer's "Pindai dengan Trelin Antivirus" of folders and drives;
 # scans a folder holding the EICAR test file with the installed trelin-scan.exe, which must find
 # it with the installed database; uninstalls with /S and checks that everything the installer
-# put down is gone while a file of the user's in the program folder and C:\Karantina stay.
+# put down is gone (the Explorer entries too) while a file of the user's in the program folder and C:\Karantina stay.
 set -euo pipefail
 
 setup=$(realpath "${1:?usage: installer.sh SETUP_EXE}")
@@ -17,6 +18,7 @@ menu_folder="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Progra
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TrelinAntivirus'
 installed=(trelin.exe trelin-scan.exe Trelin.db trelin.pub FileRecover.bat Uninstall.exe)
 shortcuts=("Trelin Antivirus.lnk" "Uninstall Trelin Antivirus.lnk")
+scan_keys=('HKCR\Directory\shell\TrelinAntivirus' 'HKCR\Drive\shell\TrelinAntivirus')
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelin-installer.XXXXXX")
 trap 'wineserver -k >/dev/null 2>&1 || :; rm -rf "$work"' EXIT
@@ -51,6 +53,15 @@ done
 "$wine" reg query "$uninstall_key" /v UninstallString >"$work/uninstall-entry" 2>&1 ||
     fail "no uninstall entry: $(cat "$work/uninstall-entry")"
 
+for key in "${scan_keys[@]}"; do
+    "$wine" reg query "$key" /ve >"$work/entry" 2>&1 || fail "no Explorer entry $key: $(cat "$work/entry")"
+    grep -q 'Pindai dengan Trelin Antivirus' "$work/entry" || fail "$key reads: $(cat "$work/entry")"
+    "$wine" reg query "$key\command" /ve >"$work/command" 2>&1 || fail "no command under $key"
+    # The program quoted, and the folder as one quoted argument of its own.
+    grep -qF '"C:\Program Files\Trelin Antivirus\trelin.exe" "%1"' "$work/command" ||
+        fail "$key runs: $(cat "$work/command")"
+done
+
 mkdir -p "$work/scan/sub"
 # shellcheck disable=SC2016 # EICAR's bytes, no expansion
 printf '%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' \
@@ -77,6 +88,11 @@ rmdir "$program_folder"
 if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
     fail "the uninstall entry is left"
 fi
+for key in "${scan_keys[@]}"; do
+    if "$wine" reg query "$key" >/dev/null 2>&1; then
+        fail "the Explorer entry is left: $key"
+    fi
+done
 [[ -f $kept_quarantine ]] || fail "the uninstaller touched C:\\Karantina"
 rm "$kept_quarantine"
 echo "installer test passed: installed, found EICAR, uninstalled"

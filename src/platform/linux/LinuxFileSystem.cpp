@@ -325,6 +325,18 @@ std::unique_ptr<OpenFolder> LinuxFileSystem::openFolder(const std::string& folde
     return at.valid() ? LinuxOpenFolder::held(openFolderAt(at.folder(), at.name())) : nullptr;
 }
 
+std::unique_ptr<OpenFolder> LinuxFileSystem::openFolderWithoutLinks(const std::string& folder) {
+    const std::string bare(withoutTrailingSeparators(folder));
+    if (bare == "/") {
+        return openFolder(bare);
+    }
+    if (bare.empty() || bare.front() != '/') {
+        return nullptr; // relative to a working folder that may itself be reached by a link
+    }
+    const PathAt at(bare, ParentLinks::Refuse);
+    return at.valid() ? LinuxOpenFolder::held(openFolderAt(at.folder(), at.name())) : nullptr;
+}
+
 std::size_t LinuxFileSystem::foldersHeldOpen() const {
     // A quarter of the descriptors the process may open leaves the rest to the files being read,
     // the read-ahead and the database.

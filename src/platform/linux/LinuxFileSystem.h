@@ -12,6 +12,9 @@ class LinuxFileSystem : public FileSystem {
 public:
     // Holds the folder's descriptor: its entries are opened and examined with the *at calls.
     std::unique_ptr<OpenFolder> openFolder(const std::string& folder) override;
+    // One path walk that refuses every link (openat2 with RESOLVE_NO_SYMLINKS where the kernel
+    // has it, else folder by folder with O_NOFOLLOW), then the folder itself with O_NOFOLLOW.
+    std::unique_ptr<OpenFolder> openFolderWithoutLinks(const std::string& folder) override;
     // A quarter of the soft limit on open descriptors, at least 16.
     std::size_t foldersHeldOpen() const override;
     std::optional<std::vector<FolderEntry>> listFolder(const std::string& folder,

@@ -221,13 +221,15 @@ TEST_F(TrelinScanWin32, UsesTheDatabaseBesideItsOwnExecutableAndReportsErrorsOnO
 
     for (const auto& arguments :
          {std::vector<std::string>{dir / "missing"},
-          std::vector<std::string>{"--database", dir / "missing.db", dir / "scan"},
-          std::vector<std::string>{clean}}) {
+          std::vector<std::string>{"--database", dir / "missing.db", dir / "scan"}}) {
         const auto failed = runProgram(scanner(), arguments);
         EXPECT_EQ(failed.exitCode, 2u) << arguments.back();
         EXPECT_EQ(failed.out, "");
         EXPECT_THAT(linesOf(failed.err), ElementsAre(::testing::StartsWith("trelin-scan: ")));
     }
+    // A file named alone is scanned alone.
+    const auto lone = runProgram(scanner(), {clean});
+    EXPECT_EQ(lone.exitCode, 0u) << lone.err;
 }
 
 } // namespace

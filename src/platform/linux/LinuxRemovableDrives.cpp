@@ -1,0 +1,9 @@
+#include "platform/RemovableDrives.h"
+
+namespace trelin::platform {
+
+std::vector<RemovableDrive> mountedRemovableDrives() {
+    return mountedRemovableDrivesUnder("/");
+}
+
+} // namespace trelin::platform
