@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
                            {}, // the database given, never a user's
                            platform::quarantineFolder(),
                            [&ended] { ended = true; },
+                           {},   // no record of the scan
                            {}}); // no flash drives
     window.show();
     // The first activation (the database check) runs from the event loop after the first show.

@@ -263,6 +263,8 @@ void Antivirus::bringBack() {
     }
     raise();
     activateWindow();
+}
+
 void Antivirus::scanNamed(const std::vector<std::string>& paths) {
     if (m_session.scanRunning()) {
         return;
