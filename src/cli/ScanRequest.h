@@ -2,6 +2,7 @@
 
 #include "cli/QuarantineCommands.h"
 #include "cli/UpdateCommands.h"
+#include "engine/ScanScope.h"
 #include "platform/FileSystem.h"
 #include "response/ResultListActions.h"
 #include "signatures/DatabaseLocation.h"
@@ -44,6 +45,12 @@ struct ScanRequest {
     // --versi-database: say which database serves, its version and entry count, and scan
     // nothing.
     bool databaseVersionOnly = false;
+    // --kecualikan, --satu-sistem-berkas; filesOnly with --daftar-file.
+    engine::ScanScope scope;
+    // --daftar-file: the list of files to scan ("-": stdin) instead of the paths.
+    std::optional<std::string> listFile;
+    // --hanya-terinfeksi: the rows alone on stdout, no summary.
+    bool onlyInfected = false;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

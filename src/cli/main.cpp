@@ -1,6 +1,7 @@
 // trelin-scan: scans a folder from a terminal with the same engine as the main window.
 
 #include "cli/ConsoleView.h"
+#include "cli/FileList.h"
 #include "cli/ScanRequest.h"
 #include "engine/ElapsedClock.h"
 #include "platform/Console.h"
@@ -145,7 +146,24 @@ int run(int argc, char** argv) {
         printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
-    const auto targets = cli::scanTargets(files, scan.paths);
+    std::optional<std::vector<std::string>> targets;
+    if (scan.listFile) {
+        // Exactly the files it names, each as the walk would meet it; one that cannot be
+        // scanned is an unreadable entry of the report.
+        auto listed = cli::readFileList(*scan.listFile);
+        if (!listed) {
+            printError("daftar file tidak dapat dibaca: " +
+                       view::escapedPath(*scan.listFile == "-" ? "stdin" : *scan.listFile));
+            return cli::ExitError;
+        }
+        const std::string working = files.canonicalFolder(".").value_or(std::string());
+        for (auto& path : *listed) {
+            path = cli::listedPath(path, working);
+        }
+        targets = std::move(listed);
+    } else {
+        targets = cli::scanTargets(files, scan.paths);
+    }
     if (!targets) {
         return cli::ExitError;
     }
@@ -154,13 +172,16 @@ int run(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
-    const auto& scanned = session.scan(*targets);
+    const auto& scanned = session.scan(*targets, scan.scope);
     view.clearProgress();
-    for (const auto& line : view::summaryLines(
-             scanned.examined, scanned.counted, scanned.found,
-             engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
-             session::outcomeText(scanned))) {
-        printLine(line);
+    // With --hanya-terinfeksi stdout holds the rows alone; the exit code still tells the outcome.
+    if (!scan.onlyInfected) {
+        for (const auto& line : view::summaryLines(
+                 scanned.examined, scanned.counted, scanned.found,
+                 engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
+                 session::outcomeText(scanned), scanned.skipped)) {
+            printLine(line);
+        }
     }
 
     cli::ScanVerdict verdict;
@@ -193,7 +214,11 @@ int run(int argc, char** argv) {
         // A signal now stops the action after the file at hand is finished or undone.
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         const std::string status = view.caption(view::Control::Status);
-        printLine(status);
+        if (scan.onlyInfected) {
+            printError(status); // stdout is for the rows alone
+        } else {
+            printLine(status);
+        }
         if (acted.refusal) {
             printError(session::refusalText(*acted.refusal));
         }

@@ -13,14 +13,27 @@ FolderWalk::FolderWalk(platform::FileSystem& files, std::string quarantineFolder
 void FolderWalk::walk(const std::string& folder,
                       const std::optional<platform::FileIdentity>& quarantine,
                       WalkVisitor& visitor) {
+    static const ScanScope everything;
+    walk(folder, quarantine, visitor, everything);
+}
+
+void FolderWalk::walk(const std::string& folder,
+                      const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
+                      const ScanScope& scope) {
     m_visitor = &visitor;
     m_quarantineIdentity = quarantine;
+    m_scope = &scope;
+    m_topIdentity.reset();
     // Each entry is a folder whose files are done and whose subfolders are being visited.
     std::vector<Level> stack;
     const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
     m_path = platform::withTrailingSeparator(folder);
+    m_topLength = m_path.size();
     if (!visitor.stopRequested()) {
         auto root = listed(m_path, m_files.openFolder(m_path));
+        if (root.folder && scope.oneFileSystem) {
+            m_topIdentity = root.folder->identity();
+        }
         const bool inQuarantine = topInQuarantine(root.folder.get());
         if (auto level =
                 walkFiles(std::move(root), nullptr, characterCount(m_path), inQuarantine)) {
@@ -37,6 +50,10 @@ void FolderWalk::walk(const std::string& folder,
             m_path.resize(top.pathLength);
             m_path.append(name).push_back(platform::PathSeparator);
             auto subfolder = subfolderAt(top.folder.get(), name);
+            if (onAnotherFileSystem(subfolder.folder.get())) {
+                visitor.skipped(); // a mount point: the user keeps to one file system
+                continue;
+            }
             const bool inQuarantine = top.inQuarantine || (isQuarantineFolder(m_path) &&
                                                            isQuarantine(subfolder.folder.get()));
             auto below = walkFiles(std::move(subfolder), &top,
@@ -68,21 +85,47 @@ void FolderWalk::walk(const std::string& folder,
     }
     dropListedAhead(); // listed ahead of a walk that was stopped
     m_visitor = nullptr;
+    m_scope = nullptr;
+}
+
+bool FolderWalk::leftOut(std::string_view name) const {
+    if (m_scope == nullptr || m_scope->excluded.empty()) {
+        return false;
+    }
+    // The path below the top folder, its components joined by "/" on every system.
+    std::string below = m_path.substr(std::min(m_topLength, m_path.size()));
+    if constexpr (platform::PathSeparator != '/') {
+        std::replace(below.begin(), below.end(), platform::PathSeparator, '/');
+    }
+    below.append(name);
+    return m_scope->leavesOut(below);
+}
+
+bool FolderWalk::onAnotherFileSystem(const platform::OpenFolder* folder) const {
+    if (m_scope == nullptr || !m_scope->oneFileSystem || !m_topIdentity || folder == nullptr) {
+        return false;
+    }
+    const auto identity = folder->identity();
+    return identity && identity->device != m_topIdentity->device;
 }
 
 void FolderWalk::walkFile(const std::string& folder, const std::string& name,
                           const std::optional<platform::FileIdentity>& quarantine,
-                          WalkVisitor& visitor) {
+                          WalkVisitor& visitor, const ScanScope& scope, platform::EntryKind kind) {
     m_visitor = &visitor;
     m_quarantineIdentity = quarantine;
+    m_scope = &scope;
     m_path = platform::withTrailingSeparator(folder);
-    if (!visitor.stopRequested()) {
+    m_topLength = m_path.size(); // a file named alone is matched by its name
+    if (scope.leavesOut(name)) {
+        visitor.skipped();
+    } else if (!visitor.stopRequested()) {
         ListedFolder only{m_path, m_files.openFolderWithoutLinks(m_path), nullptr, {}};
         if (only.folder) {
-            // Taken for a regular file: whatever stands there now, the scanner's open, which
-            // takes nothing else and follows no link, tells.
+            // Whatever stands there now, the scanner's open of a regular file, which takes
+            // nothing else and follows no link, tells.
             auto entries = std::make_unique<platform::FolderListing>();
-            entries->add(name, platform::EntryKind::RegularFile);
+            entries->add(name, kind);
             only.entries = std::move(entries);
             const bool inQuarantine = topInQuarantine(only.folder.get());
             walkFiles(std::move(only), nullptr, characterCount(m_path), inQuarantine);
@@ -92,6 +135,7 @@ void FolderWalk::walkFile(const std::string& folder, const std::string& name,
         }
     }
     m_visitor = nullptr;
+    m_scope = nullptr;
 }
 
 bool FolderWalk::topInQuarantine(const platform::OpenFolder* opened) const {
@@ -133,8 +177,8 @@ void FolderWalk::dropListedAhead() {
 void FolderWalk::listAhead(const Level& level, const platform::FolderListing& entries,
                            const Level* parent) {
     const auto firstSubfolder = std::find_if(
-        entries.begin(), entries.end(), [](const platform::FolderListing::Entry entry) {
-            return entry.kind == platform::EntryKind::Directory;
+        entries.begin(), entries.end(), [this](const platform::FolderListing::Entry entry) {
+            return entry.kind == platform::EntryKind::Directory && !leftOut(entry.name);
         });
     platform::OpenFolder* from = nullptr;
     std::string name;
@@ -154,7 +198,11 @@ void FolderWalk::listAhead(const Level& level, const platform::FolderListing& en
     if (isQuarantineFolder(path)) {
         return; // never read
     }
-    ListedFolder ahead = listed(std::move(path), from->openSubfolder(name));
+    auto opened = from->openSubfolder(name);
+    if (onAnotherFileSystem(opened.get())) {
+        return; // never entered
+    }
+    ListedFolder ahead = listed(std::move(path), std::move(opened));
     if (ahead.entries) {
         m_visitor->listedAhead(*ahead.folder, *ahead.entries);
     }
@@ -207,6 +255,10 @@ std::optional<FolderWalk::Level> FolderWalk::walkFiles(ListedFolder listedFolder
         listAhead(level, entries, parent);
     }
     for (const platform::FolderListing::Entry entry : entries) {
+        if (leftOut(entry.name)) {
+            m_visitor->skipped(); // by the user's choice: neither walked nor examined
+            continue;
+        }
         if (entry.kind == platform::EntryKind::Directory) {
             level.subfolders.emplace_back(entry.name);
             continue;

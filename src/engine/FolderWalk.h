@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ScanScope.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadFailure.h"
 
@@ -47,6 +48,8 @@ public:
     virtual void file(const WalkedFile& file) = 0;
     // A folder that could not be listed, or whose rest could not be walked.
     virtual void unreadable(std::string /*path*/, const platform::ReadFailure& /*failure*/) {}
+    // An entry left out by the scope: not walked, not examined.
+    virtual void skipped() {}
     // After every file and after each folder's subfolders.
     virtual void yield() {}
 };
@@ -72,14 +75,24 @@ public:
     // other; with nothing, no folder is the quarantine.
     void walk(const std::string& folder, const std::optional<platform::FileIdentity>& quarantine,
               WalkVisitor& visitor);
+    // The same, leaving out what `scope` (which outlives the walk) leaves out.
+    void walk(const std::string& folder, const std::optional<platform::FileIdentity>& quarantine,
+              WalkVisitor& visitor, const ScanScope& scope);
 
     // Walks the one file `name` of `folder` (absolute), as the walk of that folder would meet it
-    // were it the folder's only entry; the folder is opened through no link at all, and the file
-    // relative to it, so its identity is the one the actions check.
+    // were it the folder's only entry, listed as `kind`; the folder is opened through no link at
+    // all, and the file relative to it, so its identity is the one the actions check.
     void walkFile(const std::string& folder, const std::string& name,
-                  const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor);
+                  const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
+                  const ScanScope& scope = {},
+                  platform::EntryKind kind = platform::EntryKind::RegularFile);
 
 private:
+    // Whether the scope leaves out the entry `name` of the folder m_path names.
+    bool leftOut(std::string_view name) const;
+    // Whether the scope keeps the walk from entering `folder`, a folder below the top one.
+    bool onAnotherFileSystem(const platform::OpenFolder* folder) const;
+
     // Whether the walk's top folder, `opened` as m_path names it, lies in the quarantine.
     bool topInQuarantine(const platform::OpenFolder* opened) const;
 
@@ -138,6 +151,9 @@ private:
     // For the walk under way.
     WalkVisitor* m_visitor = nullptr;
     std::optional<platform::FileIdentity> m_quarantineIdentity;
+    const ScanScope* m_scope = nullptr;
+    std::size_t m_topLength = 0; // of m_path, for the top folder
+    std::optional<platform::FileIdentity> m_topIdentity;
     // The path of the folder being walked, with its separator.
     std::string m_path;
     std::optional<ListedFolder> m_listedAhead;

@@ -19,9 +19,10 @@ engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std
 
 engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine,
                                            const std::vector<std::string>& targets,
-                                           const engine::StopToken& stop) {
+                                           const engine::StopToken& stop,
+                                           const engine::ScanScope& scope) {
     started();
-    auto summary = engine.scan(targets, *this, stop);
+    auto summary = engine.scan(targets, scope, *this, stop);
     finished(summary);
     return summary;
 }

@@ -16,9 +16,14 @@ const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
 }
 
 const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets) {
+    return scan(targets, engine::ScanScope{});
+}
+
+const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets,
+                                             const engine::ScanScope& scope) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
-        m_lastScan = m_presenter.present(m_engine, targets, m_stop);
+        m_lastScan = m_presenter.present(m_engine, targets, m_stop, scope);
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);
             m_nextLocation.reset();
