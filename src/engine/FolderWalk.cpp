@@ -92,13 +92,29 @@ bool FolderWalk::leftOut(std::string_view name) const {
     if (m_scope == nullptr || m_scope->excluded.empty()) {
         return false;
     }
+    bool anyPath = false;
+    for (const auto& pattern : m_scope->excluded) {
+        if (!pattern.matchesNameOnly()) {
+            anyPath = true;
+        } else if (pattern.matchesName(name)) {
+            return true;
+        }
+    }
+    if (!anyPath) {
+        return false;
+    }
     // The path below the top folder, its components joined by "/" on every system.
     std::string below = m_path.substr(std::min(m_topLength, m_path.size()));
     if constexpr (platform::PathSeparator != '/') {
         std::replace(below.begin(), below.end(), platform::PathSeparator, '/');
     }
     below.append(name);
-    return m_scope->leavesOut(below);
+    for (const auto& pattern : m_scope->excluded) {
+        if (!pattern.matchesNameOnly() && pattern.matches(below)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FolderWalk::onAnotherFileSystem(const platform::OpenFolder* folder) const {

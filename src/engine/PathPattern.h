@@ -6,6 +6,9 @@
 
 namespace trelin::engine {
 
+// Whether `component`, a name without "/", matches `pattern`, a component of a PathPattern.
+bool componentMatches(std::string_view pattern, std::string_view component);
+
 // A pattern that leaves entries of a scanned tree out, matched against the path of an entry
 // below the folder scanned, its components joined by "/" on every system:
 // - a pattern without "/" matches the name of a file or folder at any depth ("*.iso",
@@ -26,6 +29,10 @@ public:
     bool matches(std::string_view path) const;
     // Whether only the name of an entry counts (the pattern holds no "/").
     bool matchesNameOnly() const { return m_nameOnly; }
+    // For a pattern that matchesNameOnly: whether the entry named `name` matches, wherever it is.
+    bool matchesName(std::string_view name) const {
+        return !m_components.empty() && componentMatches(m_components.front(), name);
+    }
     // Whether the pattern can never match anything (it is empty).
     bool empty() const { return m_components.empty(); }
 
@@ -33,8 +40,5 @@ private:
     std::vector<std::string> m_components; // "**" stands for any number of components
     bool m_nameOnly = true;
 };
-
-// Whether `component`, a name without "/", matches `pattern`, a component of a PathPattern.
-bool componentMatches(std::string_view pattern, std::string_view component);
 
 } // namespace trelin::engine

@@ -8,7 +8,10 @@ namespace trelin::engine {
 ScanTarget scanTarget(platform::FileSystem& files, const std::string& path) {
     ScanTarget target;
     target.path = platform::withoutTrailingSeparators(path);
-    const auto info = files.pathInfo(target.path);
+    // Without its separators, so a final link is not followed; a drive's root keeps its own
+    // ("C:" alone is the drive's current folder).
+    const bool driveRoot = target.path.size() == 2 && target.path[1] == ':';
+    const auto info = files.pathInfo(driveRoot ? path : target.path);
     if (!info) {
         const auto failure = platform::lastReadFailure();
         target.reason = failure.kind == platform::ReadFailure::Kind::Gone
