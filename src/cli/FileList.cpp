@@ -48,16 +48,7 @@ std::string listedPath(std::string_view path, const std::string& workingFolder) 
                             ? std::string(path)
                             : platform::withTrailingSeparator(workingFolder).append(path);
     // The root stays as it is: "/", "C:\" or a share's "\\server\share\".
-    std::size_t root = 0;
-    if (whole.size() >= 2 && platform::isSeparator(whole[0]) && platform::isSeparator(whole[1])) {
-        for (std::size_t separators = 0; root < whole.size() && separators < 4; ++root) {
-            separators += platform::isSeparator(whole[root]) ? 1U : 0U;
-        }
-    } else if (whole.size() >= 3 && whole[1] == ':' && platform::isSeparator(whole[2])) {
-        root = 3;
-    } else if (!whole.empty() && platform::isSeparator(whole[0])) {
-        root = 1;
-    }
+    const std::size_t root = platform::rootLength(whole);
     std::vector<std::string_view> components;
     const std::string_view rest = std::string_view(whole).substr(root);
     std::size_t start = 0;
