@@ -136,15 +136,20 @@ void FolderWalk::walkFile(const std::string& folder, const std::string& name,
     if (scope.leavesOut(name)) {
         visitor.skipped();
     } else if (!visitor.stopRequested()) {
-        ListedFolder only{m_path, m_files.openFolderWithoutLinks(m_path), nullptr, {}};
-        if (only.folder) {
+        // Files of one folder often come one after another (a list from find): its folder,
+        // opened through no link for the first, serves the next as a walk's open folder does.
+        if (!m_loneFolder || m_loneFolderPath != m_path) {
+            m_loneFolder = m_files.openFolderWithoutLinks(m_path);
+            m_loneFolderPath = m_loneFolder ? m_path : std::string();
+        }
+        if (m_loneFolder) {
             // Whatever stands there now, the scanner's open of a regular file, which takes
-            // nothing else and follows no link, tells.
-            auto entries = std::make_unique<platform::FolderListing>();
-            entries->add(name, kind);
-            only.entries = std::move(entries);
-            const bool inQuarantine = topInQuarantine(only.folder.get());
-            walkFiles(std::move(only), nullptr, characterCount(m_path), inQuarantine);
+            // nothing else and follows no link, tells. One file: nothing to read ahead of it.
+            platform::FolderListing only;
+            only.add(name, kind);
+            visitor.file({m_path, characterCount(m_path), only[0], *m_loneFolder,
+                          topInQuarantine(m_loneFolder.get())});
+            visitor.yield();
         } else {
             const auto failure = platform::lastReadFailure();
             visitor.unreadable(m_path + name, failure);
@@ -152,6 +157,11 @@ void FolderWalk::walkFile(const std::string& folder, const std::string& name,
     }
     m_visitor = nullptr;
     m_scope = nullptr;
+}
+
+void FolderWalk::closeLoneFolder() {
+    m_loneFolder.reset();
+    m_loneFolderPath.clear();
 }
 
 bool FolderWalk::topInQuarantine(const platform::OpenFolder* opened) const {

@@ -86,6 +86,9 @@ public:
                   const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
                   const ScanScope& scope = {},
                   platform::EntryKind kind = platform::EntryKind::RegularFile);
+    // Closes the folder walkFile keeps open for the next file of the same folder: at the end of
+    // each pass, so the next pass looks at every folder afresh.
+    void closeLoneFolder();
 
 private:
     // Whether the scope leaves out the entry `name` of the folder m_path names.
@@ -157,6 +160,9 @@ private:
     // The path of the folder being walked, with its separator.
     std::string m_path;
     std::optional<ListedFolder> m_listedAhead;
+    // The folder of the last file walked alone, and its path.
+    std::unique_ptr<platform::OpenFolder> m_loneFolder;
+    std::string m_loneFolderPath;
 };
 
 } // namespace trelin::engine

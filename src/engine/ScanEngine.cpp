@@ -140,6 +140,7 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
     for (const auto& target : named) {
         walk(target, std::nullopt, counting, scope);
     }
+    m_walk.closeLoneFolder();
     observer.yield();
     summary.counted = counting.files();
     observer.counted(summary.counted);
@@ -161,6 +162,7 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
         }
         walk(target, quarantine, scanning, scope);
     }
+    m_walk.closeLoneFolder();
     observer.yield();
 
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes
