@@ -103,7 +103,8 @@ void AuxiliaryWindows::showSignatureList() {
 
 void AuxiliaryWindows::showAbout() {
     showSingle(m_aboutWindow, [this] {
-        return std::make_unique<auxwindows::AboutWindow>(&m_mainWindow, m_services.shell);
+        return std::make_unique<auxwindows::AboutWindow>(&m_mainWindow, m_services.shell,
+                                                         m_services.dialogs);
     });
 }
 

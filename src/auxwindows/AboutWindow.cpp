@@ -1,6 +1,7 @@
 #include "auxwindows/AboutWindow.h"
 
 #include "auxwindows/AboutCredits.h"
+#include "auxwindows/AddressOpening.h"
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Fonts.h"
 #include "controls/PushButton.h"
@@ -26,8 +27,8 @@ int pixelsDown(int twips) {
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
-    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_shell(shell) {
+AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell, controls::UserDialogs& dialogs)
+    : AuxiliaryWindow(owner, OwnerWhileOpen::Disabled), m_shell(shell), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("AboutWindow"));
     makeToolWindow(*this, QStringLiteral("Tentang Trelin"), QSize(pixels(4740), pixels(3165)),
                    QColor(0, 0, 128));
@@ -75,7 +76,7 @@ AboutWindow::AboutWindow(QWidget* owner, platform::Shell& shell)
 
     connect(m_scrollTimer, &QTimer::timeout, this, &AboutWindow::scrollTick);
     connect(visitButton, &controls::PushButton::clicked, this,
-            [this] { m_shell.openAddress(view::DownloadPageAddress); });
+            [this] { openAddressOrSay(m_shell, m_dialogs, this, view::DownloadPageAddress); });
     connect(closeButton, &controls::PushButton::clicked, this, &QWidget::close);
 }
 

@@ -1,5 +1,6 @@
 #include "auxwindows/UpdateReminderWindow.h"
 
+#include "auxwindows/AddressOpening.h"
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
 #include "controls/DisplayText.h"
@@ -119,8 +120,7 @@ void UpdateReminderWindow::showEvent(QShowEvent* event) {
 }
 
 void UpdateReminderWindow::updatePressed() {
-    // A browser that cannot be started is no reason to tell the user anything.
-    m_shell.openAddress(view::UpdateSiteAddress);
+    openAddressOrSay(m_shell, m_dialogs, this, view::UpdateSiteAddress);
     showAndRaise();
 }
 

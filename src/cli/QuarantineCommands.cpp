@@ -1,6 +1,7 @@
 #include "cli/QuarantineCommands.h"
 
 #include "cli/ScanRequest.h"
+#include "platform/Paths.h"
 #include "session/QuarantineMessages.h"
 #include "view/ReportLines.h"
 
@@ -65,7 +66,19 @@ int runQuarantineRequest(response::QuarantineStore& store, const QuarantineReque
     for (const auto& name : request.names) {
         if (!known.contains(name)) {
             notQuarantined.name = name;
-            writeError(err, session::quarantineOutcomeText(notQuarantined));
+            std::string line = session::quarantineOutcomeText(notQuarantined);
+            // An original name given for the quarantine's: say which one it is.
+            std::vector<std::string> meant;
+            for (const auto& entry : *entries) {
+                if (entry.originKnown &&
+                    platform::lastComponent(entry.record.originalPath) == name) {
+                    meant.push_back(entry.record.name);
+                }
+            }
+            if (!meant.empty()) {
+                line.append("; ").append(session::quarantineNameHint(meant));
+            }
+            writeError(err, line);
             unknown = true;
         }
     }

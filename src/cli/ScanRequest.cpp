@@ -1,11 +1,15 @@
 #include "cli/ScanRequest.h"
 
+#include "cli/CommandLineWords.h"
+#include "cli/HelpFormatter.h"
 #include "platform/DataFolders.h"
 #include "platform/Paths.h"
 #include "view/ReportLines.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace trelin::cli {
 namespace {
@@ -26,115 +30,108 @@ EarlyExit fail(const std::string& message) {
 std::variant<ScanRequest, QuarantineRequest, UpdateRequest, HistoryRequest, EarlyExit>
 parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem& files) {
     const std::string databaseName(signatures::DatabaseFileName);
-    CLI::App app{"Memeriksa sebuah folder dan semua subfoldernya dari virus, dengan database "
-                 "signature " +
+    CLI::App app{"Memeriksa folder dan file, dengan semua subfoldernya, dari virus, dengan "
+                 "database signature " +
                      databaseName + " dan signature bawaan.",
                  ProgramName};
+    app.formatter(std::make_shared<HelpFormatter>());
+    // Unknown options are kept for the words below, never CLI11's.
+    app.allow_extras();
     // The manual page holds the exit codes, the output lines and the quarantine; the help only
     // lists the options.
     app.footer("Selengkapnya: man trelin-scan");
     std::vector<std::string> databases;
     std::vector<std::string> paths;
     // One file per --database, which may come again: the database and any hash lists.
-    auto* databaseOption =
-        app.add_option("--database", databases,
-                       "File database signature (bawaan: " + databaseName +
-                           " di folder program, atau di folder data program yang terpasang)")
-            ->option_text("FILE")
-            ->allow_extra_args(false);
+    app.add_option("--database", databases,
+                   "File database signature (bawaan: " + databaseName +
+                       " di folder program, atau di folder data program yang terpasang)")
+        ->option_text("FILE")
+        ->allow_extra_args(false);
     bool databaseVersion = false;
-    auto* databaseVersionOption =
-        app.add_flag("--versi-database", databaseVersion,
-                     "Tampilkan database yang dipakai, versinya dan jumlah entrinya lalu keluar");
+    app.add_flag("--versi-database", databaseVersion,
+                 "Tampilkan database yang dipakai, versinya dan jumlah entrinya lalu keluar");
     bool deleteFound = false;
     bool quarantineFound = false;
-    auto* deleteOption = app.add_flag("--hapus", deleteFound,
-                                      "Setelah pemeriksaan, hapus semua file yang terdeteksi");
-    deleteOption->excludes(databaseVersionOption);
+    app.add_flag("--hapus", deleteFound, "Setelah pemeriksaan, hapus semua file yang terdeteksi");
     app.add_flag("--karantina", quarantineFound,
-                 "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
-        ->excludes(deleteOption)
-        ->excludes(databaseVersionOption);
+                 "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina");
+    std::vector<std::string> excluded;
+    app.add_option("--kecualikan", excluded,
+                   "Lewati file dan folder yang cocok dengan POLA (boleh berulang; lihat man)")
+        ->option_text("POLA")
+        ->allow_extra_args(false);
+    bool oneFileSystem = false;
+    app.add_flag("--satu-sistem-berkas", oneFileSystem,
+                 "Jangan masuk ke folder di sistem berkas lain (titik kait dilewati)");
+    std::string listFile;
+    app.add_option("--daftar-file", listFile,
+                   "Periksa tepat file yang tercantum di FILE, dipisah NUL (find -print0); - "
+                   "untuk stdin")
+        ->option_text("FILE");
+    bool onlyInfected = false;
+    app.add_flag("--hanya-terinfeksi", onlyInfected,
+                 "Tulis hanya baris file terdeteksi, tanpa ringkasan (untuk pipa)");
     bool listQuarantine = false;
     std::vector<std::string> restoreNames;
     std::vector<std::string> purgeNames;
     std::string toFolder;
-    auto* listOption = app.add_flag("--daftar-karantina", listQuarantine,
-                                    "Cantumkan file di folder karantina, satu baris per file");
-    auto* restoreOption =
-        app.add_option("--pulihkan", restoreNames, "Pulihkan file karantina ini ke tempat asalnya")
-            ->option_text("NAMA...");
-    auto* purgeOption =
-        app.add_option("--musnahkan", purgeNames, "Hapus file karantina ini untuk selamanya")
-            ->option_text("NAMA...");
-    auto* toFolderOption =
-        app.add_option("--ke", toFolder,
-                       "Pulihkan ke folder ini, bukan ke tempat asalnya (wajib untuk file "
-                       "yang asalnya tidak diketahui)")
-            ->option_text("FOLDER")
-            ->needs(restoreOption);
-    for (auto* quarantineOption : {listOption, restoreOption, purgeOption}) {
-        for (auto* other : {listOption, restoreOption, purgeOption}) {
-            if (other != quarantineOption) {
-                quarantineOption->excludes(other);
-            }
-        }
-        quarantineOption->excludes(deleteOption)
-            ->excludes(databaseOption)
-            ->excludes(databaseVersionOption);
-    }
+    app.add_flag("--daftar-karantina", listQuarantine,
+                 "Cantumkan file di folder karantina, satu baris per file");
+    // No name at all takes the names after "--", which may begin with "-".
+    app.add_option("--pulihkan", restoreNames, "Pulihkan file karantina ini ke tempat asalnya")
+        ->option_text("NAMA...")
+        ->expected(0, -1);
+    app.add_option("--musnahkan", purgeNames, "Hapus file karantina ini untuk selamanya")
+        ->option_text("NAMA...")
+        ->expected(0, -1);
+    app.add_option("--ke", toFolder,
+                   "Pulihkan ke folder ini, bukan ke tempat asalnya (wajib untuk file "
+                   "yang asalnya tidak diketahui)")
+        ->option_text("FOLDER");
     std::string updateFile;
     bool withoutSignature = false;
     bool rollBack = false;
-    auto* updateOption =
-        app.add_option("--perbarui", updateFile,
-                       "Pasang database " + databaseName +
-                           " yang lebih baru dari FILE, setelah tanda tangannya FILE.minisig "
-                           "diperiksa dengan kunci di trelin.pub")
-            ->option_text("FILE");
-    auto* withoutSignatureOption =
-        app.add_flag("--tanpa-tanda-tangan", withoutSignature,
-                     "Dengan --perbarui: pasang tanpa memeriksa tanda tangan (tidak disarankan)")
-            ->needs(updateOption);
-    auto* rollBackOption = app.add_flag("--batalkan-pembaruan", rollBack,
-                                        "Pasang kembali database sebelum pembaruan terakhir");
-    for (auto* updateCommand : {updateOption, rollBackOption}) {
-        for (auto* other : {databaseOption, databaseVersionOption, deleteOption, listOption,
-                            restoreOption, purgeOption}) {
-            updateCommand->excludes(other);
-        }
-    }
-    updateOption->excludes(rollBackOption);
-    withoutSignatureOption->excludes(rollBackOption);
+    app.add_option("--perbarui", updateFile,
+                   "Pasang database " + databaseName +
+                       " yang lebih baru dari FILE, setelah tanda tangannya FILE.minisig "
+                       "diperiksa dengan kunci di trelin.pub")
+        ->option_text("FILE");
+    app.add_flag("--tanpa-tanda-tangan", withoutSignature,
+                 "Dengan --perbarui: pasang tanpa memeriksa tanda tangan (tidak disarankan)");
+    app.add_flag("--batalkan-pembaruan", rollBack,
+                 "Pasang kembali database sebelum pembaruan terakhir");
     std::string historyId;
-    auto* historyOption =
-        app.add_option("--riwayat", historyId,
-                       "Cantumkan pemeriksaan yang lalu, satu baris per pemeriksaan; dengan ID, "
-                       "tampilkan laporan pemeriksaan itu")
-            ->option_text("[ID]")
-            ->expected(0, 1);
+    app.add_option("--riwayat", historyId,
+                   "Cantumkan pemeriksaan yang lalu, satu baris per pemeriksaan; dengan ID, "
+                   "tampilkan laporan pemeriksaan itu")
+        ->option_text("[ID]")
+        ->expected(0, 1);
     bool json = false;
-    auto* jsonOption = app.add_flag(
-        "--json", json,
-        "Tulis pemeriksaan sebagai JSON Lines ke stdout, bukan baris dan ringkasannya");
+    app.add_flag("--json", json,
+                 "Tulis pemeriksaan sebagai JSON Lines ke stdout, bukan baris dan ringkasannya");
     std::string logFile;
-    auto* logOption =
-        app.add_option("--log", logFile, "Tambahkan juga laporan pemeriksaan ke akhir FILE")
-            ->option_text("FILE");
-    for (auto* scanOnly : {jsonOption, logOption}) {
-        scanOnly->excludes(historyOption)->excludes(databaseVersionOption);
-    }
-    for (auto* other : {databaseOption, databaseVersionOption, deleteOption, listOption,
-                        restoreOption, purgeOption, updateOption, rollBackOption}) {
-        historyOption->excludes(other);
-    }
-    app.add_option("FOLDER", paths, "Folder atau file yang akan diperiksa (boleh lebih dari satu)");
+    app.add_option("--log", logFile, "Tambahkan juga laporan pemeriksaan ke akhir FILE")
+        ->option_text("FILE");
+    app.add_option("FOLDER", paths,
+                   "Folder atau file yang akan diperiksa, satu atau lebih (nama yang diawali "
+                   "\"-\" sesudah --)");
     app.set_help_flag("-h,--help", "Tampilkan bantuan ini lalu keluar");
     app.set_version_flag("--version", std::string(ProgramName) + " " TRELIN_VERSION,
                          "Tampilkan versi lalu keluar");
+    // Given twice, an option of one value is refused below rather than by CLI11.
+    for (auto* option : app.get_options()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
 
+    // Everything after the first "--" is a name, whatever it begins with; CLI11 would let an
+    // option of many values eat the "--" and read on.
+    const auto dashes = std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                                  std::string("--"));
+    const std::vector<std::string> afterDashes(dashes == arguments.end() ? dashes : dashes + 1,
+                                               arguments.end());
     // CLI11 takes the arguments after the program name, last one first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    std::vector<std::string> reversed(std::make_reverse_iterator(dashes), arguments.rend());
     if (!reversed.empty()) {
         reversed.pop_back();
     }
@@ -145,8 +142,13 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     } catch (const CLI::CallForVersion& version) {
         return EarlyExit{app.exit(version)};
     } catch (const CLI::ParseError& error) {
-        return fail(std::string(error.what()) + " (lihat --help)");
+        return fail(parseErrorText(app, error) + " (lihat --help)");
     }
+    paths.insert(paths.end(), afterDashes.begin(), afterDashes.end());
+    if (const auto problem = commandLineProblem(app, !paths.empty())) {
+        return fail(*problem + " (lihat --help)");
+    }
+    const auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
 
     std::string database;
     std::vector<std::string> hashLists;
@@ -164,31 +166,17 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
             return fail(message);
         }
     }
-    if (historyOption->count() > 0) {
-        if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama --riwayat: " +
-                        view::escapedPath(paths.front()) + " (lihat --help)");
-        }
-        if (quarantineFound) {
-            return fail("--karantina tidak dipakai bersama --riwayat (lihat --help)");
-        }
+    if (given("--riwayat")) {
         HistoryRequest request;
         if (!historyId.empty()) {
             request.id = historyId;
         }
         return request;
     }
-    if (logOption->count() > 0 && logFile.empty()) {
+    if (given("--log") && logFile.empty()) {
         return fail("--log: nama file kosong (lihat --help)");
     }
-    if (updateOption->count() > 0 || rollBack) {
-        if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama perintah pembaruan: " +
-                        view::escapedPath(paths.front()) + " (lihat --help)");
-        }
-        if (quarantineFound) {
-            return fail("--karantina tidak dipakai bersama perintah pembaruan (lihat --help)");
-        }
+    if (given("--perbarui") || rollBack) {
         if (rollBack) {
             return UpdateRequest{UpdateRequest::Kind::RollBack, {}, true};
         }
@@ -197,37 +185,37 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         }
         return UpdateRequest{UpdateRequest::Kind::Install, updateFile, !withoutSignature};
     }
-    if (listQuarantine || !restoreNames.empty() || !purgeNames.empty()) {
-        if (!paths.empty()) {
-            return fail("FOLDER tidak dipakai bersama perintah karantina: " +
-                        view::escapedPath(paths.front()) + " (lihat --help)");
-        }
-        if (quarantineFound) {
-            return fail("--karantina tidak dipakai bersama perintah karantina (lihat --help)");
-        }
-        if (toFolderOption->count() > 0 && toFolder.empty()) {
+    if (listQuarantine || given("--pulihkan") || given("--musnahkan")) {
+        if (given("--ke") && toFolder.empty()) {
             return fail("--ke: nama folder kosong (lihat --help)");
         }
         QuarantineRequest request;
-        if (!restoreNames.empty()) {
+        // The names after "--" belong to the command: they may begin with "-".
+        auto& names = given("--pulihkan") ? restoreNames : purgeNames;
+        // Given no value, CLI11 leaves one empty name, which no file of the quarantine has.
+        std::erase(names, std::string());
+        names.insert(names.end(), paths.begin(), paths.end());
+        if (!listQuarantine && names.empty()) {
+            return fail(std::string(given("--pulihkan") ? "--pulihkan" : "--musnahkan") +
+                        " memerlukan NAMA (lihat --help)");
+        }
+        if (given("--pulihkan")) {
             request.kind = QuarantineRequest::Kind::Restore;
             request.names = std::move(restoreNames);
             if (!toFolder.empty()) {
                 request.toFolder = toFolder;
             }
-        } else if (!purgeNames.empty()) {
+        } else if (given("--musnahkan")) {
             request.kind = QuarantineRequest::Kind::Purge;
             request.names = std::move(purgeNames);
         }
         return request;
     }
-    if (databaseVersion) {
-        if (app.get_option("FOLDER")->count() > 0) {
-            return fail("FOLDER tidak dipakai bersama --versi-database: " +
-                        view::escapedPath(paths.front()) + " (lihat --help)");
-        }
-    } else if (paths.empty()) {
+    if (!databaseVersion && paths.empty() && !given("--daftar-file")) {
         return fail("FOLDER diperlukan (lihat --help)");
+    }
+    if (given("--daftar-file") && listFile.empty()) {
+        return fail("--daftar-file: nama file kosong (lihat --help)");
     }
 
     std::optional<response::Action> action;
@@ -242,8 +230,24 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     auto hashSources = databases.empty()
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
-    return ScanRequest{std::move(location), std::move(hashSources), std::move(paths), action,
-                       databaseVersion,      json,                   logFile};
+    ScanRequest request{std::move(location), std::move(hashSources),
+                        std::move(paths),    action,
+                        databaseVersion,     json,
+                        logFile,             {},
+                        std::nullopt,        false};
+    for (const auto& pattern : excluded) {
+        if (engine::PathPattern(pattern).empty()) {
+            return fail("--kecualikan: pola kosong (lihat --help)");
+        }
+        request.scope.excluded.emplace_back(pattern);
+    }
+    request.scope.oneFileSystem = oneFileSystem;
+    if (given("--daftar-file")) {
+        request.listFile = listFile;
+        request.scope.filesOnly = true;
+    }
+    request.onlyInfected = onlyInfected;
+    return request;
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {

@@ -3,6 +3,7 @@
 #include "cli/HistoryCommands.h"
 #include "cli/QuarantineCommands.h"
 #include "cli/UpdateCommands.h"
+#include "engine/ScanScope.h"
 #include "platform/FileSystem.h"
 #include "response/ResultListActions.h"
 #include "signatures/DatabaseLocation.h"
@@ -49,6 +50,12 @@ struct ScanRequest {
     bool json = false;
     // --log FILE: the scan's report (history::reportText) appended to FILE as well.
     std::string logFile;
+    // --kecualikan, --satu-sistem-berkas; filesOnly with --daftar-file.
+    engine::ScanScope scope;
+    // --daftar-file: the list of files to scan ("-": stdin) instead of the paths.
+    std::optional<std::string> listFile;
+    // --hanya-terinfeksi: the rows alone on stdout, no summary.
+    bool onlyInfected = false;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

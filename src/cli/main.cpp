@@ -1,6 +1,7 @@
 // trelin-scan: scans a folder from a terminal with the same engine as the main window.
 
 #include "cli/ConsoleView.h"
+#include "cli/FileList.h"
 #include "cli/ScanRequest.h"
 #include "engine/ElapsedClock.h"
 #include "history/ReportText.h"
@@ -171,7 +172,24 @@ int run(int argc, char** argv) {
         printError(databaseLine(fault.what, fault.path, fault.detail));
         return cli::ExitError;
     }
-    const auto targets = cli::scanTargets(files, scan.paths);
+    std::optional<std::vector<std::string>> targets;
+    if (scan.listFile) {
+        // Exactly the files it names, each as the walk would meet it; one that cannot be
+        // scanned is an unreadable entry of the report.
+        auto listed = cli::readFileList(*scan.listFile);
+        if (!listed) {
+            printError("daftar file tidak dapat dibaca: " +
+                       view::escapedPath(*scan.listFile == "-" ? "stdin" : *scan.listFile));
+            return cli::ExitError;
+        }
+        const std::string working = files.canonicalFolder(".").value_or(std::string());
+        for (auto& path : *listed) {
+            path = cli::listedPath(path, working);
+        }
+        targets = std::move(listed);
+    } else {
+        targets = cli::scanTargets(files, scan.paths);
+    }
     if (!targets) {
         return cli::ExitError;
     }
@@ -180,7 +198,7 @@ int run(int argc, char** argv) {
 
     platform::catchInterrupt();
     platform::enableFileChangeSignals();
-    const auto& scanned = session.scan(*targets);
+    const auto& scanned = session.scan(*targets, scan.scope);
     view.clearProgress();
     if (const auto problem = session.recordFolderProblem();
         problem != history::RecordFolderProblem::None) {
@@ -188,11 +206,13 @@ int run(int argc, char** argv) {
     } else if (session.recordWriteFailed()) {
         printError(session::recordWriteWarning(session.recordFolder()));
     }
-    for (const auto& line : view::summaryLines(
-             scanned.examined, scanned.counted, scanned.found,
-             engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
-             session::outcomeText(scanned))) {
-        if (!scan.json) {
+    // With --json the lines hold the summary; with --hanya-terinfeksi stdout holds the rows
+    // alone. The exit code still tells the outcome.
+    if (!scan.json && !scan.onlyInfected) {
+        for (const auto& line : view::summaryLines(
+                 scanned.examined, scanned.counted, scanned.found,
+                 engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
+                 session::outcomeText(scanned), scanned.skipped)) {
             printLine(line);
         }
     }
@@ -237,8 +257,8 @@ int run(int argc, char** argv) {
         // A signal now stops the action after the file at hand is finished or undone.
         const auto acted = session.act(*scan.action, [] { return platform::takeInterrupt(); });
         const std::string status = view.caption(view::Control::Status);
-        if (scan.json) {
-            printError(status); // stdout holds only the lines
+        if (scan.json || scan.onlyInfected) {
+            printError(status); // stdout holds only the lines, or the rows alone
         } else {
             printLine(status);
         }

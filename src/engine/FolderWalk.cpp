@@ -13,15 +13,30 @@ FolderWalk::FolderWalk(platform::FileSystem& files, std::string quarantineFolder
 void FolderWalk::walk(const std::string& folder,
                       const std::optional<platform::FileIdentity>& quarantine,
                       WalkVisitor& visitor) {
+    static const ScanScope everything;
+    walk(folder, quarantine, visitor, everything);
+}
+
+void FolderWalk::walk(const std::string& folder,
+                      const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
+                      const ScanScope& scope) {
     m_visitor = &visitor;
     m_quarantineIdentity = quarantine;
+    m_scope = &scope;
+    m_topIdentity.reset();
     // Each entry is a folder whose files are done and whose subfolders are being visited.
     std::vector<Level> stack;
     m_stack = &stack;
     const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
     m_path = platform::withTrailingSeparator(folder);
+    m_topLength = m_path.size();
     if (!visitor.stopRequested()) {
-        auto root = listed(m_path, m_files.openFolder(m_path));
+        // Opened and listed before anything is listed ahead, its identity taken first.
+        auto opened = m_files.openFolder(m_path);
+        if (opened && scope.oneFileSystem) {
+            m_topIdentity = opened->identity();
+        }
+        auto root = listed(m_path, std::move(opened));
         const bool inQuarantine = topInQuarantine(root.folder.get());
         if (auto level = walkFiles(std::move(root), characterCount(m_path), inQuarantine)) {
             stack.push_back(std::move(*level));
@@ -37,6 +52,10 @@ void FolderWalk::walk(const std::string& folder,
             m_path.resize(top.pathLength);
             m_path.append(name).push_back(platform::PathSeparator);
             auto subfolder = subfolderAt(top.folder.get(), name);
+            if (onAnotherFileSystem(subfolder.folder.get())) {
+                visitor.skipped(); // a mount point: the user keeps to one file system
+                continue;
+            }
             const bool inQuarantine = top.inQuarantine || (isQuarantineFolder(m_path) &&
                                                            isQuarantine(subfolder.folder.get()));
             auto below = walkFiles(std::move(subfolder),
@@ -69,33 +88,83 @@ void FolderWalk::walk(const std::string& folder,
     dropListedAhead(); // listed ahead of a walk that was stopped
     m_visitor = nullptr;
     m_stack = nullptr;
+    m_scope = nullptr;
+}
+
+bool FolderWalk::leftOut(std::string_view folderPath, std::string_view name) const {
+    if (m_scope == nullptr || m_scope->excluded.empty()) {
+        return false;
+    }
+    bool anyPath = false;
+    for (const auto& pattern : m_scope->excluded) {
+        if (!pattern.matchesNameOnly()) {
+            anyPath = true;
+        } else if (pattern.matchesName(name)) {
+            return true;
+        }
+    }
+    if (!anyPath) {
+        return false;
+    }
+    // The path below the top folder, its components joined by "/" on every system.
+    std::string below(folderPath.substr(std::min(m_topLength, folderPath.size())));
+    if constexpr (platform::PathSeparator != '/') {
+        std::replace(below.begin(), below.end(), platform::PathSeparator, '/');
+    }
+    below.append(name);
+    for (const auto& pattern : m_scope->excluded) {
+        if (!pattern.matchesNameOnly() && pattern.matches(below)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FolderWalk::onAnotherFileSystem(const platform::OpenFolder* folder) const {
+    if (m_scope == nullptr || !m_scope->oneFileSystem || !m_topIdentity || folder == nullptr) {
+        return false;
+    }
+    const auto identity = folder->identity();
+    return identity && identity->device != m_topIdentity->device;
 }
 
 void FolderWalk::walkFile(const std::string& folder, const std::string& name,
                           const std::optional<platform::FileIdentity>& quarantine,
-                          WalkVisitor& visitor) {
+                          WalkVisitor& visitor, const ScanScope& scope, platform::EntryKind kind) {
     m_visitor = &visitor;
     m_quarantineIdentity = quarantine;
-    const std::vector<Level> noFolderAbove;
-    m_stack = &noFolderAbove;
+    m_scope = &scope;
     m_path = platform::withTrailingSeparator(folder);
-    if (!visitor.stopRequested()) {
-        ListedFolder only{m_path, m_files.openFolderWithoutLinks(m_path), nullptr, {}, {}};
-        if (only.folder) {
-            // Taken for a regular file: whatever stands there now, the scanner's open, which
-            // takes nothing else and follows no link, tells.
-            auto entries = std::make_unique<platform::FolderListing>();
-            entries->add(name, platform::EntryKind::RegularFile);
-            only.entries = std::move(entries);
-            const bool inQuarantine = topInQuarantine(only.folder.get());
-            walkFiles(std::move(only), characterCount(m_path), inQuarantine);
+    m_topLength = m_path.size(); // a file named alone is matched by its name
+    if (scope.leavesOut(name)) {
+        visitor.skipped();
+    } else if (!visitor.stopRequested()) {
+        // Files of one folder often come one after another (a list from find): its folder,
+        // opened through no link for the first, serves the next as a walk's open folder does.
+        if (!m_loneFolder || m_loneFolderPath != m_path) {
+            m_loneFolder = m_files.openFolderWithoutLinks(m_path);
+            m_loneFolderPath = m_loneFolder ? m_path : std::string();
+        }
+        if (m_loneFolder) {
+            // Whatever stands there now, the scanner's open of a regular file, which takes
+            // nothing else and follows no link, tells. One file: nothing to read ahead of it.
+            platform::FolderListing only;
+            only.add(name, kind);
+            visitor.file({m_path, characterCount(m_path), only[0], *m_loneFolder,
+                          topInQuarantine(m_loneFolder.get())});
+            visitor.yield();
         } else {
             const auto failure = platform::lastReadFailure();
             visitor.unreadable(m_path + name, failure);
         }
     }
     m_visitor = nullptr;
-    m_stack = nullptr;
+    m_scope = nullptr;
+}
+
+void FolderWalk::closeLoneFolder() {
+    m_loneFolder.reset();
+    m_loneFolderPath.clear();
 }
 
 bool FolderWalk::topInQuarantine(const platform::OpenFolder* opened) const {
@@ -104,14 +173,14 @@ bool FolderWalk::topInQuarantine(const platform::OpenFolder* opened) const {
 }
 
 FolderWalk::ListedFolder FolderWalk::listed(std::string path,
-                                            std::unique_ptr<platform::OpenFolder> opened) {
+                                            std::unique_ptr<platform::OpenFolder> opened) const {
     ListedFolder folder{std::move(path), std::move(opened), nullptr, {}, {}};
     auto entries =
         folder.folder ? folder.folder->listing(platform::attr::AllEntries) : std::nullopt;
     if (entries) {
         folder.entries = std::make_unique<const platform::FolderListing>(std::move(*entries));
         for (const platform::FolderListing::Entry entry : *folder.entries) {
-            if (entry.kind == platform::EntryKind::Directory) {
+            if (entry.kind == platform::EntryKind::Directory && !leftOut(folder.path, entry.name)) {
                 folder.subfolders.emplace_back(entry.name);
             }
         }
@@ -163,7 +232,7 @@ void FolderWalk::listAhead(const Level& level, const platform::FolderListing& en
     }
     std::vector<std::string> ownSubfolders;
     for (const platform::FolderListing::Entry entry : entries) {
-        if (entry.kind == platform::EntryKind::Directory) {
+        if (entry.kind == platform::EntryKind::Directory && !leftOut(m_path, entry.name)) {
             ownSubfolders.emplace_back(entry.name);
         }
     }
@@ -190,7 +259,11 @@ void FolderWalk::listAhead(const Level& level, const platform::FolderListing& en
             if (position >= FoldersListedAhead || entriesAhead >= EntriesAhead) {
                 return;
             }
-            ListedFolder ahead = listed(path, frame.folder->openSubfolder(name));
+            auto opened = frame.folder->openSubfolder(name);
+            if (onAnotherFileSystem(opened.get())) {
+                return; // never entered
+            }
+            ListedFolder ahead = listed(path, std::move(opened));
             if (ahead.entries) {
                 m_visitor->listedAhead(*ahead.folder, *ahead.entries);
             }
@@ -250,6 +323,10 @@ FolderWalk::walkFiles(ListedFolder listedFolder, std::size_t pathCharacters, boo
         listAhead(level, entries);
     }
     for (const platform::FolderListing::Entry entry : entries) {
+        if (leftOut(m_path, entry.name)) {
+            m_visitor->skipped(); // by the user's choice: neither walked nor examined
+            continue;
+        }
         if (entry.kind == platform::EntryKind::Directory) {
             level.subfolders.emplace_back(entry.name);
             continue;

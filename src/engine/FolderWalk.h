@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ScanScope.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadFailure.h"
 
@@ -52,6 +53,8 @@ public:
     virtual void droppingListedAhead() {}
     // A file, in the order of its folder's listing.
     virtual void file(const WalkedFile& file) = 0;
+    // An entry left out by the scope: not walked, not examined.
+    virtual void skipped() {}
     // A folder that could not be listed, or whose rest could not be walked.
     virtual void unreadable(std::string /*path*/, const platform::ReadFailure& /*failure*/) {}
     // After every file and after each folder's subfolders.
@@ -79,14 +82,28 @@ public:
     // other; with nothing, no folder is the quarantine.
     void walk(const std::string& folder, const std::optional<platform::FileIdentity>& quarantine,
               WalkVisitor& visitor);
+    // The same, leaving out what `scope` (which outlives the walk) leaves out.
+    void walk(const std::string& folder, const std::optional<platform::FileIdentity>& quarantine,
+              WalkVisitor& visitor, const ScanScope& scope);
 
     // Walks the one file `name` of `folder` (absolute), as the walk of that folder would meet it
-    // were it the folder's only entry; the folder is opened through no link at all, and the file
-    // relative to it, so its identity is the one the actions check.
+    // were it the folder's only entry, listed as `kind`; the folder is opened through no link at
+    // all, and the file relative to it, so its identity is the one the actions check.
     void walkFile(const std::string& folder, const std::string& name,
-                  const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor);
+                  const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
+                  const ScanScope& scope = {},
+                  platform::EntryKind kind = platform::EntryKind::RegularFile);
+    // Closes the folder walkFile keeps open for the next file of the same folder: at the end of
+    // each pass, so the next pass looks at every folder afresh.
+    void closeLoneFolder();
 
 private:
+    // Whether the scope leaves out the entry `name` of the folder `folderPath` names (with its
+    // separator).
+    bool leftOut(std::string_view folderPath, std::string_view name) const;
+    // Whether the scope keeps the walk from entering `folder`, a folder below the top one.
+    bool onAnotherFileSystem(const platform::OpenFolder* folder) const;
+
     // Whether the walk's top folder, `opened` as m_path names it, lies in the quarantine.
     bool topInQuarantine(const platform::OpenFolder* opened) const;
 
@@ -121,7 +138,7 @@ private:
     // the rest of the parent is left unwalked.
     static void reopenParent(Level& parent, Level& child);
     // Lists `opened` (nothing when it could not be opened), the folder `path` names.
-    static ListedFolder listed(std::string path, std::unique_ptr<platform::OpenFolder> opened);
+    ListedFolder listed(std::string path, std::unique_ptr<platform::OpenFolder> opened) const;
     // The folder m_path names, the entry `name` of `parent` (nothing when that is closed): the
     // one listed ahead when it is that folder, opened and listed now otherwise.
     ListedFolder subfolderAt(platform::OpenFolder* parent, const std::string& name);
@@ -148,12 +165,18 @@ private:
     // For the walk under way.
     WalkVisitor* m_visitor = nullptr;
     std::optional<platform::FileIdentity> m_quarantineIdentity;
+    const ScanScope* m_scope = nullptr;
+    std::size_t m_topLength = 0; // of m_path, for the top folder
+    std::optional<platform::FileIdentity> m_topIdentity;
     // The path of the folder being walked, with its separator.
     std::string m_path;
     // The folders listed ahead, in the order the walk will meet them.
     std::deque<ListedFolder> m_listedAhead;
     // The levels of the walk under way, its deepest last.
     const std::vector<Level>* m_stack = nullptr;
+    // The folder of the last file walked alone, and its path.
+    std::unique_ptr<platform::OpenFolder> m_loneFolder;
+    std::string m_loneFolderPath;
 };
 
 } // namespace trelin::engine

@@ -77,6 +77,7 @@ public:
         m_observer.unreadable(m_summary.unreadable.back());
     }
 
+    void skipped() override { ++m_summary.skipped; }
     void yield() override { m_observer.yield(); }
 
 private:
@@ -98,17 +99,27 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
 }
 
 void ScanEngine::walk(const ScanTarget& target,
-                      const std::optional<platform::FileIdentity>& quarantine,
-                      WalkVisitor& visitor) {
-    if (target.kind == ScanTarget::Kind::Folder) {
-        m_walk.walk(target.path, quarantine, visitor);
+                      const std::optional<platform::FileIdentity>& quarantine, WalkVisitor& visitor,
+                      const ScanScope& scope) {
+    if (target.kind == ScanTarget::Kind::Folder && scope.filesOnly) {
+        visitor.skipped(); // a list of files names a folder: the list names what it holds
+    } else if (target.kind == ScanTarget::Kind::Folder) {
+        m_walk.walk(target.path, quarantine, visitor, scope);
     } else if (target.kind == ScanTarget::Kind::File) {
-        m_walk.walkFile(target.folder, target.name, quarantine, visitor);
+        m_walk.walkFile(target.folder, target.name, quarantine, visitor, scope);
+    } else if (target.kind == ScanTarget::Kind::Other && scope.filesOnly) {
+        m_walk.walkFile(target.folder, target.name, quarantine, visitor, scope,
+                        platform::EntryKind::Other);
     }
 }
 
 ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, ScanObserver& observer,
                              const StopToken& stop) {
+    return scan(targets, ScanScope{}, observer, stop);
+}
+
+ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const ScanScope& scope,
+                             ScanObserver& observer, const StopToken& stop) {
     const auto started = std::chrono::steady_clock::now();
     m_scanRunning = true;
     m_scanner.reportTo(observer);
@@ -127,8 +138,9 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, ScanObserv
 
     CountingPass counting(observer, stop);
     for (const auto& target : named) {
-        walk(target, std::nullopt, counting);
+        walk(target, std::nullopt, counting, scope);
     }
+    m_walk.closeLoneFolder();
     observer.yield();
     summary.counted = counting.files();
     observer.counted(summary.counted);
@@ -141,14 +153,16 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, ScanObserv
         if (stop.requested()) {
             break;
         }
-        if (target.kind == ScanTarget::Kind::Unusable) {
+        if (target.kind == ScanTarget::Kind::Unusable ||
+            (target.kind == ScanTarget::Kind::Other && !scope.filesOnly)) {
             // Named by the user: one that is missing is told too, never passed over.
             summary.unreadable.push_back({target.path, target.reason});
             observer.unreadable(summary.unreadable.back());
             continue;
         }
-        walk(target, quarantine, scanning);
+        walk(target, quarantine, scanning, scope);
     }
+    m_walk.closeLoneFolder();
     observer.yield();
 
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes

@@ -34,6 +34,9 @@ public:
     // entry with its reason. A target named twice is scanned twice.
     ScanSummary scan(const std::vector<std::string>& targets, ScanObserver& observer,
                      const StopToken& stop);
+    // The same, leaving out what `scope` leaves out, counted as skipped.
+    ScanSummary scan(const std::vector<std::string>& targets, const ScanScope& scope,
+                     ScanObserver& observer, const StopToken& stop);
 
     // From the start of a scan until it returns, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
@@ -42,7 +45,7 @@ private:
     class CountingPass;
     // One pass of the walk over a target that can be scanned.
     void walk(const ScanTarget& target, const std::optional<platform::FileIdentity>& quarantine,
-              WalkVisitor& visitor);
+              WalkVisitor& visitor, const ScanScope& scope);
 
     class ScanningPass;
 

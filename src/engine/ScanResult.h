@@ -26,12 +26,13 @@ private:
 
 // What a scan came to.
 struct ScanSummary {
-    std::string folder;                            // the first target, as it was given
-    std::vector<std::string> targets;              // every folder and file, as given
-    std::uint64_t counted = 0;                     // files the counting pass met
-    std::uint64_t examined = 0;                    // files the scanning pass examined
-    std::uint64_t found = 0;                       // detections, one row each
-    std::uint64_t membersExamined = 0;             // members of archives, at every level
+    std::string folder;                // the first target, as it was given
+    std::vector<std::string> targets;  // every folder and file, as given
+    std::uint64_t counted = 0;         // files the counting pass met
+    std::uint64_t examined = 0;        // files the scanning pass examined
+    std::uint64_t found = 0;           // detections, one row each
+    std::uint64_t membersExamined = 0; // members of archives, at every level
+    std::uint64_t skipped = 0; // entries left out by the user's choice (ScanScope), each once
     std::vector<view::UnreadableEntry> unreadable; // what could not be looked into, in order
     std::uint64_t failedLookups = 0;               // checksums the database gave no answer for
     bool stopped = false; // exactly when the stop was requested before the end

@@ -16,7 +16,8 @@ bool isTerminal(std::FILE* stream);
 
 // Readies stdout and stderr for the UTF-8 text the program writes. On Windows a console shows it
 // as UTF-8 and understands the escape sequences of a progress line, and a pipe or a file gets the
-// bytes unchanged, line feeds without an added carriage return, as on every other system.
+// bytes unchanged, line feeds without an added carriage return, as on every other system; stdin
+// gives its bytes unchanged too (a NUL-separated list of files).
 void prepareConsole();
 
 // Makes a write to a pipe whose reader has gone fail with an error the program reports, rather

@@ -41,24 +41,12 @@ std::unique_ptr<OpenFolder> FileSystem::openFolder(const std::string& folder) {
 
 std::unique_ptr<OpenFolder> FileSystem::openFolderWithoutLinks(const std::string& folder) {
     const std::string_view path = folder;
-    // The root: "/", a drive's "C:\\", or a share's "\\\\server\\share\\".
-    std::size_t rootLength = 0;
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        std::size_t separators = 0;
-        while (rootLength < path.size() && separators < 4) {
-            if (isSeparator(path[rootLength++])) {
-                ++separators;
-            }
-        }
-    } else if (path.size() >= 3 && path[1] == ':' && isSeparator(path[2])) {
-        rootLength = 3;
-    } else if (!path.empty() && isSeparator(path[0])) {
-        rootLength = 1;
-    } else {
+    const std::size_t root = rootLength(path);
+    if (root == 0) {
         return nullptr; // a relative path is resolved against a folder that may be a link
     }
-    auto opened = openFolder(std::string(path.substr(0, rootLength)));
-    std::string_view rest = path.substr(rootLength);
+    auto opened = openFolder(std::string(path.substr(0, root)));
+    std::string_view rest = path.substr(root);
     while (opened && !rest.empty()) {
         std::size_t end = 0;
         while (end < rest.size() && !isSeparator(rest[end])) {

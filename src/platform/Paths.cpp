@@ -53,6 +53,22 @@ std::string_view lastComponent(std::string_view path) {
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
+std::size_t rootLength(std::string_view path) {
+#ifdef _WIN32
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        std::size_t length = 0;
+        for (std::size_t separators = 0; length < path.size() && separators < 4; ++length) {
+            separators += isSeparator(path[length]) ? 1U : 0U;
+        }
+        return length;
+    }
+    if (path.size() >= 3 && path[1] == ':' && isSeparator(path[2])) {
+        return 3;
+    }
+#endif
+    return !path.empty() && isSeparator(path[0]) ? 1 : 0;
+}
+
 bool isEntryName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(Separators) == std::string_view::npos;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ std::string_view lastComponent(std::string_view path);
 // True when `name` can only name an entry of a folder: not empty, not "." or "..", and without a
 // separator that could lead into another folder.
 bool isEntryName(std::string_view name);
+
+// How many bytes of `path` its root takes: 1 for "/" (also for "//x" on Linux); on Windows 3
+// for a drive's "C:\" (or "C:/"), up to and with the separator after the share for
+// "\\server\share\"; 0 for a relative path.
+std::size_t rootLength(std::string_view path);
 
 // True when `path` names the same place from any current folder: it begins at the root ("/"),
 // or on Windows at a drive's root ("C:\" or "C:/") or a share ("\\server\share").

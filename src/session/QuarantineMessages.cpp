@@ -110,4 +110,12 @@ std::string recordLineText(const std::string& recordFilePath,
         .append(recordLineReason(problem));
 }
 
+std::string quarantineNameHint(const std::vector<std::string>& quarantineNames) {
+    std::string hint = "pakai nama karantinanya: ";
+    for (std::size_t i = 0; i < quarantineNames.size(); ++i) {
+        hint.append(i == 0 ? "" : ", ").append(quarantineNames[i]);
+    }
+    return hint;
+}
+
 } // namespace trelin::session

@@ -3,6 +3,7 @@
 #include "response/QuarantineStore.h"
 
 #include <string>
+#include <vector>
 
 namespace trelin::session {
 
@@ -18,6 +19,10 @@ std::string quarantineProblemText(const response::QuarantineProblem& problem);
 // What became of one file restored or deleted for good, naming it: "virus.exe_vir: dipulihkan
 // ke '...'", or why not (a problem of the whole quarantine in its own words).
 std::string quarantineOutcomeText(const response::QuarantineOutcome& outcome);
+
+// For a name given that is not in the quarantine but is the original name of files that are:
+// which quarantine names to give instead ("pakai nama karantinanya: laporan.doc_vir").
+std::string quarantineNameHint(const std::vector<std::string>& quarantineNames);
 
 // Why a record line is not used: "tidak dapat dibaca", "nama '...' bukan file karantina"...
 std::string recordLineReason(const response::RecordLineProblem& problem);

@@ -21,10 +21,11 @@ engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine, const std
 engine::ScanSummary ScanPresenter::present(engine::ScanEngine& engine,
                                            const std::vector<std::string>& targets,
                                            const engine::StopToken& stop,
-                                           engine::ScanObserver* also) {
+                                           engine::ScanObserver* also,
+                                           const engine::ScanScope& scope) {
     started();
     m_also = also;
-    auto summary = engine.scan(targets, *this, stop);
+    auto summary = engine.scan(targets, scope, *this, stop);
     m_also = nullptr;
     finished(summary);
     return summary;

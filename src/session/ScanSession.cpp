@@ -32,11 +32,16 @@ const engine::ScanSummary& ScanSession::scan(const std::string& folder) {
 }
 
 const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets) {
+    return scan(targets, engine::ScanScope{});
+}
+
+const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& targets,
+                                             const engine::ScanScope& scope) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
         // The record names the first target; a scan of several is told by its rows.
         startRecord(targets.empty() ? std::string() : targets.front());
-        m_lastScan = m_presenter.present(m_engine, targets, m_stop, &m_recorder);
+        m_lastScan = m_presenter.present(m_engine, targets, m_stop, &m_recorder, scope);
         m_recorder.finished(history::endOf(m_lastScan, m_now(), outcomeText(m_lastScan)));
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);

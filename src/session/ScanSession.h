@@ -78,6 +78,9 @@ public:
     // Scans each of `targets` in turn (folders, single files; see engine::ScanTarget) in one
     // scan: one result list, one summary over all.
     const engine::ScanSummary& scan(const std::vector<std::string>& targets);
+    // The same, leaving out what `scope` leaves out (counted as skipped).
+    const engine::ScanSummary& scan(const std::vector<std::string>& targets,
+                                    const engine::ScanScope& scope);
     // The press of Stop (or Ctrl-C): the scan unwinds at its next file or folder. Nothing
     // unless a scan runs and has not been asked to stop already.
     void requestStop();

@@ -106,12 +106,18 @@ std::string formatRow(const DetectionRow& row) {
     return line;
 }
 
-std::array<std::string, 5> summaryLines(std::uint64_t examined, std::uint64_t counted,
-                                        std::uint64_t found, std::string_view elapsed,
-                                        std::string_view outcome) {
-    return {"File Diperiksa : " + std::to_string(examined),
-            "Total File : " + std::to_string(counted), "Virus Ditemukan : " + std::to_string(found),
-            std::string(elapsed), std::string(outcome)};
+std::vector<std::string> summaryLines(std::uint64_t examined, std::uint64_t counted,
+                                      std::uint64_t found, std::string_view elapsed,
+                                      std::string_view outcome, std::uint64_t skipped) {
+    std::vector<std::string> lines{"File Diperiksa : " + std::to_string(examined),
+                                   "Total File : " + std::to_string(counted),
+                                   "Virus Ditemukan : " + std::to_string(found)};
+    if (skipped > 0) {
+        lines.push_back("Dilewati : " + std::to_string(skipped));
+    }
+    lines.emplace_back(elapsed);
+    lines.emplace_back(outcome);
+    return lines;
 }
 
 } // namespace trelin::view

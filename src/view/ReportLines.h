@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelin::view {
 
@@ -27,10 +28,11 @@ std::string escapedText(std::string_view text);
 // escapedText never writes.
 std::optional<std::string> unescapedText(std::string_view text);
 
-// The five lines that close a scan's report: the files examined, the files counted, the
-// detections, the elapsed time ("Elapsed : 00:00:03") and the outcome.
-std::array<std::string, 5> summaryLines(std::uint64_t examined, std::uint64_t counted,
-                                        std::uint64_t found, std::string_view elapsed,
-                                        std::string_view outcome);
+// The lines that close a scan's report: the files examined, the files counted, the
+// detections, the entries skipped by the user's choice ("Dilewati : 3", only when there are
+// any, so a plain scan has five lines), the elapsed time ("Elapsed : 00:00:03") and the outcome.
+std::vector<std::string> summaryLines(std::uint64_t examined, std::uint64_t counted,
+                                      std::uint64_t found, std::string_view elapsed,
+                                      std::string_view outcome, std::uint64_t skipped = 0);
 
 } // namespace trelin::view

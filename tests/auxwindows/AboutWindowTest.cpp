@@ -8,6 +8,7 @@
 #include "controls/Fonts.h"
 #include "controls/PushButton.h"
 #include "support/Ink.h"
+#include "support/ScriptedDialogs.h"
 #include "view/WebAddresses.h"
 
 #include <QTest>
@@ -70,7 +71,8 @@ protected:
 
     RecordingShell shell;
     OwnerWindow owner;
-    AboutWindow window{&owner, shell};
+    ::trelin::testing::ScriptedDialogs dialogs{::trelin::testing::ScriptedDialogs::Kind::Message};
+    AboutWindow window{&owner, shell, dialogs};
 };
 
 TEST_F(AboutWindowTest, EveryTickMovesTheCreditsAndAFullCycleComesBack) {
@@ -129,6 +131,21 @@ TEST_F(AboutWindowTest, VisitOpensTheDownloadPageAndLeavesTheWindowOpen) {
     }
     EXPECT_EQ(shell.addresses, std::vector<std::string>(2, view::DownloadPageAddress));
     EXPECT_FALSE(owner.isEnabled());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AboutWindowTest, VisitWithoutABrowserShowsTheAddress) {
+    shell.succeeds = false;
+    openWindow(window);
+    click(child<QWidget>(window, "visitButton"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].owner, &window);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Browser tidak dapat dibuka"));
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Tidak ada browser yang dapat dibuka. Kunjungi alamat ini dengan "
+                             "browser Anda:\n") +
+                  QString::fromUtf8(view::DownloadPageAddress));
+    EXPECT_TRUE(window.isVisible());
 }
 
 class AboutWindowOwnerTest : public AboutWindowTest,

@@ -53,12 +53,21 @@ TEST_F(UpdateReminderWindowTest,
     EXPECT_TRUE(shell.scripts.empty());
 }
 
-TEST_F(UpdateReminderWindowTest, ABrowserThatCannotStartChangesNothing) {
+TEST_F(UpdateReminderWindowTest, ABrowserThatCannotStartLeavesTheAddressInAMessage) {
     shell.succeeds = false;
     click(updateButton());
     EXPECT_EQ(shell.addresses.size(), 1u);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(updateButton().hasFocus());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].owner, &window);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Browser tidak dapat dibuka"));
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(QString::fromUtf8(view::UpdateSiteAddress)))
+        << dialogs.messages[0].text.toStdString();
+
+    shell.succeeds = true;
+    click(updateButton());
+    EXPECT_EQ(dialogs.messages.size(), 1u); // a browser that starts needs no word
 }
 
 TEST_F(UpdateReminderWindowTest, LeavesTheMainWindowUsableWhileOpenAndAfter) {

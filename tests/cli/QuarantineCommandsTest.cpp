@@ -91,6 +91,51 @@ TEST_F(TrelinScanQuarantine, AnUnknownNameIsABadArgumentAndNothingIsDone) {
     }
 }
 
+TEST_F(TrelinScanQuarantine, AnOriginalNameGivenForTheQuarantineNameIsAnsweredWithIt) {
+    dir.write("scan/a/laporan.doc", Eicar);
+    dir.write("scan/b/laporan.doc", Eicar);
+    dir.write("scan/c/other.com", Eicar);
+    quarantineTree();
+    for (const char* command : {"--pulihkan", "--musnahkan"}) {
+        const auto result = run({command, "laporan.doc"});
+        EXPECT_EQ(result.exitCode, 2) << command;
+        EXPECT_EQ(result.out, "");
+        EXPECT_THAT(linesOf(result.err),
+                    ElementsAre("trelin-scan: laporan.doc: tidak ada di karantina; pakai nama "
+                                "karantinanya: laporan.doc.1_vir, laporan.doc_vir"))
+            << command;
+    }
+    // A name that is no file's original name gets no hint.
+    EXPECT_THAT(linesOf(run({"--pulihkan", "nothing.doc"}).err),
+                ElementsAre("trelin-scan: nothing.doc: tidak ada di karantina"));
+    EXPECT_TRUE(fs::exists(quarantine() + "/laporan.doc_vir"));
+}
+
+// A quarantine name that begins with "-" follows "--", as any name may.
+TEST_F(TrelinScanQuarantine, NamesAfterDashesMayBeginWithADash) {
+    const auto dashed = dir.write("scan/-x-", Eicar);
+    const auto plain = dir.write("scan/sub/plain.com", Eicar);
+    quarantineTree();
+    ASSERT_TRUE(fs::exists(quarantine() + "/-x-_vir"));
+
+    auto result = run({"--pulihkan", "--", "-x-_vir"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFileBytes(dashed), Eicar);
+
+    result = run({"--musnahkan", "--", "plain.com_vir"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(fs::exists(quarantine() + "/plain.com_vir"));
+    EXPECT_FALSE(fs::exists(plain));
+
+    // Without "--" it is an option the program does not know, and nothing is done.
+    quarantineTree(); // the restored one again
+    result = run({"--pulihkan", "-x-_vir"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(linesOf(result.err),
+                ElementsAre("trelin-scan: opsi tidak dikenal: -x-_vir (lihat --help)"));
+    EXPECT_TRUE(fs::exists(quarantine() + "/-x-_vir"));
+}
+
 TEST_F(TrelinScanQuarantine, AFileOfUnknownOriginGoesOnlyWhereTheUserSays) {
     const auto earlier = dir.write("home/Karantina/old.exe_vir", "from an earlier version");
     ::chmod((dir / "home/Karantina").c_str(), 0700);

@@ -209,9 +209,9 @@ public:
     }
     void scan() { scan(root); }
     // Scans each of `targets` in turn, in one scan.
-    void scan(const std::vector<std::string>& targets) {
+    void scan(const std::vector<std::string>& targets, const engine::ScanScope& scope = {}) {
         stop.clear();
-        summary = presenter.present(engine(), targets, stop);
+        summary = presenter.present(engine(), targets, stop, scope);
     }
 
     // The press of Stop during a scan, as the front ends make it.

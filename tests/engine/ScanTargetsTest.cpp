@@ -105,5 +105,34 @@ TEST_F(ScanTargets, AFileReplacedByALinkAfterItWasNamedIsNeverFollowed) {
     EXPECT_TRUE(summary.unreadable.empty());
 }
 
+// The files of one folder named one after another share its open folder within a pass; the
+// scanning pass opens it afresh, so a folder swapped for a link after the count leads nowhere.
+TEST_F(ScanTargets, FilesOfAFolderSwappedForALinkBetweenThePassesAreNotReadThroughIt) {
+    listInDatabase({{keyOf(Infected), "w32.Known"}});
+    const auto first = write("folder/one.exe", "clean");
+    const auto second = write("folder/two.exe", "clean");
+    tmp.write("elsewhere/one.exe", Infected);
+    tmp.write("elsewhere/two.exe", Infected);
+    struct Swap final : engine::ScanObserver {
+        std::string folder, moved, elsewhere;
+        void counted(std::uint64_t) override {
+            ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+        }
+    } swap;
+    swap.folder = under("folder");
+    swap.moved = under("moved");
+    swap.elsewhere = tmp / "elsewhere";
+    stop.clear();
+    summary = engine().scan(std::vector<std::string>{first, second}, swap, stop);
+
+    EXPECT_EQ(summary.counted, 2u);
+    EXPECT_EQ(summary.found, 0u);
+    ASSERT_EQ(summary.unreadable.size(), 2u);
+    EXPECT_EQ(summary.unreadable[0].path, first);
+    EXPECT_EQ(summary.unreadable[1].path, second);
+    EXPECT_EQ(summary.unreadable[0].reason, "berubah saat diperiksa");
+}
+
 } // namespace
 } // namespace trelin::enginetest

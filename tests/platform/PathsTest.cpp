@@ -89,6 +89,22 @@ TEST(IsSameOrBelow, ComparesAtAFolderBoundaryWithoutLetterCase) {
     }
 }
 
+TEST(RootLength, IsTheDriveTheShareOrTheRoot) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"C:\\x\\y", 3},
+        {"C:/x", 3},
+        {"\\\\server\\share\\x", 15},
+        {"\\\\server\\share", 14},
+        {"\\x", 1},
+        {"x\\y", 0},
+        {"C:x", 0},
+        {"", 0},
+    };
+    for (const auto& [path, length] : cases) {
+        EXPECT_EQ(trelin::platform::rootLength(path), length) << path;
+    }
+}
+
 TEST(QuarantineFolder, IsKarantinaOnDriveC) {
     EXPECT_EQ(trelin::platform::quarantineFolder(), "C:\\Karantina");
 }
@@ -188,6 +204,15 @@ public:
 private:
     std::optional<std::string> m_previous;
 };
+
+TEST(RootLength, IsTheOneSlashAtTheStart) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"/x/y", 1}, {"/", 1}, {"//x/y", 1}, {"x/y", 0}, {"C:\\x", 0}, {"", 0},
+    };
+    for (const auto& [path, length] : cases) {
+        EXPECT_EQ(trelin::platform::rootLength(path), length) << path;
+    }
+}
 
 TEST(QuarantineFolder, IsKarantinaInTheHomeFolderWrittenWithoutLinks) {
     TempDir dir;

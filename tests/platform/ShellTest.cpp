@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -41,6 +42,32 @@ TEST(LinuxShell, RunsAScriptDetachedWithItsPathAsOneArgument) {
 TEST(LinuxShell, SaysSoWhenTheProgramCannotBeStarted) {
     EXPECT_FALSE(trelin::platform::startDetached({"/nonexistent/opener", "x"}));
     EXPECT_FALSE(trelin::platform::startDetached({}));
+}
+
+// The opener's exit status, when it ends within the wait: an xdg-open that finds no browser
+// ends at once with 3 or 4; one that started a browser ends well or is still running.
+TEST(LinuxShell, AnOpenerThatFailsAtOnceIsAFailure) {
+    struct Case {
+        const char* script;
+        bool opened;
+    };
+    for (const auto& c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true},
+                          Case{"sleep 5; exit 3", true}}) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(trelin::platform::startDetached({"/bin/sh", "-c", c.script}, 300), c.opened);
+    }
+    // Without a wait only the start counts.
+    EXPECT_TRUE(trelin::platform::startDetached({"/bin/sh", "-c", "exit 3"}));
+}
+
+TEST(LinuxShell, AnAddressWithoutXdgOpenIsNotOpened) {
+    TempDir dir;
+    const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", dir.path().c_str(), 1);
+    trelin::platform::LinuxShell shell;
+    const bool opened = shell.openAddress("https://example.invalid/");
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(opened);
 }
 
 } // namespace

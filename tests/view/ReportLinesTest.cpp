@@ -3,6 +3,8 @@
 #include "view/ReportLines.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 using trelin::view::DetectionRow;
@@ -47,6 +49,19 @@ TEST(FormatRow, KeepsEveryRowOnOneLine) {
         EXPECT_EQ(line, c.line) << c.row.path;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << c.row.path;
     }
+}
+
+// A plain scan closes with its five lines; the skipped entries add one only when there are any.
+TEST(SummaryLines, TheSkippedLineComesOnlyWhenEntriesWereSkipped) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(trelin::view::summaryLines(3, 4, 1, "Elapsed : 00:00:01", "selesai"),
+              (Lines{"File Diperiksa : 3", "Total File : 4", "Virus Ditemukan : 1",
+                     "Elapsed : 00:00:01", "selesai"}));
+    EXPECT_EQ(trelin::view::summaryLines(3, 4, 1, "Elapsed : 00:00:01", "selesai", 0),
+              trelin::view::summaryLines(3, 4, 1, "Elapsed : 00:00:01", "selesai"));
+    EXPECT_EQ(trelin::view::summaryLines(0, 0, 0, "Elapsed : 00:00:00", "selesai", 12),
+              (Lines{"File Diperiksa : 0", "Total File : 0", "Virus Ditemukan : 0",
+                     "Dilewati : 12", "Elapsed : 00:00:00", "selesai"}));
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "platform/linux/LinuxShell.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace trelin::platform {
 
-bool startDetached(const std::vector<std::string>& arguments) {
+bool startDetached(const std::vector<std::string>& arguments, int waitMs) {
     if (arguments.empty()) {
         return false;
     }
@@ -32,8 +33,21 @@ bool startDetached(const std::vector<std::string>& arguments) {
         // Only async-signal-safe calls from here on.
         ::setsid();
         const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            ::_exit(1);
+        }
         if (grandchild != 0) {
-            ::_exit(grandchild < 0 ? 1 : 0);
+            // Its end, when it comes within waitMs: a failure is reported as the exit status.
+            for (int waited = 0; waited < waitMs; waited += 10) {
+                int status = 0;
+                const pid_t ended = ::waitpid(grandchild, &status, WNOHANG);
+                if (ended == grandchild) {
+                    ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2);
+                }
+                const timespec pause{0, 10'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+            ::_exit(0); // still running: it goes on without us, adopted by init
         }
         const int nothing = ::open("/dev/null", O_RDWR);
         if (nothing >= 0) {
@@ -60,7 +74,9 @@ bool startDetached(const std::vector<std::string>& arguments) {
 }
 
 bool LinuxShell::openAddress(const std::string& address) {
-    return startDetached({"xdg-open", address});
+    // xdg-open ends at once when it finds nothing to open the address with (exit status 3 or 4);
+    // a browser it started goes on after it.
+    return startDetached({"xdg-open", address}, 1500);
 }
 
 bool LinuxShell::runScript(const std::string& path) {

@@ -40,6 +40,7 @@ bool isTerminal(std::FILE* stream) {
 }
 
 void prepareConsole() {
+    _setmode(_fileno(stdin), _O_BINARY); // a list of files read from it holds any byte
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     if (isTerminal(stdout) || isTerminal(stderr)) {

@@ -219,9 +219,16 @@ TEST_F(TrelinScanWin32, UsesTheDatabaseBesideItsOwnExecutableAndReportsErrorsOnO
     EXPECT_EQ(run.exitCode, 1u) << run.err;
     EXPECT_THAT(reportOf(run).rows, ElementsAre(row("EICAR-Test-File", sameA, 68)));
 
+    // A file named alone is scanned alone, its folder opened through no link.
+    const auto alone = runProgram(scanner(), {clean});
+    EXPECT_EQ(alone.exitCode, 0u) << alone.err;
+    EXPECT_THAT(reportOf(alone).summary,
+                summaryIs(1, 1, 0, "Pemeriksaan selesai, tak ada virus ditemukan."));
+
     for (const auto& arguments :
          {std::vector<std::string>{dir / "missing"},
-          std::vector<std::string>{"--database", dir / "missing.db", dir / "scan"}}) {
+          std::vector<std::string>{"--database", dir / "missing.db", dir / "scan"},
+          std::vector<std::string>{clean, dir / "missing"}}) {
         const auto failed = runProgram(scanner(), arguments);
         EXPECT_EQ(failed.exitCode, 2u) << arguments.back();
         EXPECT_EQ(failed.out, "");
