@@ -230,11 +230,16 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     auto hashSources = databases.empty()
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
-    ScanRequest request{std::move(location), std::move(hashSources),
-                        std::move(paths),    action,
-                        databaseVersion,     json,
-                        logFile,             {},
-                        std::nullopt,        false};
+    ScanRequest request{std::move(location),
+                        std::move(hashSources),
+                        std::move(paths),
+                        action,
+                        databaseVersion,
+                        json,
+                        logFile,
+                        {},
+                        std::nullopt,
+                        false};
     for (const auto& pattern : excluded) {
         if (engine::PathPattern(pattern).empty()) {
             return fail("--kecualikan: pola kosong (lihat --help)");

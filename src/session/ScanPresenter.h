@@ -30,8 +30,7 @@ public:
                                 engine::ScanObserver* also = nullptr);
     // The same for a scan of several folders and files, one after another.
     engine::ScanSummary present(engine::ScanEngine& engine, const std::vector<std::string>& targets,
-                                const engine::StopToken& stop,
-                                engine::ScanObserver* also = nullptr,
+                                const engine::StopToken& stop, engine::ScanObserver* also = nullptr,
                                 const engine::ScanScope& scope = {});
 
     // Stop was asked for: the Scan button reads "Scan" again at once, while the scan unwinds.

@@ -22,7 +22,9 @@ constexpr std::size_t PrehashBytes = 64;
 constexpr std::size_t PublicKeyBlobBytes = AlgorithmBytes + KeyIdBytes + PublicKeyBytes; // 42
 constexpr std::size_t SignatureBlobBytes = AlgorithmBytes + KeyIdBytes + SignatureBytes; // 74
 // The longest base64 line of a blob: its padded length; anything longer cannot decode to it.
-constexpr std::size_t base64Length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+constexpr std::size_t base64Length(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
 
 static_assert(crypto_sign_PUBLICKEYBYTES == PublicKeyBytes);
 static_assert(crypto_sign_BYTES == SignatureBytes);
@@ -41,7 +43,8 @@ bool isBase64Character(char c) {
 
 // Decodes one line of standard, padded base64 to exactly `out.size()` bytes; false for any other
 // length, a character outside the alphabet, a missing pad or non-zero spare bits.
-template <std::size_t N> bool decodeExactly(std::string_view line, std::array<std::uint8_t, N>& out) {
+template <std::size_t N>
+bool decodeExactly(std::string_view line, std::array<std::uint8_t, N>& out) {
     if (line.empty() || line.size() > base64Length(N)) {
         return false;
     }
@@ -71,7 +74,8 @@ public:
         }
         const auto newline = m_rest.find('\n');
         std::string_view line = m_rest.substr(0, newline);
-        m_rest = newline == std::string_view::npos ? std::string_view{} : m_rest.substr(newline + 1);
+        m_rest =
+            newline == std::string_view::npos ? std::string_view{} : m_rest.substr(newline + 1);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -180,7 +184,8 @@ SignatureResult verifyDetached(std::string_view content, std::string_view signat
                                nullptr, 0) != 0) {
             return result;
         }
-        signedBytes = std::string_view(reinterpret_cast<const char*>(prehash.data()), prehash.size());
+        signedBytes =
+            std::string_view(reinterpret_cast<const char*>(prehash.data()), prehash.size());
     }
     // The global signature covers the signature and the trusted comment, one after the other.
     std::string global(reinterpret_cast<const char*>(signature), SignatureBytes);

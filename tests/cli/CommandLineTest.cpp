@@ -118,7 +118,8 @@ TEST_F(TrelinScanCommandLine, EveryExclusionItEnforcesIsRefusedInItsOwnWords) {
         if (name == "FOLDER") {
             return {dir / "scan"};
         }
-        if (name == "--database" || name == "--perbarui" || name == "--daftar-file") {
+        if (name == "--database" || name == "--perbarui" || name == "--daftar-file" ||
+            name == "--log") {
             return {name, dir / "list"};
         }
         if (name == "--kecualikan") {
@@ -133,10 +134,12 @@ TEST_F(TrelinScanCommandLine, EveryExclusionItEnforcesIsRefusedInItsOwnWords) {
     ASSERT_FALSE(pairs.empty());
     for (const auto& [first, second] : pairs) {
         SCOPED_TRACE(first + " " + second);
-        // The second first, so the line does not depend on their order.
+        // The second first, so the line does not depend on their order; but never right after
+        // --riwayat, whose ID is optional and would take the path.
         auto arguments = argumentsFor(second);
         const auto more = argumentsFor(first);
-        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.insert(second == "--riwayat" ? arguments.begin() : arguments.end(), more.begin(),
+                         more.end());
         const auto run = runScan(arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");

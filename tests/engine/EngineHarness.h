@@ -211,7 +211,7 @@ public:
     // Scans each of `targets` in turn, in one scan.
     void scan(const std::vector<std::string>& targets, const engine::ScanScope& scope = {}) {
         stop.clear();
-        summary = presenter.present(engine(), targets, stop, scope);
+        summary = presenter.present(engine(), targets, stop, nullptr, scope);
     }
 
     // The press of Stop during a scan, as the front ends make it.
