@@ -42,13 +42,39 @@ TEST(ProgramArguments, PathsAreKeptInOrderAndOptionsEndTheProgram) {
     }
 }
 
-TEST(ProgramArguments, TheHelpNamesTheFolders) {
+TEST(ProgramArguments, TheHelpNamesTheFoldersInIndonesianUsageFirst) {
     testing::internal::CaptureStdout();
     const auto start = handleProgramArguments({"trelin", "--help"});
     const std::string help = testing::internal::GetCapturedStdout();
     EXPECT_EQ(start.exitCode, 0);
-    EXPECT_NE(help.find("FOLDER"), std::string::npos) << help;
+    EXPECT_EQ(help.rfind("Pemakaian: trelin [OPSI] [--] [FOLDER...]\n", 0), 0U) << help;
     EXPECT_NE(help.find("trelin-scan"), std::string::npos) << help;
+    for (const char* english : {"Usage", "Options", "Positionals", "TEXT", "REQUIRED"}) {
+        EXPECT_EQ(help.find(english), std::string::npos) << english << " in\n" << help;
+    }
+}
+
+TEST(ProgramArguments, RefusalsAreOneIndonesianLineWithNamesEscaped) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"trelin", "--tidak-ada"}, "trelin: opsi tidak dikenal: --tidak-ada (lihat --help)\n"},
+        {{"trelin", "/a", "-x"}, "trelin: opsi tidak dikenal: -x (lihat --help)\n"},
+        {{"trelin", "--\x1b]0;judul\x07"},
+         "trelin: opsi tidak dikenal: --\\x1B]0;judul\\x07 (lihat --help)\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.arguments.back());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const auto start = handleProgramArguments(entry.arguments);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(start.exitCode, 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, entry.line);
+    }
 }
 
 TEST(ProgramArguments, ExplorersDriveGetsItsBackslashBack) {

@@ -511,7 +511,7 @@ PYTHON
         before=$(count_windows)
         click_at "$main" "$menu_x" "$menu_y"
         poll 5000 more_windows_than "$before" || fail "the menu did not open"
-        xdotool key Down Down Down Down Down Down Return
+        xdotool key Down Down Down Down Down Down Down Return # the seventh entry
         window=$(wait_shown "Pindai Flashdisk" 10000)
         shot "pindai-flashdisk-message"
         xdotool windowfocus --sync "$window" 2>/dev/null || :
