@@ -11,9 +11,9 @@ namespace {
 
 // The lines the record would be written as: its facts through the writer again.
 std::string linesOf(const history::ScanRecord& record) {
-    std::string text =
-        history::startLine({record.summary.started, record.summary.folder, record.program,
-                            record.databasePath, record.databaseVersion});
+    std::string text = history::startLine({record.summary.started, record.summary.folder,
+                                           record.summary.moreTargets, record.program,
+                                           record.databasePath, record.databaseVersion});
     for (const auto& row : record.rows) {
         text += history::detectionLine(row);
     }

@@ -141,6 +141,18 @@ bool readLine(std::string_view text, ScanRecord& record, bool& ended) {
         }
         record.summary.started = *started;
         record.summary.folder = *folder;
+        if (const auto more = line.find("sasaran_lain"); more != line.end() && more->is_array()) {
+            for (const auto& target : *more) {
+                if (target.is_string()) {
+                    record.summary.moreTargets.push_back(target.get<std::string>());
+                } else if (const auto hex = target.is_object() ? target.find("hex") : target.end();
+                           hex != target.end() && hex->is_string()) {
+                    if (auto bytes = bytesOfHex(hex->get_ref<const std::string&>())) {
+                        record.summary.moreTargets.push_back(std::move(*bytes));
+                    }
+                }
+            }
+        }
         record.program = bytesOf(line, "program").value_or("");
         record.databasePath = bytesOf(line, "database").value_or("");
         record.databaseVersion = numberOf(line, "versi_database").value_or(0);
@@ -247,6 +259,18 @@ std::string startLine(const ScanStart& start) {
     putBytes(line, "program", start.program);
     line["mulai"] = isoTime(start.started);
     putBytes(line, "folder", start.folder);
+    if (!start.moreTargets.empty()) {
+        // Each a string when it is UTF-8, else {"hex": ...}: an array keeps their order.
+        Json more = Json::array();
+        for (const auto& target : start.moreTargets) {
+            if (isUtf8(target)) {
+                more.push_back(target);
+            } else {
+                more.push_back(Json{{"hex", hexOf(target)}});
+            }
+        }
+        line["sasaran_lain"] = std::move(more);
+    }
     putBytes(line, "database", start.databasePath);
     line["versi_database"] = start.databaseVersion;
     return finished(line);

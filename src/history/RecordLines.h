@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trelin::history {
 
@@ -17,7 +18,9 @@ namespace trelin::history {
 // What is known when a scan begins.
 struct ScanStart {
     std::int64_t started = 0; // seconds since 1970-01-01 UTC
-    std::string folder;
+    std::string folder;       // the first folder or file scanned
+    // The others of a scan of several named folders and files, in the order they were scanned.
+    std::vector<std::string> moreTargets;
     std::string program;
     std::string databasePath;
     std::uint64_t databaseVersion = 0;

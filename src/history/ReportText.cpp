@@ -92,6 +92,9 @@ std::string summaryLineText(const RecordSummary& summary) {
     std::string line = summary.id;
     line.append("\t").append(readableTime(summary.started));
     line.append("\t").append(view::escapedPath(summary.folder));
+    if (!summary.moreTargets.empty()) {
+        line.append(" (+").append(number(summary.moreTargets.size())).append(")");
+    }
     line.append("\tdiperiksa ").append(summary.finished() ? number(summary.examined) : "?");
     line.append("\tditemukan ").append(number(summary.found));
     line.append("\ttidak dapat dibaca ").append(number(summary.unreadable));
@@ -109,6 +112,9 @@ std::string reportText(const ScanRecord& record) {
                                             "pemeriksaan)"))
         .append("\n");
     text.append("Folder   : ").append(view::escapedPath(summary.folder)).append("\n");
+    for (const auto& target : summary.moreTargets) {
+        text.append("           ").append(view::escapedPath(target)).append("\n");
+    }
     text.append("Database : ").append(view::escapedPath(record.databasePath));
     text.append(" (versi ").append(number(record.databaseVersion)).append(")\n");
     if (!record.program.empty()) {
@@ -170,6 +176,9 @@ std::string reportCsv(const ScanRecord& record) {
     const auto& summary = record.summary;
     csvLine(text, {"mulai", summary.folder, "", "", record.databasePath, "",
                    readableTime(summary.started), ""});
+    for (const auto& target : summary.moreTargets) {
+        csvLine(text, {"sasaran", target, "", "", "", "", "", ""});
+    }
     for (const auto& row : record.rows) {
         csvLine(text,
                 {"deteksi", row.path, row.virusName, number(row.size), row.remark, "", "", ""});

@@ -47,10 +47,11 @@ struct RecordedAction {
 // A scan as one line of the history: the facts `trelin-scan --riwayat` and the Riwayat window
 // list.
 struct RecordSummary {
-    std::string id;                    // the record's name, which a user types to see it whole
-    std::int64_t started = 0;          // seconds since 1970-01-01 UTC
-    std::optional<std::int64_t> ended; // nothing when the scan never finished
-    std::string folder;                // the exact bytes of the folder scanned
+    std::string id;                       // the record's name, which a user types to see it whole
+    std::int64_t started = 0;             // seconds since 1970-01-01 UTC
+    std::optional<std::int64_t> ended;    // nothing when the scan never finished
+    std::string folder;                   // the exact bytes of the folder scanned (the first one)
+    std::vector<std::string> moreTargets; // the other folders and files of the same scan
     std::uint64_t examined = 0;
     std::uint64_t found = 0;
     std::uint64_t unreadable = 0;

@@ -58,6 +58,7 @@ void ScanRecorder::put(const std::string& line) {
 void ScanRecorder::started(const ScanStart& start) {
     m_record.summary.started = start.started;
     m_record.summary.folder = start.folder;
+    m_record.summary.moreTargets = start.moreTargets;
     m_record.program = start.program;
     m_record.databasePath = start.databasePath;
     m_record.databaseVersion = start.databaseVersion;

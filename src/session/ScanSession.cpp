@@ -39,8 +39,7 @@ const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& tar
                                              const engine::ScanScope& scope) {
     if (!m_engine.scanRunning()) {
         m_stop.clear();
-        // The record names the first target; a scan of several is told by its rows.
-        startRecord(targets.empty() ? std::string() : targets.front());
+        startRecord(targets);
         m_lastScan = m_presenter.present(m_engine, targets, m_stop, &m_recorder, scope);
         m_recorder.finished(history::endOf(m_lastScan, m_now(), outcomeText(m_lastScan)));
         if (m_nextLocation) {
@@ -52,7 +51,7 @@ const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& tar
     return m_lastScan;
 }
 
-void ScanSession::startRecord(const std::string& folder) {
+void ScanSession::startRecord(const std::vector<std::string>& targets) {
     std::unique_ptr<history::RecordFile> file;
     m_recordProblem = history::RecordFolderProblem::None;
     const std::int64_t now = m_now();
@@ -69,8 +68,16 @@ void ScanSession::startRecord(const std::string& folder) {
     }
     m_recorder = history::ScanRecorder(std::move(file), m_lineSink);
     const auto* index = m_database.currentIndex();
-    m_recorder.started(
-        {now, folder, m_program, m_location.path(), index != nullptr ? index->version() : 0});
+    history::ScanStart start{now,
+                             targets.empty() ? std::string() : targets.front(),
+                             {},
+                             m_program,
+                             m_location.path(),
+                             index != nullptr ? index->version() : 0};
+    if (targets.size() > 1) {
+        start.moreTargets.assign(targets.begin() + 1, targets.end());
+    }
+    m_recorder.started(start);
 }
 
 void ScanSession::useDatabase(signatures::DatabaseLocation location) {

@@ -114,8 +114,8 @@ public:
     response::ProcessTable& processTable() { return m_processes; }
 
 private:
-    // A new record for a scan of `folder`, its first line written.
-    void startRecord(const std::string& folder);
+    // A new record for a scan of `targets`, its first line written.
+    void startRecord(const std::vector<std::string>& targets);
 
     platform::FileSystem& m_files;
     signatures::DatabaseLocation m_location;

@@ -42,7 +42,12 @@ class RecordLinesRoundTrip : public ::testing::TestWithParam<Names> {};
 // Every byte of a name survives: UTF-8 as text, anything else as hexadecimal.
 TEST_P(RecordLinesRoundTrip, ReadsBackEveryFieldAsWritten) {
     const auto& names = GetParam();
-    ScanStart start{1766182380, names.folder, "trelin-scan", names.folder + "/Trelin.db",
+    // Scanned with two more targets named: one as plain as can be, one the test's own path.
+    ScanStart start{1766182380,
+                    names.folder,
+                    {"/srv/lain", names.path},
+                    "trelin-scan",
+                    names.folder + "/Trelin.db",
                     2026121901};
     ScanEnd end;
     end.ended = 1766182385;
@@ -70,6 +75,7 @@ TEST_P(RecordLinesRoundTrip, ReadsBackEveryFieldAsWritten) {
     EXPECT_EQ(record.summary.started, start.started);
     EXPECT_EQ(record.summary.ended, end.ended);
     EXPECT_EQ(record.summary.folder, names.folder);
+    EXPECT_EQ(record.summary.moreTargets, start.moreTargets);
     EXPECT_EQ(record.summary.examined, 6u);
     EXPECT_EQ(record.summary.found, 2u);
     EXPECT_EQ(record.summary.unreadable, 1u);
@@ -130,7 +136,7 @@ TEST(RecordLines, TimesAreWrittenInUtcAndReadBack) {
 // A record whose program was killed in the middle: the last line may be cut anywhere. Every
 // whole line before it reads, and the record says the scan did not finish.
 TEST(RecordLines, ARecordCutAnywhereReadsItsWholeLinesAndSaysItDidNotFinish) {
-    const std::string start = startLine({1766182380, "/srv", "trelin", "/db", 1});
+    const std::string start = startLine({1766182380, "/srv", {}, "trelin", "/db", 1});
     const std::string rows =
         detectionLine(detection("A", "/srv/a", 1)) + detectionLine(detection("B", "/srv/b", 2));
     ScanEnd end;
@@ -177,7 +183,7 @@ TEST(RecordLines, LinesOfNoUseAreSkippedAndTheRestRead) {
         std::string(100000, '{'),
         "{\"type\":\"deteksi\",\"virus\":\"\xff\",\"path\":\"/x\",\"ukuran\":1}",
     };
-    std::string text = startLine({1, "/srv", "trelin", "/db", 1});
+    std::string text = startLine({1, "/srv", {}, "trelin", "/db", 1});
     for (const auto& line : hostile) {
         text += line + "\n" + good;
     }

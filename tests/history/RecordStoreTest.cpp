@@ -41,7 +41,7 @@ protected:
         end.ended = at + 1;
         end.examined = 3;
         end.outcome = Outcome::Clean;
-        EXPECT_TRUE(file->append(startLine({at, scanned, "trelin-scan", "/db", 1})));
+        EXPECT_TRUE(file->append(startLine({at, scanned, {}, "trelin-scan", "/db", 1})));
         EXPECT_TRUE(file->append(endLine(end)));
         EXPECT_TRUE(file->sync());
         std::string id = file->id();
@@ -139,7 +139,7 @@ TEST_F(RecordStoreTest, ANewRecordRemovesThoseBeyondTheNewestFiveHundredAndThose
         std::string name = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) + "-" +
                            iso.substr(11, 2) + iso.substr(14, 2) + iso.substr(17, 2) + "-0000001-" +
                            std::to_string(n) + ".jsonl";
-        dir.write("state/trelin/riwayat/" + name, startLine({at, "/old", "trelin", "/db", 1}));
+        dir.write("state/trelin/riwayat/" + name, startLine({at, "/old", {}, "trelin", "/db", 1}));
         return name;
     };
     const auto ancient = made(Now - 91 * Day, 0);

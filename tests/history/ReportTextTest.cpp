@@ -64,7 +64,7 @@ TEST(ReportText, SaysEverythingTheRecordHoldsWithEveryControlByteEscaped) {
 }
 
 TEST(ReportText, AScanThatNeverFinishedIsSaidToBeUnfinishedNeverClean) {
-    const std::string lines = startLine({1766182380, "/srv", "trelin", "/db", 1}) +
+    const std::string lines = startLine({1766182380, "/srv", {}, "trelin", "/db", 1}) +
                               unreadableLine({"/srv/x", "akses ditolak"});
     const auto record = parseRecord(lines, "r");
     const auto text = reportText(record);
@@ -83,6 +83,16 @@ TEST(ReportText, TheHistoryLineNamesTheScanOnOneLine) {
     EXPECT_EQ(summaryLineText(summary),
               "20251219-221300-0000042-0\t2025-12-19 22:13:00 UTC\t/srv/a\\x1B]0;judul\\x07\t"
               "diperiksa 9\tditemukan 1\ttidak dapat dibaca 1\tditemukan");
+    // A scan of several named folders and files counts the others after the first.
+    auto several = summary;
+    several.moreTargets = {"/srv/b", "/srv/c\n.exe"};
+    EXPECT_THAT(summaryLineText(several),
+                HasSubstr("\t/srv/a\\x1B]0;judul\\x07 (+2)\tdiperiksa 9"));
+    ScanRecord record;
+    record.summary = several;
+    EXPECT_THAT(reportText(record),
+                HasSubstr("Folder   : /srv/a\\x1B]0;judul\\x07\n           /srv/b\n"
+                          "           /srv/c\\n.exe\n"));
     for (const auto& [outcome, words] :
          std::vector<std::pair<Outcome, std::string>>{{Outcome::Clean, "bersih"},
                                                       {Outcome::Incomplete, "tidak lengkap"},
