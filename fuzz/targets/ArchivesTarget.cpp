@@ -144,9 +144,10 @@ std::vector<std::byte> bzip2StreamsOf(std::span<const std::byte> input) {
     const auto damage = std::to_integer<unsigned>(input[1]);
     const auto content = input.subspan(2);
     for (unsigned i = 0; i < cuts; ++i) {
-        const auto part =
-            content.subspan(content.size() * i / cuts,
-                            content.size() / cuts + (i + 1 == cuts ? content.size() % cuts : 0));
+        // From the i-th to the (i+1)-th of `cuts` equal parts: the last ends at the end.
+        const std::size_t begin = content.size() * i / cuts;
+        const std::size_t end = content.size() * (i + 1) / cuts;
+        const auto part = content.subspan(begin, end - begin);
         std::vector<std::byte> stream(part.size() + part.size() / 100 + 600);
         auto size = static_cast<unsigned int>(stream.size());
         if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(stream.data()), &size,
