@@ -18,4 +18,10 @@ std::vector<std::string> dataFolders(const std::string& programFolder);
 // check that opens it refuses a link there.
 std::string userDataFolder();
 
+// The user's own cache folder, for what the program can always make again (the digests of the
+// files a scan read): $XDG_CACHE_HOME/trelin, or ~/.cache/trelin when XDG_CACHE_HOME is unset or
+// not absolute; %LOCALAPPDATA%\Trelin\cache on Windows. Named as userDataFolder is; empty when
+// no home folder or local application data folder can be named.
+std::string userCacheFolder();
+
 } // namespace trelin::platform

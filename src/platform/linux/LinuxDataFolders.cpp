@@ -46,9 +46,13 @@ std::vector<std::string> dataFolders(const std::string& programFolder) {
     return folders;
 }
 
-std::string userDataFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && isAbsolutePath(data)) {
-        return withTrailingSeparator(data).append("trelin");
+namespace {
+
+// $`variable`/trelin when the variable names an absolute folder, else `belowHome`/trelin in the
+// home folder (from HOME, else the user database); empty when there is no home folder either.
+std::string xdgFolder(const char* variable, std::string_view belowHome) {
+    if (const char* set = std::getenv(variable); set != nullptr && isAbsolutePath(set)) {
+        return withTrailingSeparator(set).append("trelin");
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || !isAbsolutePath(home)) {
@@ -58,7 +62,17 @@ std::string userDataFolder() {
     if (home == nullptr || !isAbsolutePath(home)) {
         return {};
     }
-    return withTrailingSeparator(home).append(".local/share/trelin");
+    return withTrailingSeparator(home).append(belowHome).append("/trelin");
+}
+
+} // namespace
+
+std::string userDataFolder() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string userCacheFolder() {
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
 } // namespace trelin::platform

@@ -23,4 +23,9 @@ std::string userDataFolder() {
     return withTrailingSeparator(folder).append("Trelin");
 }
 
+std::string userCacheFolder() {
+    const std::string data = userDataFolder();
+    return data.empty() ? data : withTrailingSeparator(data).append("cache");
+}
+
 } // namespace trelin::platform

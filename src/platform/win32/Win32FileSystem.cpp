@@ -75,6 +75,9 @@ public:
         }
         return static_cast<std::size_t>(got);
     }
+    bool keepsTrustedIdentities() const override {
+        return platform::keepsTrustedIdentities(m_handle.get());
+    }
 
 private:
     Handle m_handle;
@@ -134,6 +137,9 @@ public:
     std::optional<FileIdentity> identity() const override {
         const auto facts = factsOf(m_folder.get(), ChangeTime::Skip);
         return facts ? std::optional(facts->stamp.identity()) : std::nullopt;
+    }
+    bool keepsTrustedIdentities() const override {
+        return platform::keepsTrustedIdentities(m_folder.get());
     }
 
 private:
