@@ -277,17 +277,32 @@ StoreReading decodeStore(std::span<const std::byte> bytes) {
             break;
         }
         record.lastSeen = static_cast<Day>(newest - before);
-        const StoredContents contents = readContents(in, record.fields & field::Contents);
-        std::optional<StoredArchive> archive;
-        if ((record.fields & field::Archive) != 0) {
-            archive = readArchive(in);
+        // A plain record is filled in place: most are, and a million are read at each load.
+        if ((record.fields & field::Crc) != 0) {
+            record.crc = in.word32();
+        }
+        if ((record.fields & field::VirusRow) != 0) {
+            const std::uint64_t row = in.number();
+            record.virusRow = row <= UINT32_MAX ? static_cast<std::uint32_t>(row)
+                                                : static_cast<std::uint32_t>(in.fail());
+        }
+        if ((record.fields & (field::Archive | 7 * field::FirstDigest)) != 0) {
+            RecordExtras extras;
+            for (const auto kind : platform::AllDigestKinds) {
+                if ((record.fields & field::digest(static_cast<std::size_t>(kind))) != 0) {
+                    in.bytes(extras.digests[static_cast<std::size_t>(kind)].bytes.data(),
+                             platform::digestLength(kind));
+                }
+            }
+            if ((record.fields & field::Archive) != 0) {
+                extras.archive = readArchive(in);
+            }
+            record.extras = std::make_shared<const RecordExtras>(std::move(extras));
         }
         if (in.failed()) {
             break;
         }
-        StoredDigest digest{contents, std::move(archive)};
-        Record made = recordOf(stamp, digest, record.lastSeen);
-        records.push_back(std::move(made));
+        records.push_back(std::move(record));
     }
     if (in.failed() || records.size() != count || !in.atEnd()) {
         return {std::nullopt, StoreDamage::Records};
