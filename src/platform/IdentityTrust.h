@@ -19,7 +19,9 @@ bool trustsIdentitiesOfType(std::uint32_t fileSystemType);
 
 // By the file system's name as Windows tells it (GetVolumeInformationByHandleW): NTFS alone.
 // ReFS is left out: its file IDs are 128 bits, and the 64-bit file index a stamp holds is not
-// sure to be one file's alone there.
+// sure to be one file's alone there. On NTFS a program that may write a file's attributes can
+// set its change time, or keep its writes from updating the times, through the file's basic
+// information: there a stored digest is only as sound as the programs allowed to write the file.
 bool trustsIdentitiesOfFileSystem(std::wstring_view name);
 
 } // namespace trelin::platform
