@@ -10,29 +10,32 @@ using trelin::digeststore::StoreFolderProblem;
 using trelin::digeststore::StoreLoadNote;
 using trelin::digeststore::StoreSaving;
 
+#ifdef _WIN32
+const std::string Folder = "C:\\Users\\ani\\AppData\\Local\\Trelin\\cache";
+const std::string Shown = "'" + Folder + "\\'"; // as it is named, with its separator
+#else
 const std::string Folder = "/home/ani/.cache/trelin";
+const std::string Shown = "'" + Folder + "/'";
+#endif
 const std::string File = "/home/ani/.cache/trelin/Sidik-File.dat";
 
 TEST(DigestStoreMessages, EveryReasonTheFolderIsNotUsed) {
     const struct {
         StoreFolderProblem problem;
-        const char* text;
+        std::string text;
     } cases[] = {
         {StoreFolderProblem::None, ""},
         {StoreFolderProblem::NoPlace,
          "Sidik file tidak disimpan: folder cache pengguna tidak dapat ditentukan; setiap file "
          "dibaca."},
         {StoreFolderProblem::Link,
-         "Folder sidik file '/home/ani/.cache/trelin/' adalah link, bukan folder; setiap file "
-         "dibaca."},
+         "Folder sidik file " + Shown + " adalah link, bukan folder; setiap file dibaca."},
         {StoreFolderProblem::NotAFolder,
-         "'/home/ani/.cache/trelin/' bukan folder; sidik file tidak disimpan dan setiap file "
-         "dibaca."},
+         Shown + " bukan folder; sidik file tidak disimpan dan setiap file dibaca."},
         {StoreFolderProblem::OtherOwner,
-         "Folder sidik file '/home/ani/.cache/trelin/' milik pengguna lain; setiap file dibaca."},
+         "Folder sidik file " + Shown + " milik pengguna lain; setiap file dibaca."},
         {StoreFolderProblem::Unusable,
-         "Folder sidik file '/home/ani/.cache/trelin/' tidak dapat dibuat atau dibuka; setiap "
-         "file dibaca."},
+         "Folder sidik file " + Shown + " tidak dapat dibuat atau dibuka; setiap file dibaca."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trelin::session::storeFolderWarning(c.problem, Folder), c.text);
