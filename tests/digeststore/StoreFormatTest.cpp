@@ -112,14 +112,28 @@ std::string sealed(std::uint64_t count, const std::string& body, Day newest = 10
     return file.content();
 }
 
+// What follows a record's inode: its length, its times, the day it was met (days before the
+// newest).
+void recordRest(ByteWriter& out, std::uint64_t daysBefore = 0) {
+    out.number(10);
+    out.signedNumber(testing::SampleTime); // changed
+    out.signedNumber(0);                   // modified when changed
+    out.number(daysBefore);
+}
+
 // A plain record on the device before: its inode the one before's next plus `step`.
 void plainRecord(ByteWriter& out, std::uint8_t fields = 0, std::uint64_t step = 0) {
     out.byte(fields);
     out.number(step);
-    out.number(10);                        // length
-    out.signedNumber(testing::SampleTime); // change time
-    out.signedNumber(0);                   // modified when changed
-    out.number(0);                         // met on the newest day
+    recordRest(out);
+}
+
+// A plain record that names its device.
+void recordOn(ByteWriter& out, std::uint64_t device, std::uint64_t inode) {
+    out.byte(0x80);
+    out.number(device);
+    out.number(inode);
+    recordRest(out);
 }
 
 TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
@@ -186,10 +200,7 @@ TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
              return sealed(1, body([](ByteWriter& out) {
                                out.byte(0);
                                out.bytes("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11);
-                               out.number(10);
-                               out.signedNumber(0);
-                               out.signedNumber(0);
-                               out.number(0);
+                               recordRest(out);
                            }));
          },
          StoreDamage::Records},
@@ -198,10 +209,7 @@ TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
              return sealed(1, body([](ByteWriter& out) {
                                out.byte(0);
                                out.bytes("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02", 10);
-                               out.number(10);
-                               out.signedNumber(0);
-                               out.signedNumber(0);
-                               out.number(0);
+                               recordRest(out);
                            }));
          },
          StoreDamage::Records},
@@ -216,55 +224,28 @@ TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
         {"a device before the one before",
          [&] {
              return sealed(2, body([](ByteWriter& out) {
-                               for (const std::uint64_t device : {9U, 8U}) {
-                                   out.byte(0x80);
-                                   out.number(device);
-                                   out.number(1);
-                                   out.number(10);
-                                   out.signedNumber(0);
-                                   out.signedNumber(0);
-                                   out.number(0);
-                               }
+                               recordOn(out, 9, 1);
+                               recordOn(out, 8, 1);
                            }));
          },
          StoreDamage::Records},
         {"a device given twice",
          [&] {
              return sealed(2, body([](ByteWriter& out) {
-                               for (const std::uint64_t inode : {1U, 2U}) {
-                                   out.byte(0x80);
-                                   out.number(9);
-                                   out.number(inode);
-                                   out.number(10);
-                                   out.signedNumber(0);
-                                   out.signedNumber(0);
-                                   out.number(0);
-                               }
+                               recordOn(out, 9, 1);
+                               recordOn(out, 9, 2);
                            }));
          },
          StoreDamage::Records},
         {"inode zero",
-         [&] {
-             return sealed(1, body([](ByteWriter& out) {
-                               out.byte(0x80);
-                               out.number(9);
-                               out.number(0);
-                               out.number(10);
-                               out.signedNumber(0);
-                               out.signedNumber(0);
-                               out.number(0);
-                           }));
-         },
+         [&] { return sealed(1, body([](ByteWriter& out) { recordOn(out, 9, 0); })); },
          StoreDamage::Records},
         {"met before the first day",
          [&] {
              return sealed(1, body([](ByteWriter& out) {
                                out.byte(0);
                                out.number(0);
-                               out.number(10);
-                               out.signedNumber(0);
-                               out.signedNumber(0);
-                               out.number(101);
+                               recordRest(out, 101);
                            }));
          },
          StoreDamage::Records},
