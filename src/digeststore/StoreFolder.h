@@ -18,7 +18,7 @@ inline constexpr const char* StoreFileName = "Sidik-File.dat";
 inline constexpr const char* StoreLockName = "Sidik-File.kunci";
 inline constexpr const char* SetAsideName = "Sidik-File.rusak";
 
-// The largest store file read: a million files take some 30 MB.
+// The largest store file read: a million plain files take some 14 MB.
 inline constexpr std::size_t LargestStoreFile = std::size_t{1} << 30;
 
 // How long a save waits for another copy of the program to let go of the lock: a scan's end
