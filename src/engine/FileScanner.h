@@ -41,8 +41,8 @@ public:
     // leaveFolder(). True when they are read ahead.
     bool enterFolder(platform::OpenFolder& folder, const platform::FolderListing& entries);
     void leaveFolder();
-    // Queues the files of the folder whose files come after the present folder's, where the
-    // folder allows it; both stay where they are until it is entered and left, or dropQueued().
+    // Queues the files of a folder whose files come after those queued before, where the folder
+    // allows it; both stay where they are until it is entered and left, or dropQueued().
     void queueAhead(platform::OpenFolder& folder, const platform::FolderListing& entries);
     // Forgets what was queued ahead and waits until no helper reads it.
     void dropQueued();

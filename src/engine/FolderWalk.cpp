@@ -17,6 +17,7 @@ void FolderWalk::walk(const std::string& folder,
     m_quarantineIdentity = quarantine;
     // Each entry is a folder whose files are done and whose subfolders are being visited.
     std::vector<Level> stack;
+    m_stack = &stack;
     const std::size_t heldOpen = std::max<std::size_t>(1, m_files.foldersHeldOpen());
     m_path = platform::withTrailingSeparator(folder);
     if (!visitor.stopRequested()) {
@@ -24,8 +25,7 @@ void FolderWalk::walk(const std::string& folder,
         const bool inQuarantine = m_quarantineIdentity &&
                                   platform::isSameOrBelow(m_path, m_quarantineFolder) &&
                                   (!isQuarantineFolder(m_path) || isQuarantine(root.folder.get()));
-        if (auto level =
-                walkFiles(std::move(root), nullptr, characterCount(m_path), inQuarantine)) {
+        if (auto level = walkFiles(std::move(root), characterCount(m_path), inQuarantine)) {
             stack.push_back(std::move(*level));
         }
     }
@@ -41,7 +41,7 @@ void FolderWalk::walk(const std::string& folder,
             auto subfolder = subfolderAt(top.folder.get(), name);
             const bool inQuarantine = top.inQuarantine || (isQuarantineFolder(m_path) &&
                                                            isQuarantine(subfolder.folder.get()));
-            auto below = walkFiles(std::move(subfolder), &top,
+            auto below = walkFiles(std::move(subfolder),
                                    top.pathCharacters + characterCount(name) + 1, inQuarantine);
             if (!below) {
                 continue;
@@ -70,15 +70,21 @@ void FolderWalk::walk(const std::string& folder,
     }
     dropListedAhead(); // listed ahead of a walk that was stopped
     m_visitor = nullptr;
+    m_stack = nullptr;
 }
 
 FolderWalk::ListedFolder FolderWalk::listed(std::string path,
                                             std::unique_ptr<platform::OpenFolder> opened) {
-    ListedFolder folder{std::move(path), std::move(opened), nullptr, {}};
+    ListedFolder folder{std::move(path), std::move(opened), nullptr, {}, {}};
     auto entries =
         folder.folder ? folder.folder->listing(platform::attr::AllEntries) : std::nullopt;
     if (entries) {
         folder.entries = std::make_unique<const platform::FolderListing>(std::move(*entries));
+        for (const platform::FolderListing::Entry entry : *folder.entries) {
+            if (entry.kind == platform::EntryKind::Directory) {
+                folder.subfolders.emplace_back(entry.name);
+            }
+        }
     } else {
         folder.failure = platform::lastReadFailure();
     }
@@ -87,51 +93,87 @@ FolderWalk::ListedFolder FolderWalk::listed(std::string path,
 
 FolderWalk::ListedFolder FolderWalk::subfolderAt(platform::OpenFolder* parent,
                                                  const std::string& name) {
-    if (m_listedAhead && m_listedAhead->path == m_path) {
-        ListedFolder ahead = std::move(*m_listedAhead);
-        m_listedAhead.reset();
+    if (!m_listedAhead.empty() && m_listedAhead.front().path == m_path) {
+        ListedFolder ahead = std::move(m_listedAhead.front());
+        m_listedAhead.pop_front();
         return ahead;
     }
-    dropListedAhead();
+    dropListedAhead(); // the walk went another way (a folder above moved): none of them is next
     return listed(m_path, parent ? parent->openSubfolder(name) : nullptr);
 }
 
 void FolderWalk::dropListedAhead() {
-    if (m_listedAhead) {
+    if (!m_listedAhead.empty()) {
         m_visitor->droppingListedAhead();
-        m_listedAhead.reset();
+        m_listedAhead.clear();
     }
 }
 
-void FolderWalk::listAhead(const Level& level, const platform::FolderListing& entries,
-                           const Level* parent) {
-    const auto firstSubfolder = std::find_if(
-        entries.begin(), entries.end(), [](const platform::FolderListing::Entry entry) {
-            return entry.kind == platform::EntryKind::Directory;
-        });
-    platform::OpenFolder* from = nullptr;
-    std::string name;
+namespace {
+
+// At most this many entries in the folders listed ahead: a few large folders are enough.
+constexpr std::size_t EntriesAhead = 1024;
+
+} // namespace
+
+void FolderWalk::listAhead(const Level& level, const platform::FolderListing& entries) {
+    // The walk's order, played on over the listings at hand: each frame is a folder whose
+    // subfolders are still to come, the deepest last.
+    struct Frame {
+        platform::OpenFolder* folder; // nothing: closed, its subfolders cannot be opened ahead
+        std::string_view path;        // with its separator
+        const std::vector<std::string>* names;
+        std::size_t next;
+    };
+    std::vector<Frame> frames;
+    for (const Level& ancestor : *m_stack) {
+        frames.push_back({ancestor.folder.get(),
+                          std::string_view(m_path).substr(0, ancestor.pathLength),
+                          &ancestor.subfolders, ancestor.nextSubfolder});
+    }
+    std::vector<std::string> ownSubfolders;
+    for (const platform::FolderListing::Entry entry : entries) {
+        if (entry.kind == platform::EntryKind::Directory) {
+            ownSubfolders.emplace_back(entry.name);
+        }
+    }
+    frames.push_back({level.folder.get(), m_path, &ownSubfolders, 0});
+
+    std::size_t position = 0; // the folder listed ahead that the walk meets next
+    std::size_t entriesAhead = 0;
     std::string path;
-    if (firstSubfolder != entries.end()) {
-        from = level.folder.get();
-        name = (*firstSubfolder).name;
-        path = m_path;
-    } else if (parent && parent->folder && parent->nextSubfolder < parent->subfolders.size()) {
-        from = parent->folder.get();
-        name = parent->subfolders[parent->nextSubfolder];
-        path = m_path.substr(0, parent->pathLength);
-    } else {
-        return;
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next >= frame.names->size()) {
+            frames.pop_back();
+            continue;
+        }
+        if (frame.folder == nullptr) {
+            return;
+        }
+        const std::string& name = (*frame.names)[frame.next++];
+        path.assign(frame.path).append(name).push_back(platform::PathSeparator);
+        if (isQuarantineFolder(path)) {
+            return; // never read
+        }
+        if (position == m_listedAhead.size()) {
+            if (position >= FoldersListedAhead || entriesAhead >= EntriesAhead) {
+                return;
+            }
+            ListedFolder ahead = listed(path, frame.folder->openSubfolder(name));
+            if (ahead.entries) {
+                m_visitor->listedAhead(*ahead.folder, *ahead.entries);
+            }
+            m_listedAhead.push_back(std::move(ahead));
+        } else if (m_listedAhead[position].path != path) {
+            return; // listed for another way; the walk drops them when it goes elsewhere
+        }
+        const ListedFolder& queued = m_listedAhead[position++];
+        entriesAhead += queued.entries ? queued.entries->size() : 0;
+        if (!queued.subfolders.empty()) {
+            frames.push_back({queued.folder.get(), queued.path, &queued.subfolders, 0});
+        }
     }
-    path.append(name).push_back(platform::PathSeparator);
-    if (isQuarantineFolder(path)) {
-        return; // never read
-    }
-    ListedFolder ahead = listed(std::move(path), from->openSubfolder(name));
-    if (ahead.entries) {
-        m_visitor->listedAhead(*ahead.folder, *ahead.entries);
-    }
-    m_listedAhead = std::move(ahead);
 }
 
 void FolderWalk::reopenParent(Level& parent, Level& child) {
@@ -154,10 +196,8 @@ bool FolderWalk::isQuarantineFolder(std::string_view path) const {
            platform::isSameOrBelow(path, m_quarantineFolder);
 }
 
-std::optional<FolderWalk::Level> FolderWalk::walkFiles(ListedFolder listedFolder,
-                                                       const Level* parent,
-                                                       std::size_t pathCharacters,
-                                                       bool inQuarantine) {
+std::optional<FolderWalk::Level>
+FolderWalk::walkFiles(ListedFolder listedFolder, std::size_t pathCharacters, bool inQuarantine) {
     if (!listedFolder.entries) {
         if (listedFolder.failure.kind != platform::ReadFailure::Kind::Gone) {
             m_visitor->unreadable(m_path, listedFolder.failure);
@@ -177,7 +217,7 @@ std::optional<FolderWalk::Level> FolderWalk::walkFiles(ListedFolder listedFolder
         ~FilesDone() { visitor.filesDone(); }
     } filesDone{*m_visitor};
     if (m_visitor->enteringFiles(folder, entries, inQuarantine)) {
-        listAhead(level, entries, parent);
+        listAhead(level, entries);
     }
     for (const platform::FolderListing::Entry entry : entries) {
         if (entry.kind == platform::EntryKind::Directory) {

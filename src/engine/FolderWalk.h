@@ -4,6 +4,7 @@
 #include "platform/ReadFailure.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace trelin::engine {
+
+// How many folders the walk lists ahead of itself at most, each held open until it is entered:
+// enough that the readers keep busy across the ends of small folders, few enough that a stopped
+// walk drops little.
+inline constexpr std::size_t FoldersListedAhead = 8;
 
 // A file the walk meets: an entry of a folder that is not a subfolder.
 struct WalkedFile {
@@ -29,7 +35,7 @@ public:
     // Asked before each file and each subfolder: once true, the walk unwinds.
     virtual bool stopRequested() const = 0;
     // The files of `folder` come next, in the order of `entries`; both stay where they are
-    // until filesDone(). True when they are read ahead: the walk then lists the folder whose
+    // until filesDone(). True when they are read ahead: the walk then lists the folders whose
     // files come after these ahead as well.
     virtual bool enteringFiles(platform::OpenFolder& /*folder*/,
                                const platform::FolderListing& /*entries*/, bool /*inQuarantine*/) {
@@ -37,11 +43,12 @@ public:
     }
     // The walk is done with the files of the folder entered last (all of them, or it stops).
     virtual void filesDone() {}
-    // The folder whose files come after those being met, listed ahead: it stays where it is
-    // until droppingListedAhead(), or until its own enteringFiles() and filesDone().
+    // A folder whose files come after those being met, listed ahead (a few, in the order the
+    // walk will enter them): it stays where it is until droppingListedAhead(), or until its own
+    // enteringFiles() and filesDone().
     virtual void listedAhead(platform::OpenFolder& /*folder*/,
                              const platform::FolderListing& /*entries*/) {}
-    // The folder listed ahead is about to be dropped unwalked: nothing may use it after this.
+    // The folders listed ahead are about to be dropped unwalked: nothing may use them after this.
     virtual void droppingListedAhead() {}
     // A file, in the order of its folder's listing.
     virtual void file(const WalkedFile& file) = 0;
@@ -88,15 +95,16 @@ private:
         std::size_t nextSubfolder = 0;
     };
 
-    // A folder opened and listed, possibly ahead of the walk: the folder the walk examines next
-    // is listed while it is still in the one before, so the next folder's files can be read as
-    // the walk finishes this one's.
+    // A folder opened and listed, possibly ahead of the walk: the folders the walk examines next
+    // are listed while it is still in the one before, so their files can be read as the walk
+    // finishes this one's.
     struct ListedFolder {
         std::string path; // as m_path names it when the walk is there
         std::unique_ptr<platform::OpenFolder> folder;
         // Where it is for as long as the walk or the visitor may use it.
         std::unique_ptr<const platform::FolderListing> entries;
-        platform::ReadFailure failure; // why folder or entries are nothing
+        platform::ReadFailure failure;       // why folder or entries are nothing
+        std::vector<std::string> subfolders; // the names of its subfolders, in listing order
     };
 
     // Reopens the folder of `parent`, closed while the walk was deeper, from the folder of
@@ -108,16 +116,18 @@ private:
     // The folder m_path names, the entry `name` of `parent` (nothing when that is closed): the
     // one listed ahead when it is that folder, opened and listed now otherwise.
     ListedFolder subfolderAt(platform::OpenFolder* parent, const std::string& name);
-    // Drops the folder listed ahead, once the visitor is done with it.
+    // Drops the folders listed ahead, once the visitor is done with them.
     void dropListedAhead();
-    // Lists ahead the folder whose files the walk meets after those of `level`, when it is in
-    // sight: the first subfolder of `level`, or else the next subfolder of `parent`.
-    void listAhead(const Level& level, const platform::FolderListing& entries, const Level* parent);
+    // Lists ahead the folders whose files the walk meets after those of `level` (entered below
+    // the levels of m_stack), in the order it will meet them, a few at a time: so the files of
+    // the folders after this one are read while its last ones still are. It follows the walk's
+    // own order over the listings it has, and stops at a folder it cannot open from (one closed
+    // below those held open) and at the quarantine folder.
+    void listAhead(const Level& level, const platform::FolderListing& entries);
     // Walks the files of `folder`, the folder m_path names; its level with its subfolders still
-    // to visit, or nothing when there are none or the walk was stopped. `parent` is the level
-    // it was listed in, nothing for the top folder.
-    std::optional<Level> walkFiles(ListedFolder folder, const Level* parent,
-                                   std::size_t pathCharacters, bool inQuarantine);
+    // to visit, or nothing when there are none or the walk was stopped.
+    std::optional<Level> walkFiles(ListedFolder folder, std::size_t pathCharacters,
+                                   bool inQuarantine);
     // Whether `path`, a subfolder of a folder outside the quarantine, names the quarantine
     // folder; only a folder that also isQuarantine is skipped.
     bool isQuarantineFolder(std::string_view path) const;
@@ -131,7 +141,10 @@ private:
     std::optional<platform::FileIdentity> m_quarantineIdentity;
     // The path of the folder being walked, with its separator.
     std::string m_path;
-    std::optional<ListedFolder> m_listedAhead;
+    // The folders listed ahead, in the order the walk will meet them.
+    std::deque<ListedFolder> m_listedAhead;
+    // The levels of the walk under way, its deepest last.
+    const std::vector<Level>* m_stack = nullptr;
 };
 
 } // namespace trelin::engine

@@ -35,7 +35,7 @@ void ReadAhead::add(platform::OpenFolder& folder, const platform::FolderListing&
     }
     m_helperWake.notify_one();
     if (sparesRead) {
-        m_spareWake.notify_all();
+        m_spareWake.notify_one(); // which wakes the next, and so on while files are claimable
     }
 }
 
@@ -131,12 +131,16 @@ bool ReadAhead::claimable() {
     return false;
 }
 
-void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester) {
+void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester, bool spare) {
     QueuedFolder& queued = m_queue[m_claimFolder];
     Slot& slot = m_slots[m_next++ % Lookahead];
     slot.folder = queued.folder;
     slot.entry = (*queued.entries)[queued.nextEntry++];
+    const bool wakeSpare = spare && m_sparesRead && claimable();
     lock.unlock();
+    if (wakeSpare) {
+        m_spareWake.notify_one();
+    }
     bool failed = false;
     try {
         slot.digest = digester.digest(*slot.folder, slot.entry);
@@ -155,8 +159,10 @@ FileDigest ReadAhead::takeNext() {
     Slot& slot = m_slots[m_taken % Lookahead];
     while (!slot.done) {
         // Either nobody has claimed this file yet, and the walk claims it now, or a helper is
-        // at it, and the walk digests a later file meanwhile, or waits when it may not.
-        if (claimable()) {
+        // at it, and the walk digests a later file meanwhile, or waits when it may not. While
+        // the spare helpers read they keep up with the files ahead, and a later file may take
+        // the walk longer than the one it waits for: then it only waits.
+        if ((m_next == m_taken || !m_sparesRead) && claimable()) {
             digestNext(lock, m_digester);
         } else {
             m_walkWake.wait(lock);
@@ -169,8 +175,9 @@ FileDigest ReadAhead::takeNext() {
     platform::OpenFolder& folder = *slot.folder;
     const platform::FolderListing::Entry entry = slot.entry;
     FileDigest digest = std::move(slot.digest);
-    // The file's slot is free; the helpers wait only while nothing is claimable.
-    const bool wakeHelper = claimable();
+    // The file's slot is free. The helpers wait only while nothing is claimable: when the full
+    // ring held them back, they are woken once a batch of slots is free.
+    const bool wakeHelper = m_next + WakeBatch <= m_taken + Lookahead && claimable();
     const bool wakeSpare = wakeHelper && m_sparesRead;
     lock.unlock();
     if (wakeHelper) {
@@ -200,7 +207,7 @@ void ReadAhead::helperLoop(bool spare) {
         }
         const std::size_t number = m_next;
         ++m_busy;
-        digestNext(lock, digester);
+        digestNext(lock, digester, spare);
         --m_busy;
         // The walk waits only for the file it takes next, and in clear(): a signal at any other
         // time would wake nobody.

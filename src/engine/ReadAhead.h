@@ -22,19 +22,27 @@ namespace trelin::engine {
 // their files (every entry but the subfolders) in the order of each listing, folder after
 // folder: the helpers read on across the end of one folder into the next one queued, so the
 // walk does not wait for a folder's last file before the next folder's reads begin. Helpers
-// claim files one by one from the front; whenever the walk needs a file no helper has finished,
-// it claims and digests the next unclaimed file itself instead of waiting idle. Only reads are
-// made ahead: the database lookups, the rows and everything else the detectors do stay on the
-// walk's thread, in order.
+// claim files one by one from the front. When the walk needs a file no helper has claimed, it
+// digests it itself; while only the first helper reads, it also digests the next unclaimed file
+// rather than wait idle for one a helper is at (with the spare helpers reading, it waits: they
+// keep up with the files ahead, and a later file may take longer than the one waited for).
+// Only reads are made ahead: the database lookups, the rows and everything else the detectors
+// do stay on the walk's thread, in order.
 //
 // Every hand-over goes through one mutex: a few lock operations per file, against several
-// system calls to read it.
+// system calls to read it. Waking a sleeping helper costs more than that, so the walk wakes one
+// at a time and seldom: when a folder is queued, and when a quarter of the ring is free again;
+// a spare helper that claims a file while more are claimable wakes the next spare.
 class ReadAhead {
 public:
     // At most this many files are digested from the one the walk is at, so that what the walk
     // reports is never read long before. Digests hold no content: memory stays the same in any
-    // folder, one read buffer for each reader.
-    static constexpr std::size_t Lookahead = 64;
+    // folder, one read buffer for each reader. Enough that while the walk waits for one large
+    // file, the other helpers go on with the files after it.
+    static constexpr std::size_t Lookahead = 256;
+    // Helpers held back by a full ring are woken once this many slots are free again, not at
+    // every file the walk takes: waking a thread costs the walk more than a small file's read.
+    static constexpr std::size_t WakeBatch = Lookahead / 4;
     // Helper threads while reads are slow: enough reads in flight for a disk, not so many that
     // they crowd the cores. While the files come from memory and need little more than their
     // reading, one helper reads, as a second core is all the walk can use then, and more
@@ -47,7 +55,7 @@ public:
     static constexpr std::size_t SlowReadsBeforeSpares = 4;
     // ...and files read quickly in a row before they rest again, and those slow reads are
     // forgotten.
-    static constexpr std::size_t QuickRun = 8 * Lookahead;
+    static constexpr std::size_t QuickRun = 512;
 
     // Reads ahead in one folder while it lives: queues the folder when made, unless it is
     // already the first one queued, and leaves it however the walk of its files is left.
@@ -114,8 +122,9 @@ private:
     // the claim position past subfolders and past folders with no file left to claim.
     bool claimable();
     // Claims the next file and digests it with the lock released; the slot is its claimer's
-    // alone until it is done.
-    void digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester);
+    // alone until it is done. A spare helper (`spare`) wakes another first when more files are
+    // claimable.
+    void digestNext(std::unique_lock<std::mutex>& lock, FileDigester& digester, bool spare = false);
     // Starts helpers until there are `count`, or as many as the system gives.
     void startHelpers(std::size_t count);
     // The first helper reads whenever a file is claimable; the spare ones only while reads

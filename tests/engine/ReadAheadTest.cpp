@@ -1,6 +1,7 @@
 #include "engine/ReadAhead.h"
 
 #include "EngineHarness.h"
+#include "platform/Digests.h"
 #include "support/Deadline.h"
 
 #include <algorithm>
@@ -102,6 +103,12 @@ public:
         return std::nullopt;
     }
     bool allowsConcurrentReads() const override { return true; }
+
+    // How many helpers have opened a file of it so far, while they may still be at it.
+    std::size_t helpersSeen() {
+        const std::lock_guard lock(m_mutex);
+        return helperThreads.size();
+    }
 
     // Marks the folder as gone: any use from then on is a fault.
     void leave() { gone.store(true); }
@@ -370,6 +377,63 @@ TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsAreSlow) {
     }
 }
 
+TEST_F(ReadAhead, HelperHeldBackByTheFullRingReadsOnOnceTheWalkFreesSlots) {
+    constexpr std::size_t Files = 3 * engine::ReadAhead::Lookahead;
+    MadeUpFolder folder(Files);
+    const auto expected = digestsAlone(folder);
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.add(folder, folder.listing);
+    // The helper stops at the end of the ring...
+    waitFor([&] { return folder.helperOpens == static_cast<int>(engine::ReadAhead::Lookahead); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(folder.helperOpens, static_cast<int>(engine::ReadAhead::Lookahead));
+    for (std::size_t i = 0; i < Files; ++i) {
+        SCOPED_TRACE(folder.entries[i].name);
+        folder.taking = i;
+        expectSameDigest(readAhead.takeNext(), expected[i]);
+        std::this_thread::sleep_for(50us); // a walk slower than reading
+    }
+    readAhead.leaveFolder();
+
+    // ...and is woken again as the walk takes files: it, not the walk, reads most of the rest.
+    EXPECT_EQ(folder.walkOpens + folder.helperOpens, static_cast<int>(Files));
+    EXPECT_GT(folder.helperOpens, static_cast<int>(2 * engine::ReadAhead::Lookahead));
+    EXPECT_LE(folder.maxLead, engine::ReadAhead::Lookahead);
+}
+
+TEST_F(ReadAhead, EverySpareHelperJoinsWhenAFolderIsQueuedWhileReadsAreSlow) {
+    MadeUpFolder first(20);
+    first.waitsForStorage = true; // the spare helpers join
+    MadeUpFolder second(200);
+    second.waitsForStorage = true;
+    second.helperOpenDelay = 3ms; // each helper stays a while at each file
+    const auto expected = digestsAlone(second);
+
+    engine::FileDigester walk;
+    engine::ReadAhead readAhead(walk);
+    readAhead.add(first, first.listing);
+    for (std::size_t i = 0; i < first.entries.size(); ++i) {
+        first.taking = i;
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+    }
+    readAhead.leaveFolder();
+    std::this_thread::sleep_for(20ms); // every helper waits for work
+
+    // One spare is woken with the folder, and each wakes the next while files are claimable.
+    readAhead.add(second, second.listing);
+    waitFor([&] { return second.helpersSeen() == engine::ReadAhead::DefaultReaders; });
+    EXPECT_EQ(second.helpersSeen(), engine::ReadAhead::DefaultReaders);
+    for (std::size_t i = 0; i < second.entries.size(); ++i) {
+        SCOPED_TRACE(second.entries[i].name);
+        second.taking = i;
+        expectSameDigest(readAhead.takeNext(), expected[i]);
+    }
+    readAhead.leaveFolder();
+    EXPECT_EQ(second.walkOpens + second.helperOpens, 200);
+}
+
 // --- The read-ahead in a scan, over a real tree ---------------------------------------------
 
 class EngineReadAhead : public ::testing::Test, protected ScanHarness {
@@ -455,6 +519,65 @@ TEST_F(EngineReadAhead, ScanFindsExactlyWhatTheWalkAloneFinds) {
         EXPECT_EQ(ahead.captions, alone.captions);
     }
     EXPECT_GT(alone.rows.size(), 60u);
+}
+
+TEST_F(EngineReadAhead, WithAHashListForEveryLengthTheScanFindsWhatTheWalkAloneFinds) {
+    // Every file needs its MD5, so the spare helpers read; the files lie in many small folders
+    // at several depths, more of them than the ring holds, so several folders are listed ahead
+    // and the helpers read across their ends.
+    std::string list = "00112233445566778899aabbccddeeff:*:Hash.Any\n";
+    std::mt19937 random(11);
+    for (std::size_t i = 0; i < 2 * engine::ReadAhead::Lookahead + 40; ++i) {
+        const std::size_t folder = i / 12;
+        const std::string path = "d" + std::to_string(folder % 5) + "/s" + std::to_string(folder) +
+                                 (folder % 3 == 0 ? "/deep/" : "/") + "f" + std::to_string(i) +
+                                 (i % 4 == 0 ? ".exe" : ".dat");
+        std::string content(1 + random() % 30000, static_cast<char>('a' + i % 26));
+        content.replace(0, std::min<std::size_t>(content.size(), 8), std::to_string(i));
+        if (i % 6 == 1) {
+            list += platform::digestText(
+                        platform::DigestKind::Md5,
+                        platform::digestOf(platform::DigestKind::Md5, bytesOf(content))) +
+                    ":" + std::to_string(content.size()) + ":Hash.F" + std::to_string(i) + "\n";
+        } else if (i % 9 == 4 && content.size() > 64) {
+            content.replace(20, virusRow(2).pattern.size(), virusRow(2).pattern);
+        }
+        write(path, content);
+    }
+    ASSERT_FALSE(
+        hashes.add(signatures::HashListKind::Md5, platform::ByteBuffer::holding(list)).has_value());
+
+    const Outcome alone = scanAndRecord(false);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Outcome ahead = scanAndRecord(true);
+        EXPECT_EQ(ahead.rows, alone.rows);
+        EXPECT_EQ(ahead.captions, alone.captions);
+    }
+    EXPECT_GT(alone.rows.size(), 90u);
+
+    // Stopped in the middle of a folder, and at a folder's end, with folders listed ahead.
+    files.traceFileOpens = false;
+    for (const std::size_t stopAt : {std::size_t{100}, std::size_t{300}, std::size_t{301}}) {
+        SCOPED_TRACE(stopAt);
+        view.onYield = [&] {
+            if (caption(Control::ExaminedCount) == std::to_string(stopAt) &&
+                caption(Control::ScanButton) == "Stop") {
+                requestStop();
+            }
+        };
+        scan();
+        EXPECT_TRUE(summary.stopped);
+        EXPECT_EQ(summary.examined, stopAt);
+        std::vector<std::string> rows;
+        for (const auto& row : view.rows) {
+            rows.push_back(row.virusName + "|" + row.path + "|" + std::to_string(row.size) + "|" +
+                           row.remark);
+        }
+        ASSERT_LE(rows.size(), alone.rows.size());
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), alone.rows.begin()));
+        view.onYield = nullptr;
+    }
 }
 
 TEST_F(EngineReadAhead, StopWhileReadsAreInFlightKeepsTheRowsSoFarAndTheNextScanFindsAll) {

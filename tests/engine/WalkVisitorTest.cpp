@@ -3,6 +3,8 @@
 #include "support/Joined.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,8 +15,8 @@ namespace {
 using trelin::testing::joined;
 
 // Records what the walk tells and checks, as it goes, the promises a visitor relies on: files
-// come only between enteringFiles() and filesDone(), which never nest, and a folder listed ahead
-// is either the next one entered or dropped before it.
+// come only between enteringFiles() and filesDone(), which never nest, and the folders listed
+// ahead are entered in the order they were listed, or dropped all together before another is.
 class RecordingVisitor final : public WalkVisitor {
 public:
     bool readAhead = true;
@@ -30,9 +32,11 @@ public:
     bool enteringFiles(platform::OpenFolder&, const platform::FolderListing& entries,
                        bool) override {
         EXPECT_FALSE(m_inFiles) << "a folder entered before the last one's files were done";
-        if (m_ahead != nullptr) {
-            EXPECT_EQ(&entries, m_ahead) << "a folder listed ahead was neither entered nor dropped";
-            m_ahead = nullptr;
+        if (!m_ahead.empty()) {
+            EXPECT_EQ(&entries, m_ahead.front())
+                << "a folder listed ahead was neither entered in its turn nor dropped";
+            m_ahead.pop_front();
+            ++enteredAsListed;
         }
         m_inFiles = true;
         return readAhead;
@@ -43,16 +47,16 @@ public:
     }
     void listedAhead(platform::OpenFolder&, const platform::FolderListing& entries) override {
         EXPECT_TRUE(readAhead) << "listed ahead for a visitor that reads nothing ahead";
-        EXPECT_EQ(m_ahead, nullptr) << "two folders listed ahead at once";
         for (const auto entry : entries) {
             EXPECT_NE(entry.name, "q.exe") << "the quarantine listed ahead";
         }
-        m_ahead = &entries;
+        m_ahead.push_back(&entries);
         ++listedAheadCount;
+        mostAhead = std::max(mostAhead, m_ahead.size());
     }
     void droppingListedAhead() override {
-        EXPECT_NE(m_ahead, nullptr);
-        m_ahead = nullptr;
+        EXPECT_FALSE(m_ahead.empty());
+        m_ahead.clear();
         ++droppedCount;
     }
     void file(const WalkedFile& file) override {
@@ -65,11 +69,13 @@ public:
     }
 
     // Whether every folder listed ahead was entered or dropped by the end.
-    bool nothingLeftAhead() const { return m_ahead == nullptr && !m_inFiles; }
+    bool nothingLeftAhead() const { return m_ahead.empty() && !m_inFiles; }
+    std::size_t enteredAsListed = 0; // folders entered that had been listed ahead
+    std::size_t mostAhead = 0;       // the most folders listed ahead at one time
 
 private:
     bool m_inFiles = false;
-    const platform::FolderListing* m_ahead = nullptr;
+    std::deque<const platform::FolderListing*> m_ahead;
 };
 
 class FolderWalkTest : public ::testing::Test {
@@ -107,6 +113,10 @@ TEST_F(FolderWalkTest, YieldsEachFolderFilesFirstThenItsSubfoldersInByteOrder) {
         EXPECT_EQ(visitor.files, everyFile);
         EXPECT_TRUE(visitor.nothingLeftAhead());
         EXPECT_EQ(visitor.listedAheadCount > 0, readAhead);
+        // Every folder after the top one but the quarantine (never listed ahead) was listed
+        // ahead, each in its turn: empty, sub1, sub1/deep, sub2.
+        EXPECT_EQ(visitor.enteredAsListed, readAhead ? 4u : 0u);
+        EXPECT_EQ(visitor.droppedCount, 0u);
     }
 }
 
@@ -130,6 +140,27 @@ TEST_F(FolderWalkTest, AStopEndsTheWalkAndDropsWhatWasListedAhead) {
         EXPECT_EQ(visitor.files.size(), stopAfter);
         EXPECT_TRUE(visitor.nothingLeftAhead());
     }
+}
+
+// A chain of folders each holding a file and the next folder: the walk lists several of them
+// ahead of itself, in the order it then enters them.
+TEST(FolderWalkAhead, ListsSeveralFoldersAheadInTheOrderItEntersThem) {
+    trelin::testing::TempDir dir;
+    std::string relative;
+    for (int depth = 0; depth < 12; ++depth) {
+        relative += joined("l", std::to_string(depth), "/");
+        dir.write(relative + "f.txt", "x");
+        dir.write(joined(relative, "s", std::to_string(depth), "/g.txt"), "y");
+    }
+    platform::NativeFileSystem files;
+    FolderWalk walk{files, dir / "Karantina"};
+    RecordingVisitor visitor;
+    walk.walk(dir.path(), std::nullopt, visitor);
+    EXPECT_EQ(visitor.files.size(), 24u);
+    EXPECT_EQ(visitor.enteredAsListed, 24u) << "every folder below the top listed ahead";
+    EXPECT_EQ(visitor.mostAhead, 8u) << "as many at once as the walk lists ahead";
+    EXPECT_EQ(visitor.droppedCount, 0u);
+    EXPECT_TRUE(visitor.nothingLeftAhead());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "HostileChecks.h"
 #include "HostileScan.h"
 #include "HostileTree.h"
+#include "engine/FolderWalk.h"
 #include "engine/ScanEngine.h"
 #include "platform/System.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -330,8 +331,9 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
     EXPECT_EQ(view.caption(Control::Status), completeStatus(1));
     EXPECT_EQ(view.caption(Control::TotalCount), std::to_string(Depth + 1));
     EXPECT_EQ(view.caption(Control::ExaminedCount), std::to_string(Depth + 1));
-    // The folders held open, the one being walked, a file and the read-ahead's.
-    EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8);
+    // The folders held open, the one being walked, a file, the read-ahead's and the folders
+    // listed ahead.
+    EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8 + engine::FoldersListedAhead);
     removeTreeUnlessFailed(root);
 }
 
