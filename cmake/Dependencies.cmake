@@ -91,6 +91,17 @@ else()
     target_link_libraries(trelin_libarchive INTERFACE PkgConfig::LIBARCHIVE)
 endif()
 
+# libbz2: the archive reader decodes a bzip2 stream of several blocks itself, a block a thread.
+# For Windows it is the one scripts/windows-archive.sh builds beside libarchive.
+add_library(trelin_libbz2 INTERFACE)
+if(WIN32)
+    target_include_directories(trelin_libbz2 SYSTEM INTERFACE ${TRELIN_ARCHIVE_INCLUDE_DIR})
+    target_link_libraries(trelin_libbz2 INTERFACE ${TRELIN_ARCHIVE_bz2_LIBRARY})
+else()
+    find_package(BZip2 REQUIRED)
+    target_link_libraries(trelin_libbz2 INTERFACE BZip2::BZip2)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
     # CLI11 is header-only: its headers serve any target. Only the CLI folder is put on the
     # include path, so no other header of the build machine can shadow the target's own.

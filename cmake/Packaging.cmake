@@ -38,7 +38,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries (Qt, libdeflate, libcrypto, libsodium, Hyperscan) are found by dpkg-shlibdeps; the rest are
+# The shared libraries (Qt, libdeflate, libcrypto, libsodium, libarchive, libbz2, Hyperscan) are found by dpkg-shlibdeps; the rest are
 # what the program runs or draws with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(runtimePackages qt6-qpa-plugins fonts-wine fonts-liberation2 fonts-dejavu-extra xdg-utils

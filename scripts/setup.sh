@@ -11,6 +11,7 @@ packages=(
     libssl-dev      # libcrypto: MD5, SHA-1 and SHA-256 of the hash signatures
     libsodium-dev   # Ed25519 and BLAKE2b: the minisign signatures of a new signature database
     libarchive-dev  # the archive reader: zip, 7z, RAR, tar, cab and the compressed streams
+    libbz2-dev      # a bzip2 stream of several blocks, decoded a block a thread
     libarchive-tools 7zip zip gcab  # the archive tests make their archives with bsdtar, 7zz, zip, gcab
     minisign        # the tests check signatures against the real tool, both ways
     libcli11-dev    # trelin-scan's command line

@@ -1,7 +1,20 @@
 #include "FuzzTargets.h"
 #include "archives/ArchiveReader.h"
+#include "archives/Bzip2Decoding.h"
+#include "archives/Bzip2Layout.h"
 #include "archives/FirstLook.h"
+#include "archives/ParallelBzip2.h"
 
+#define BZ_NO_STDIO
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#endif
+#include <bzlib.h>
 #include <string>
 #include <vector>
 
@@ -88,6 +101,67 @@ Reading read(std::span<const std::byte> bytes, const archives::ArchiveLimits& li
     return reading;
 }
 
+struct Decoded {
+    std::vector<std::byte> bytes;
+    bool complete = false;
+};
+
+template <typename Next> Decoded decodedBy(Next next) {
+    Decoded decoded;
+    while (const auto piece = next()) {
+        if (piece->empty()) {
+            decoded.complete = true;
+            break;
+        }
+        decoded.bytes.insert(decoded.bytes.end(), piece->begin(), piece->end());
+    }
+    return decoded;
+}
+
+// bzip2 streams decoded a block a thread give what libbz2 gives on one thread.
+void checkBzip2(std::span<const std::byte> packed) {
+    auto layout = archives::bzip2Layout(packed);
+    if (!layout) {
+        return;
+    }
+    archives::Bzip2Serial serial(packed);
+    const Decoded one = decodedBy([&] { return serial.next(); });
+    // Little room a block, so that blocks of runs are decoded again on one thread too.
+    archives::ParallelBzip2 parallel(packed, std::move(*layout), 3, 64 << 10);
+    const Decoded many = decodedBy([&] { return parallel.read(); });
+    check(many.complete == one.complete, "bzip2 decoded a block a thread ends otherwise");
+    check(many.bytes == one.bytes, "bzip2 decoded a block a thread gives other bytes");
+}
+
+// Streams of the input's own bytes, cut into streams where its first byte says, one byte of
+// them changed where its second says: what libbz2 makes of such streams decides.
+std::vector<std::byte> bzip2StreamsOf(std::span<const std::byte> input) {
+    std::vector<std::byte> packed;
+    if (input.size() < 2) {
+        return packed;
+    }
+    const auto cuts = std::to_integer<unsigned>(input[0]) % 4 + 1;
+    const auto damage = std::to_integer<unsigned>(input[1]);
+    const auto content = input.subspan(2);
+    for (unsigned i = 0; i < cuts; ++i) {
+        const auto part =
+            content.subspan(content.size() * i / cuts,
+                            content.size() / cuts + (i + 1 == cuts ? content.size() % cuts : 0));
+        std::vector<std::byte> stream(part.size() + part.size() / 100 + 600);
+        auto size = static_cast<unsigned int>(stream.size());
+        if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(stream.data()), &size,
+                                     const_cast<char*>(reinterpret_cast<const char*>(part.data())),
+                                     static_cast<unsigned int>(part.size()), 1, 0, 0) != BZ_OK) {
+            return {};
+        }
+        packed.insert(packed.end(), stream.begin(), stream.begin() + size);
+    }
+    if (damage < 128 && !packed.empty()) {
+        packed[packed.size() * damage / 128] ^= std::byte{0x04};
+    }
+    return packed;
+}
+
 } // namespace
 
 void archivesTarget(Input input) {
@@ -97,6 +171,8 @@ void archivesTarget(Input input) {
     // The same bytes read again give the same members and the same end: nothing of a reading
     // depends on memory left over or on anything but the input.
     check(read(bytes, limits).events == first.events, "two readings of the same bytes differ");
+    checkBzip2(bytes);
+    checkBzip2(bzip2StreamsOf(bytes));
 }
 
 } // namespace trelin::fuzz

@@ -19,7 +19,9 @@ struct ArchiveLimits {
     std::uint64_t ratio = 100;
     std::uint64_t ratioFreeBytes = std::uint64_t{4} << 20;
     // The most a member read whole (readContent) may hold, and so the largest buffer the reader
-    // ever asks for; a larger member is left to be read in pieces or passed over.
+    // ever asks for; a larger member is left to be read in pieces or passed over. A bzip2
+    // stream decoded a block a thread is held whole only up to this size, and its blocks
+    // decoded ahead share this much room.
     std::uint64_t memberBytes = std::uint64_t{64} << 20;
     // Levels of archives: the outermost is level 1, so 3 reads an archive in an archive in an
     // archive and refuses to open the next one down.

@@ -3,6 +3,7 @@
 #include "archives/ArchiveErrors.h"
 #include "archives/ArchiveSource.h"
 #include "archives/FirstLook.h"
+#include "archives/ParallelBzip2.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -12,12 +13,19 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace trelin::archives {
 namespace {
 
 constexpr std::size_t ScratchBytes = 64 * 1024;
+// A bzip2 stream this large may hold several blocks (up to 900,000 bytes each before packing),
+// worth decoding on several threads.
+constexpr std::uint64_t ParallelBzip2FromBytes = 128 * 1024;
+constexpr unsigned ParallelBzip2MostThreads = 7;
+constexpr std::size_t Bzip2Filter = 1; // in streamFilters
 
 using Support = int (*)(struct archive*);
 constexpr std::array<Support, 4> streamFilters{
@@ -63,6 +71,18 @@ la_ssize_t readSource(struct archive* archive, void* data, const void** buffer) 
     const auto piece = source.read();
     if (!piece) {
         archive_set_error(archive, EIO, "the file could not be read");
+        return ARCHIVE_FATAL;
+    }
+    *buffer = piece->data();
+    return static_cast<la_ssize_t>(piece->size());
+}
+
+la_ssize_t readDecoded(struct archive* archive, void* data, const void** buffer) {
+    auto& decoder = *static_cast<ParallelBzip2*>(data);
+    const auto piece = decoder.read();
+    if (!piece) {
+        // libarchive's own words for a bzip2 stream it could not decode.
+        archive_set_error(archive, EINVAL, "bzip decompression failed");
         return ARCHIVE_FATAL;
     }
     *buffer = piece->data();
@@ -181,12 +201,24 @@ ArchiveReader::Opening ArchiveReader::start(std::unique_ptr<ArchiveSource> sourc
     if (kind == ArchiveKind::Compressed) {
         archive_read_support_format_raw(archive);
     }
-    ArchiveSource* const data = reader->m_source.get();
-    archive_read_set_callback_data(archive, data);
-    archive_read_set_read_callback(archive, readSource);
-    archive_read_set_skip_callback(archive, skipSource);
-    if (data->canSeek()) {
-        archive_read_set_seek_callback(archive, seekSource);
+    if (kind == ArchiveKind::Compressed && streamFilterOf(*head) == Bzip2Filter &&
+        !reader->decodeBzip2InParallel() && reader->m_source->failed()) {
+        opening.outcome.end = ArchiveEnd::Unreadable;
+        return opening;
+    }
+    if (reader->m_bzip2) {
+        // libarchive reads the decoded output, bidding its filters and formats on it as it
+        // would on its own bzip2 filter's output.
+        archive_read_set_callback_data(archive, reader->m_bzip2.get());
+        archive_read_set_read_callback(archive, readDecoded);
+    } else {
+        ArchiveSource* const data = reader->m_source.get();
+        archive_read_set_callback_data(archive, data);
+        archive_read_set_read_callback(archive, readSource);
+        archive_read_set_skip_callback(archive, skipSource);
+        if (data->canSeek()) {
+            archive_read_set_seek_callback(archive, seekSource);
+        }
     }
     if (archive_read_open1(archive) != ARCHIVE_OK) {
         reader->stopWithError();
@@ -198,7 +230,41 @@ ArchiveReader::Opening ArchiveReader::start(std::unique_ptr<ArchiveSource> sourc
 }
 
 std::uint64_t ArchiveReader::packedBytes() const {
-    return m_source->handedOut();
+    return m_bzip2 ? m_bzip2->packedRead() : m_source->handedOut();
+}
+
+bool ArchiveReader::decodeBzip2InParallel() {
+    const std::uint64_t size = m_source->size();
+    if (!m_source->canSeek() || size < ParallelBzip2FromBytes || size > m_limits.memberBytes) {
+        return false;
+    }
+    std::span<const std::byte> packed;
+    if (const auto memory = m_source->memory()) {
+        packed = *memory;
+    } else {
+        if (!m_source->readWhole(m_packed)) {
+            m_packed = {};
+            return false;
+        }
+        // Read once: whatever reads it from here on reads it from memory.
+        m_source = std::make_unique<ArchiveSource>(std::span<const std::byte>(m_packed));
+        packed = m_packed;
+    }
+    auto layout = bzip2Layout(packed);
+    if (!layout || layout->blocks.size() < 2) {
+        return false;
+    }
+    const unsigned threads =
+        std::clamp(std::thread::hardware_concurrency(), 1u, ParallelBzip2MostThreads);
+    // Blocks decoded ahead share the room of a member read whole.
+    const std::size_t blockBytes = static_cast<std::size_t>(
+        std::max<std::uint64_t>(m_limits.memberBytes / (2 * threads), ScratchBytes));
+    try {
+        m_bzip2 = std::make_unique<ParallelBzip2>(packed, std::move(*layout), threads, blockBytes);
+    } catch (const std::system_error&) {
+        return false; // no threads to be had: libarchive decodes it on this one
+    }
+    return true;
 }
 
 void ArchiveReader::stop(ArchiveEnd end, ArchiveLimit limit) {
@@ -250,7 +316,8 @@ std::optional<ArchiveMember> ArchiveReader::next() {
         stopWithError();
         return std::nullopt;
     }
-    if (archive_format(m_archive) == ARCHIVE_FORMAT_RAW && archive_filter_count(m_archive) <= 1) {
+    if (archive_format(m_archive) == ARCHIVE_FORMAT_RAW && archive_filter_count(m_archive) <= 1 &&
+        !m_bzip2) {
         // A compressed stream its decompressor refused: its packed bytes are no member.
         m_outcome.detail = "the compressed stream's header is not valid";
         stop(ArchiveEnd::Damaged);
@@ -309,7 +376,7 @@ std::optional<std::size_t> ArchiveReader::readPiece(std::span<std::byte> into) {
         return std::nullopt;
     }
     if (m_limits.ratio != 0 && m_unpacked > m_limits.ratioFreeBytes &&
-        m_unpacked / m_limits.ratio > m_source->handedOut()) {
+        m_unpacked / m_limits.ratio > packedBytes()) {
         stop(ArchiveEnd::LimitReached, ArchiveLimit::Ratio);
         return std::nullopt;
     }

@@ -11,12 +11,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 struct archive;
 
 namespace trelin::archives {
 
 class ArchiveSource;
+class ParallelBzip2;
 
 // One member's header. Its name is the bytes the archive stores, only ever text for a report:
 // nothing is made of it on disk.
@@ -94,8 +96,13 @@ private:
     void stop(ArchiveEnd end, ArchiveLimit limit = ArchiveLimit::None);
     void stopWithError();
     bool passOverRest();
+    bool decodeBzip2InParallel();
 
     std::unique_ptr<ArchiveSource> m_source;
+    // A bzip2 stream of several blocks is decoded here, on several threads, and libarchive reads
+    // its output: its packed bytes, held whole when the source is a file.
+    std::vector<std::byte> m_packed;
+    std::unique_ptr<ParallelBzip2> m_bzip2;
     ArchiveLimits m_limits;
     std::shared_ptr<ArchiveUsage> m_usage;
     unsigned m_depth;

@@ -37,6 +37,22 @@ std::optional<std::span<const std::byte>> ArchiveSource::head() {
     return std::span<const std::byte>(m_head);
 }
 
+bool ArchiveSource::readWhole(std::vector<std::byte>& into) {
+    into.resize(static_cast<std::size_t>(size()));
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        const auto got = m_file->readAt(filled, std::span(into).subspan(filled));
+        if (!got || *got == 0) {
+            // A read error, or a file that shrank: as the reading through libarchive would meet it.
+            m_failed = !got.has_value();
+            into.resize(filled);
+            return false;
+        }
+        filled += *got;
+    }
+    return true;
+}
+
 std::optional<std::span<const std::byte>> ArchiveSource::read() {
     std::span<const std::byte> piece;
     if (m_bytes) {

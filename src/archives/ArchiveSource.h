@@ -31,6 +31,11 @@ public:
     // Moves the position as lseek would; nothing when it cannot.
     std::optional<std::uint64_t> seek(std::int64_t offset, int whence);
     std::uint64_t size() const { return m_bytes ? m_bytes->size() : m_file->length(); }
+    // The bytes of a source in memory; nothing for a file.
+    std::optional<std::span<const std::byte>> memory() const { return m_bytes; }
+    // Every byte of a file that can be read at any offset, into `into` (which holds size()
+    // bytes after), without moving the position or counting them as handed out.
+    bool readWhole(std::vector<std::byte>& into);
     std::uint64_t handedOut() const { return m_handedOut; }
     // Whether a read of the file failed: the storage's fault, not the archive's.
     bool failed() const { return m_failed; }

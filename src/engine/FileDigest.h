@@ -51,6 +51,12 @@ struct FileDigest {
     // When the content is an archive (by its first bytes): its members, each digested as a file
     // of its name and length would be. Shared, so a digest stays cheap to hand on.
     std::shared_ptr<const ArchiveDigest> archive;
+
+    // Whether digesting it cost more than reading it from memory: the storage was waited for,
+    // whole-file digests were taken, or it was an archive whose members were unpacked.
+    bool costly() const {
+        return waitedForStorage || (readable && !plan.digests.empty()) || archive != nullptr;
+    }
 };
 
 // A member of an archive, at any level, digested as a file (its stamp stays empty: the actions

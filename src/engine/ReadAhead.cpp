@@ -150,8 +150,7 @@ void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& dig
     lock.lock();
     slot.failed = failed;
     slot.done = true;
-    noteRead(!failed && (slot.digest.waitedForStorage ||
-                         (slot.digest.readable && !slot.digest.plan.digests.empty())));
+    noteRead(!failed && slot.digest.costly());
 }
 
 FileDigest ReadAhead::takeNext() {

@@ -4,7 +4,8 @@
 #     tests/gui/run.sh BIN_DIR            the Linux program, trelin
 #     tests/gui/run.sh BIN_DIR --wine     the Windows program, trelin.exe, under wine (WINEPREFIX)
 # Each pass: the outdated-release notice at start, a scan of a folder typed into the folder
-# dialog (its EICAR file found and quarantined), every window of the menu and the update
+# dialog (its EICAR file found and quarantined), a scan of a folder holding a zip whose member
+# is found (Karantina then takes the zip), every window of the menu and the update
 # reminder opened and closed by its own button, the notice once after each close and never
 # after a click on the main window while a window disables it, and Keluar. Under wine the
 # scanned folder also holds a running program that the database lists, which the scan stops.
@@ -342,6 +343,43 @@ run_pass() {
     done
     quarantined || fail "the EICAR file was not found or not quarantined"
     [[ -e $tree/clean.txt ]] || fail "the clean file went too"
+
+    # A zip whose member holds the EICAR bytes, deflated: the zip's own bytes do not hold them,
+    # so only the member's row can name it, and Karantina takes the archive of such a row.
+    step "archive scan"
+    local archives=$work/archives-$pass_name
+    mkdir -p "$archives"
+    python3 - "$archives/paket.zip" <<'PYTHON'
+import sys, zipfile
+eicar = rb"X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr("dalam/eicar.com", eicar)
+    archive.writestr("baca.txt", b"nothing here\n")
+PYTHON
+    ! grep -q EICAR "$archives/paket.zip" || fail "the zip holds the EICAR bytes as they are"
+    local typed_archives=$archives
+    if [[ -n $wine ]]; then
+        typed_archives=$(winepath -w "$archives")
+    fi
+    click_at "$main" "$scan_x" "$scan_y"
+    dialog=$(wait_shown "Pilih lokasi yang akan di periksa." 10000)
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || :
+    xdotool type --delay 2 "$typed_archives"
+    xdotool key --clearmodifiers Return
+    wait_gone "Pilih lokasi yang akan di periksa."
+    expect_no_notice "after the folder dialog"
+    step "archive scan: paket.zip//dalam/eicar.com listed, di dalam arsip"
+    archive_quarantined() {
+        [[ ! -e $archives/paket.zip ]] && [[ -e $(quarantine_folder)/paket.zip_vir ]] &&
+            grep -q "paket.zip	EICAR" "$(quarantine_folder)/Catatan-Karantina.txt"
+    }
+    for ((attempt = 0; attempt < 5; attempt++)); do
+        click_at "$main" "$karantina_x" "$karantina_y"
+        if poll 2000 archive_quarantined; then
+            break
+        fi
+    done
+    archive_quarantined || fail "the zip's member was not found, or Karantina did not take the zip"
 
     local index=0 entry name place size window
     for entry in "${menu_windows[@]}"; do
