@@ -33,6 +33,7 @@ int run(int argc, char** argv) {
          trelin::platform::systemShell(), trelin::platform::dataFolders(files.programFolder()),
          trelin::platform::userDataFolder(), trelin::platform::quarantineFolder(),
          trelin::app::endProgramAtOnce});
+    window.useDigestStore(trelin::platform::userCacheFolder());
     window.show();
     return QApplication::exec();
 }

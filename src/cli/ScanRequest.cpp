@@ -53,6 +53,10 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                  "Setelah pemeriksaan, pindahkan semua file yang terdeteksi ke folder karantina")
         ->excludes(deleteOption)
         ->excludes(databaseVersionOption);
+    bool readEveryFile = false;
+    app.add_flag("--baca-ulang", readEveryFile,
+                 "Baca setiap file lagi, walau sidik filenya tersimpan, dan perbarui sidik file")
+        ->excludes(databaseVersionOption);
     bool listQuarantine = false;
     std::vector<std::string> restoreNames;
     std::vector<std::string> purgeNames;
@@ -202,7 +206,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
     return ScanRequest{std::move(location), std::move(hashSources), folder, action,
-                       databaseVersion};
+                       databaseVersion,     readEveryFile};
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {

@@ -44,6 +44,8 @@ struct ScanRequest {
     // --versi-database: say which database serves, its version and entry count, and scan
     // nothing.
     bool databaseVersionOnly = false;
+    // --baca-ulang: read every file, whatever the digest store holds, and refresh the store.
+    bool readEveryFile = false;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

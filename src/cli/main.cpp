@@ -4,6 +4,7 @@
 #include "cli/ScanRequest.h"
 #include "engine/ElapsedClock.h"
 #include "platform/Console.h"
+#include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
 #include "platform/ProgramGuard.h"
@@ -149,6 +150,12 @@ int run(int argc, char** argv) {
     if (!folder) {
         return cli::ExitError;
     }
+    // The digest store serves the scan, or it reads every file: either way the scan goes on.
+    if (const auto warning =
+            session.useDigestStore(platform::userCacheFolder(), scan.readEveryFile);
+        !warning.empty()) {
+        printError(warning);
+    }
     view.setHandlers({[&] { session.requestStop(); }, [&] { session.elapsedClockTick(); },
                       [&] { session.bannerTick(); }});
 
@@ -161,6 +168,10 @@ int run(int argc, char** argv) {
              engine::elapsedCaption(std::chrono::round<std::chrono::seconds>(scanned.elapsed)),
              session::outcomeText(scanned))) {
         printLine(line);
+    }
+
+    if (const auto& saving = session.digestStoreSaving(); !saving.empty()) {
+        printError(saving);
     }
 
     cli::ScanVerdict verdict;

@@ -67,6 +67,7 @@ void writeNames(ByteWriter& out, const std::vector<std::string>& names) {
 }
 
 void writeArchive(ByteWriter& out, const StoredArchive& archive) {
+    out.word64(archive.plans);
     out.number(archive.examined);
     out.number(archive.members.size());
     for (const auto& member : archive.members) {
@@ -123,6 +124,7 @@ std::vector<std::string> readNames(ByteReader& in) {
 
 StoredArchive readArchive(ByteReader& in) {
     StoredArchive archive;
+    archive.plans = in.word64();
     archive.examined = in.number();
     archive.members.resize(in.count());
     for (auto& member : archive.members) {

@@ -12,8 +12,9 @@
 // record before's), the modification time (zigzag LEB128, its distance from the change time),
 // the day last met (LEB128, days before the newest day), then each field its bits name: the
 // CRC-32 (u32), the pattern row (LEB128), the digests (their bytes, MD5, SHA-1, SHA-256), and
-// the archive: members examined, the members (names, each length-first; length; field bits;
-// their fields), the stop (0 or 1, then its names, end, limit, detail and member).
+// the archive: the fingerprint of
+// its members' plans (u64), members examined, the members (names, each length-first; length; field
+// bits; their fields), the stop (0 or 1, then its names, end, limit, detail and member).
 //
 // A file is read whole or not at all: any check failing (the magic, the version, the checksum,
 // a count or length past the end, a number out of its range, records out of order, bytes left
@@ -29,7 +30,7 @@
 
 namespace trelin::digeststore {
 
-inline constexpr std::uint32_t StoreFormatVersion = 1;
+inline constexpr std::uint32_t StoreFormatVersion = 2;
 inline constexpr std::size_t StoreHeaderBytes = 40;
 
 // What refused a store's file.

@@ -47,6 +47,9 @@ struct StoredStop {
 
 // What an archive held, as far as it was read.
 struct StoredArchive {
+    // What decided which members were read and kept (the hash lists' kinds and lengths): with
+    // other hash lists, other members may be wanted.
+    std::uint64_t plans = 0;
     std::vector<StoredMember> members;
     std::uint64_t examined = 0; // the regular members read, at every level
     std::optional<StoredStop> stop;

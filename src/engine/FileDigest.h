@@ -19,6 +19,7 @@
 namespace trelin::engine {
 
 struct ArchiveDigest;
+class StoreUse;
 
 // What the detectors need to know of one entry of a folder, taken from a single read of its
 // content: the content itself is not kept.
@@ -83,13 +84,17 @@ struct ArchiveDigest {
 // Makes digests, one file at a time, into a buffer of its own. One thread uses it at a time.
 class FileDigester {
 public:
-    explicit FileDigester(
-        const signatures::HashSignatures& hashes = signatures::noHashSignatures());
+    // With `store`, a file whose version the scan's store holds a digest of is only looked at
+    // (one stat), and what is read of the others is kept there.
+    explicit FileDigester(const signatures::HashSignatures& hashes = signatures::noHashSignatures(),
+                          StoreUse* store = nullptr);
 
     FileDigest digest(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
 
-    // The hash signatures the plans are made with (a helper's digester takes the same).
+    // The hash signatures the plans are made with, and the store (a helper's digester takes
+    // the same).
     const signatures::HashSignatures& hashSignatures() const { return m_hashes; }
+    StoreUse* storeUse() const { return m_store; }
     // How many whole-file digests this digester has taken.
     std::uint64_t digestsTaken() const { return m_digestsTaken; }
 
@@ -97,6 +102,11 @@ private:
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp) const;
+    // The digest of the entry `name` by its stamp alone: an empty file, or a version the store
+    // holds; nothing when it must be opened.
+    std::optional<FileDigest> withoutReading(platform::OpenFolder& folder, const std::string& name);
+    // Whether the files of `device` in `folder` have identities the store may trust.
+    bool trusted(platform::OpenFolder& folder, std::uint64_t device);
     FileDigest digestOpened(platform::OpenFolder& folder, const std::string& name);
     // Reads a file too large to hold whole in pieces, taking only its digests.
     void digestInPieces(platform::InputFile& file, FileDigest& digest);
@@ -112,6 +122,7 @@ private:
     void lookInside(platform::InputFile& file, FileDigest& digest);
 
     const signatures::HashSignatures& m_hashes;
+    StoreUse* m_store;
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file

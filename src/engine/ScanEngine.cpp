@@ -1,5 +1,8 @@
 #include "engine/ScanEngine.h"
 
+#include "digeststore/StoreFolder.h"
+#include "platform/FileClock.h"
+
 #include <chrono>
 
 namespace trelin::engine {
@@ -100,6 +103,8 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
     ScanSummary summary;
     summary.folder = folder;
     const auto lookupsFailedBefore = m_database.failedLookups();
+    // A file changed from now on may keep its stamp through another change: not kept.
+    const std::int64_t changeTimeFloor = platform::changeTimeFloorNow();
 
     CountingPass counting(observer, stop);
     m_walk.walk(folder, std::nullopt, counting);
@@ -110,7 +115,13 @@ ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
     // Only the quarantine the actions would accept is skipped, known by its identity: a folder
     // of that name that is not it (another user's, a link) is scanned like any other.
     ScanningPass scanning(m_scanner, observer, stop, summary);
+    if (m_digestStore != nullptr) {
+        m_scanner.beginStore(*m_digestStore, m_lookUp, changeTimeFloor);
+    }
     m_walk.walk(folder, m_files.ownFolderIdentity(m_quarantineFolder), scanning);
+    if (m_digestStore != nullptr) {
+        m_scanner.finishStore(*m_digestStore, digeststore::today());
+    }
     observer.yield();
 
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes

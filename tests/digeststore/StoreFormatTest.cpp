@@ -151,6 +151,7 @@ TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
     const auto archiveRecord = [&](const std::function<void(ByteWriter&)>& archive) {
         return body([&](ByteWriter& out) {
             plainRecord(out, field::Archive);
+            out.word64(0); // the fingerprint of the members' plans
             archive(out);
         });
     };
@@ -163,7 +164,8 @@ TEST(StoreFormat, RefusesAFileWhoseHeaderOrRecordsBreakTheirRules) {
              return file;
          },
          StoreDamage::Magic},
-        {"a later format", [&] { return sealed(1, one, 100, std::nullopt, 2); },
+        {"a later format",
+         [&] { return sealed(1, one, 100, std::nullopt, StoreFormatVersion + 1); },
          StoreDamage::Version},
         {"a format before the first", [&] { return sealed(1, one, 100, std::nullopt, 0); },
          StoreDamage::Version},

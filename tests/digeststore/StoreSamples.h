@@ -76,6 +76,7 @@ inline std::vector<SampleDigest> sampleDigests() {
     archive.archive.emplace();
     samples.push_back({"an archive of no member looked at", archive});
     archive.archive->examined = 7;
+    archive.archive->plans = 0x0123456789ABCDEFULL;
     archive.archive->members.push_back({{"a.exe"}, 5, contentsWith(0xFFFFFFFF, 1)});
     archive.archive->members.push_back({{"inner.zip", "b.com"}, 0, {}});
     StoredContents third;
