@@ -295,5 +295,33 @@ TEST(StoredDigestScan, AFileReplacedBetweenItsStampAndItsReadIsJudgedAsRead) {
     EXPECT_EQ(second.rows, scanWith(harness, nullptr).rows);
 }
 
+// The read-ahead's helpers look files up and keep what they read from several threads: the
+// rows are those of a full read both times, and every file read is kept.
+TEST(StoredDigestScan, TheReadAheadsHelpersShareTheStore) {
+    ScanHarness harness;
+    harness.listInDatabase({{keyOf(Listed), "Virus.Ganti"}});
+    if (!trustedHere(harness)) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no identities to trust";
+    }
+    harness.files.traceFileOpens = false; // read ahead on helper threads
+    std::size_t files = 0;
+    for (int folder = 0; folder < 12; ++folder) {
+        for (int file = 0; file < 40; ++file, ++files) {
+            harness.write(joined("f", std::to_string(folder), "/", std::to_string(file), ".exe"),
+                          file % 13 == 0 ? Listed : contentWith(std::to_string(file), 200));
+        }
+    }
+    letChangeTimesAge();
+    digeststore::DigestStore store(engine::storedTablesVersion());
+    const Outcome first = scanWith(harness, &store);
+    EXPECT_EQ(store.size(), files);
+    const Outcome second = scanWith(harness, &store);
+    const Outcome full = scanWith(harness, nullptr);
+    EXPECT_EQ(first.rows, full.rows);
+    EXPECT_EQ(second.rows, full.rows);
+    EXPECT_EQ(second.summary, full.summary);
+    EXPECT_FALSE(full.rows.empty());
+}
+
 } // namespace
 } // namespace trelin::enginetest
