@@ -37,6 +37,8 @@ struct FileDigest {
     bool readable = false;
     // Whether reading it had to wait for the storage (the system tells on Linux).
     bool waitedForStorage = false;
+    // Taken from the digest store (StoreUse): the file was not opened.
+    bool stored = false;
     // Why a file that a detector was to look at could not be opened or read: it was not
     // examined. Nothing for a file that was read, needed no reading, or is gone.
     std::optional<platform::ReadFailure> failure;
@@ -53,10 +55,11 @@ struct FileDigest {
     // of its name and length would be. Shared, so a digest stays cheap to hand on.
     std::shared_ptr<const ArchiveDigest> archive;
 
-    // Whether digesting it cost more than reading it from memory: the storage was waited for,
-    // whole-file digests were taken, or it was an archive whose members were unpacked.
+    // Whether digesting it took a processor for longer than reading it: whole-file digests
+    // were taken, or it was an archive whose members were unpacked; never for a digest taken
+    // from the store, whose file was not read.
     bool costly() const {
-        return waitedForStorage || (readable && !plan.digests.empty()) || archive != nullptr;
+        return !stored && ((readable && !plan.digests.empty()) || archive != nullptr);
     }
 };
 

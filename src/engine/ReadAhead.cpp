@@ -5,8 +5,10 @@
 
 namespace trelin::engine {
 
-ReadAhead::ReadAhead(FileDigester& walkDigester, std::size_t readers)
-    : m_digester(walkDigester), m_readers(readers) {}
+ReadAhead::ReadAhead(FileDigester& walkDigester, std::size_t readers, std::size_t processors)
+    : m_digester(walkDigester), m_readers(readers),
+      m_digestReaders(std::clamp<std::size_t>(std::max<std::size_t>(processors, 2) - 1, 1,
+                                              std::max<std::size_t>(readers, 1))) {}
 
 ReadAhead::~ReadAhead() {
     clear();
@@ -56,8 +58,8 @@ void ReadAhead::startHelpers(std::size_t count) {
     }
 }
 
-void ReadAhead::noteRead(bool slow) {
-    if (!slow) {
+void ReadAhead::noteRead(bool waited, bool digested) {
+    if (!waited && !digested) {
         if (++m_quickRun == QuickRun) {
             m_sparesRead = false;
             m_slowReads = 0;
@@ -65,11 +67,17 @@ void ReadAhead::noteRead(bool slow) {
         return;
     }
     m_quickRun = 0;
-    if (m_sparesRead || m_readers < 2 || ++m_slowReads < SlowReadsBeforeSpares) {
+    if (!m_sparesRead && ++m_slowReads < SlowReadsBeforeSpares) {
+        return;
+    }
+    // Reads that wait for the storage want every helper; digests, the processors there are.
+    // Helpers once started read whenever the spares do.
+    const std::size_t wanted = std::min(m_readers, waited ? m_readers : m_digestReaders);
+    if (wanted < 2 || (m_sparesRead && m_helpers.size() >= wanted)) {
         return;
     }
     m_sparesRead = true;
-    startHelpers(m_readers);
+    startHelpers(wanted);
     m_spareWake.notify_all();
 }
 
@@ -150,7 +158,7 @@ void ReadAhead::digestNext(std::unique_lock<std::mutex>& lock, FileDigester& dig
     lock.lock();
     slot.failed = failed;
     slot.done = true;
-    noteRead(!failed && slot.digest.costly());
+    noteRead(!failed && slot.digest.waitedForStorage, !failed && slot.digest.costly());
 }
 
 FileDigest ReadAhead::takeNext() {

@@ -2,6 +2,7 @@
 
 #include "engine/FileDigest.h"
 #include "platform/FileSystem.h"
+#include "platform/Processors.h"
 
 #include <array>
 #include <condition_variable>
@@ -48,7 +49,8 @@ public:
     // reading, one helper reads, as a second core is all the walk can use then, and more
     // threads only contend. A read is slow when it waits for the storage, or when the file
     // needs whole-file digests (MD5 takes a core about a second for 650 MB, far more than the
-    // read and everything else the walk does with a file).
+    // read and everything else the walk does with a file). Digests need cores, not requests in
+    // flight: for them no more helpers read than there are processors beside the walk's.
     static constexpr std::size_t DefaultReaders = 8;
     // Slow reads before the spare helpers join: now and then one waits even when the files
     // were read a moment ago...
@@ -77,8 +79,10 @@ public:
         ReadAhead& m_readAhead;
     };
 
-    // `walkDigester` digests what the walk digests itself.
-    explicit ReadAhead(FileDigester& walkDigester, std::size_t readers = DefaultReaders);
+    // `walkDigester` digests what the walk digests itself; `processors`, those the process may
+    // run on, bound the helpers that read for digests.
+    explicit ReadAhead(FileDigester& walkDigester, std::size_t readers = DefaultReaders,
+                       std::size_t processors = platform::usableProcessors());
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -130,13 +134,15 @@ private:
     // The first helper reads whenever a file is claimable; the spare ones only while reads
     // are slow.
     void helperLoop(bool spare);
-    // After each digest: whether the spare helpers should read, from whether it was slow.
-    void noteRead(bool slow);
+    // After each digest: whether the spare helpers should read, from whether its read waited
+    // for the storage or it took whole-file digests.
+    void noteRead(bool waited, bool digested);
     // Forgets every queued folder; the lock is held and no helper is busy.
     void reset();
 
     FileDigester& m_digester; // the walk's
     std::size_t m_readers;
+    std::size_t m_digestReaders; // helpers started for digests alone
 
     std::mutex m_mutex; // guards everything below but the digest of a slot being made
     std::condition_variable m_helperWake; // for the first helper: a file became claimable,

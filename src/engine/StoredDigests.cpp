@@ -133,6 +133,7 @@ std::optional<FileDigest> digestFrom(const digeststore::StoredDigest& stored, st
     FileDigest digest;
     digest.length = stamp.length;
     digest.stamp = stamp;
+    digest.stored = true;
     digest.plan = planFor(name, stamp.length, hashes);
     if (!fillContents(stored.contents, digest)) {
         return std::nullopt;

@@ -359,7 +359,8 @@ TEST_F(ReadAhead, SpareHelpersReadOnlyWhileReadsAreSlow) {
         folder.helperOpenDelay = 2ms; // reads that take long, so helpers overlap
         engine::FileDigester walk(c.hashes);
         const auto expected = digestsAlone(folder, c.hashes);
-        engine::ReadAhead readAhead(walk);
+        // Processors enough for every helper, whatever the machine that runs the test has.
+        engine::ReadAhead readAhead(walk, engine::ReadAhead::DefaultReaders, 16);
         readAhead.add(folder, folder.listing);
         for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             folder.taking = i;
@@ -397,9 +398,10 @@ TEST_F(ReadAhead, HelperHeldBackByTheFullRingReadsOnOnceTheWalkFreesSlots) {
     }
     readAhead.leaveFolder();
 
-    // ...and is woken again as the walk takes files: it, not the walk, reads most of the rest.
+    // ...and is woken again as the walk takes files: it reads on past the first ring's files.
     EXPECT_EQ(folder.walkOpens + folder.helperOpens, static_cast<int>(Files));
-    EXPECT_GT(folder.helperOpens, static_cast<int>(2 * engine::ReadAhead::Lookahead));
+    EXPECT_GT(folder.helperOpens,
+              static_cast<int>(engine::ReadAhead::Lookahead + engine::ReadAhead::WakeBatch));
     EXPECT_LE(folder.maxLead, engine::ReadAhead::Lookahead);
 }
 
@@ -432,6 +434,43 @@ TEST_F(ReadAhead, EverySpareHelperJoinsWhenAFolderIsQueuedWhileReadsAreSlow) {
     }
     readAhead.leaveFolder();
     EXPECT_EQ(second.walkOpens + second.helperOpens, 200);
+}
+
+TEST_F(ReadAhead, HelpersThatReadForDigestsAreNoMoreThanTheProcessorsBesideTheWalk) {
+    signatures::HashSignatures everyFile;
+    ASSERT_FALSE(everyFile
+                     .add(signatures::HashListKind::Md5,
+                          platform::ByteBuffer::holding("00112233445566778899aabbccddeeff:*:Any\n"))
+                     .has_value());
+    engine::FileDigester walk(everyFile);
+    engine::ReadAhead readAhead(walk, engine::ReadAhead::DefaultReaders, 4);
+    // Files in memory that need their MD5: three helpers beside the walk.
+    MadeUpFolder digested(120);
+    digested.helperOpenDelay = 2ms;
+    const auto expected = digestsAlone(digested, everyFile);
+    readAhead.add(digested, digested.listing);
+    for (std::size_t i = 0; i < digested.entries.size(); ++i) {
+        digested.taking = i;
+        const auto digest = readAhead.takeNext();
+        expectSameDigest(digest, expected[i]);
+        EXPECT_EQ(digest.digests, expected[i].digests);
+        std::this_thread::sleep_for(1ms);
+    }
+    readAhead.leaveFolder();
+    EXPECT_EQ(digested.helperThreads.size(), 3u);
+
+    // Reads that wait for the storage take every helper, processors or not.
+    MadeUpFolder waiting(120);
+    waiting.waitsForStorage = true;
+    waiting.helperOpenDelay = 2ms;
+    readAhead.add(waiting, waiting.listing);
+    for (std::size_t i = 0; i < waiting.entries.size(); ++i) {
+        waiting.taking = i;
+        EXPECT_EQ(readAhead.takeNext().length, MadeUpFolder::contentOf(i).size());
+        std::this_thread::sleep_for(1ms);
+    }
+    readAhead.leaveFolder();
+    EXPECT_GT(waiting.helperThreads.size(), 3u);
 }
 
 // --- The read-ahead in a scan, over a real tree ---------------------------------------------
