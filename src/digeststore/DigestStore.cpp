@@ -81,7 +81,15 @@ bool DigestStore::insert(const platform::FileStamp& stamp, const StoredDigest& d
     if (stamp.inode == 0 || stamp.changedNs == 0 || stamp.changedNs >= changeTimeFloor) {
         return false;
     }
-    Record record = recordOf(stamp, digest, today);
+    return insert(recordOf(stamp, digest, today), changeTimeFloor, today);
+}
+
+bool DigestStore::insert(Record record, std::int64_t changeTimeFloor, Day today) {
+    const auto& stamp = record.stamp;
+    if (stamp.inode == 0 || stamp.changedNs == 0 || stamp.changedNs >= changeTimeFloor) {
+        return false;
+    }
+    record.lastSeen = today;
     record.touched = true;
     put(std::move(record));
     return true;

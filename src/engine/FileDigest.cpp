@@ -39,7 +39,15 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder,
 }
 
 bool FileDigester::trusted(platform::OpenFolder& folder, std::uint64_t device) {
-    if (const auto known = m_store->trusts(device)) {
+    // Files come a device at a time: the last answer is this digester's own, without a lock.
+    if (m_trustScan == m_store->scan() && m_trustDevice == device) {
+        return m_trustsDevice;
+    }
+    const auto known = m_store->trusts(device);
+    if (known) {
+        m_trustScan = m_store->scan();
+        m_trustDevice = device;
+        m_trustsDevice = *known;
         return *known;
     }
     // The folder's file system is the file's when their devices are the same (a file mounted
@@ -50,6 +58,9 @@ bool FileDigester::trusted(platform::OpenFolder& folder, std::uint64_t device) {
     }
     const bool trusts = folder.keepsTrustedIdentities();
     m_store->noteTrust(device, trusts);
+    m_trustScan = m_store->scan();
+    m_trustDevice = device;
+    m_trustsDevice = trusts;
     return trusts;
 }
 

@@ -126,6 +126,10 @@ private:
 
     const signatures::HashSignatures& m_hashes;
     StoreUse* m_store;
+    // The trust of the device met last, in the scan StoreUse::scan() numbers.
+    std::uint64_t m_trustScan = 0;
+    std::uint64_t m_trustDevice = 0;
+    bool m_trustsDevice = false;
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file

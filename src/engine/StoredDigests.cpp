@@ -162,6 +162,7 @@ void StoreUse::begin(const digeststore::DigestStore& store, bool lookUp,
     m_plans = hashes.plansFingerprint();
     m_changeTimeFloor = changeTimeFloor;
     m_trust.clear(); // a device number may name another file system by now
+    ++m_scan;
     m_met.clear();
     m_read.clear();
 }
@@ -171,8 +172,8 @@ void StoreUse::finish(digeststore::DigestStore& store, digeststore::Day today) {
     for (const auto& stamp : m_met) {
         store.find(stamp, today);
     }
-    for (const auto& record : m_read) {
-        store.insert(record.stamp, digeststore::digestOf(record), m_changeTimeFloor, today);
+    for (auto& record : m_read) {
+        store.insert(std::move(record), m_changeTimeFloor, today);
     }
     m_met = {};
     m_read = {};

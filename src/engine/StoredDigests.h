@@ -43,6 +43,8 @@ public:
     // Gives the store what the scan met and read, and stops using it. The digesters are idle.
     void finish(digeststore::DigestStore& store, digeststore::Day today);
 
+    // Which scan this is: a digester's own memory of a device's trust holds for one scan.
+    std::uint64_t scan() const { return m_scan; }
     // Whether a scan keeps its digests, and whether it looks files up.
     bool keeping() const { return m_keeping; }
     bool lookingUp() const { return m_lookUp; }
@@ -62,6 +64,7 @@ public:
 
 private:
     const digeststore::DigestStore* m_store = nullptr;
+    std::uint64_t m_scan = 0;
     bool m_keeping = false;
     bool m_lookUp = false;
     std::uint64_t m_plans = 0;

@@ -103,7 +103,7 @@ public:
         };
         Handle handle = open(FILE_OPEN_REPARSE_POINT);
         FileFacts facts;
-        if (!holdsDiskFile(handle, facts) || facts.isLink()) {
+        if (!holdsDiskFile(handle, facts, ChangeTime::Read) || facts.isLink()) {
             return nullptr;
         }
         if (facts.isReparsePoint()) {
@@ -111,7 +111,8 @@ public:
             // looked at.
             Handle followed = open(0);
             FileFacts followedFacts;
-            if (!holdsDiskFile(followed, followedFacts) || !followedFacts.sameFileAs(facts)) {
+            if (!holdsDiskFile(followed, followedFacts, ChangeTime::Read) ||
+                !followedFacts.sameFileAs(facts)) {
                 return nullptr;
             }
             handle = std::move(followed);
@@ -173,11 +174,11 @@ Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULO
     return Handle(opened);
 }
 
-bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
+bool holdsDiskFile(const Handle& handle, FileFacts& facts, ChangeTime changeTime) {
     if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
         return false;
     }
-    const auto read = factsOf(handle.get(), ChangeTime::Skip);
+    const auto read = factsOf(handle.get(), changeTime);
     if (!read || read->isDirectory()) {
         return false;
     }
