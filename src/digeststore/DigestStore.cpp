@@ -81,18 +81,52 @@ bool DigestStore::insert(const platform::FileStamp& stamp, const StoredDigest& d
     if (stamp.inode == 0 || stamp.changedNs == 0 || stamp.changedNs >= changeTimeFloor) {
         return false;
     }
-    return insert(recordOf(stamp, digest, today), changeTimeFloor, today);
-}
-
-bool DigestStore::insert(Record record, std::int64_t changeTimeFloor, Day today) {
-    const auto& stamp = record.stamp;
-    if (stamp.inode == 0 || stamp.changedNs == 0 || stamp.changedNs >= changeTimeFloor) {
-        return false;
-    }
-    record.lastSeen = today;
+    Record record = recordOf(stamp, digest, today);
     record.touched = true;
     put(std::move(record));
     return true;
+}
+
+void DigestStore::insertAll(std::vector<Record> records, std::int64_t changeTimeFloor, Day today) {
+    std::erase_if(records, [changeTimeFloor](const Record& record) {
+        const auto& stamp = record.stamp;
+        return stamp.inode == 0 || stamp.changedNs == 0 || stamp.changedNs >= changeTimeFloor;
+    });
+    if (records.empty()) {
+        return;
+    }
+    for (auto& record : records) {
+        record.lastSeen = today;
+        record.touched = true;
+    }
+    const auto order = [](const Record& a, const Record& b) { return a.before(b); };
+    std::stable_sort(records.begin(), records.end(), order);
+    // The last of each file's records: equal identities sit together, in the order collected.
+    std::vector<Record> added;
+    added.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + 1 == records.size() ||
+            records[i].stamp.identity() != records[i + 1].stamp.identity()) {
+            added.push_back(std::move(records[i]));
+        }
+    }
+    const auto& held = this->records(); // every record held, sorted
+    std::vector<Record> merged;
+    merged.reserve(held.size() + added.size());
+    auto next = added.begin();
+    for (const auto& record : held) {
+        for (; next != added.end() && next->before(record); ++next) {
+            merged.push_back(std::move(*next));
+        }
+        if (next != added.end() && next->stamp.identity() == record.stamp.identity()) {
+            merged.push_back(std::move(*next++)); // read again: in place of what was held
+        } else {
+            merged.push_back(record);
+        }
+    }
+    std::move(next, added.end(), std::back_inserter(merged));
+    m_sorted = std::move(merged);
+    m_changed = true;
 }
 
 void DigestStore::put(Record record) {

@@ -43,8 +43,9 @@ public:
     // changed again within its change time's tick keeps its stamp.
     bool insert(const platform::FileStamp& stamp, const StoredDigest& digest,
                 std::int64_t changeTimeFloor, Day today);
-    // The same for a digest already made a record (recordOf), as a scan collects them.
-    bool insert(Record record, std::int64_t changeTimeFloor, Day today);
+    // The same for the records (recordOf) a scan collected, at once: sorted and merged into
+    // the table instead of found one by one. Of records of the same file, the last is kept.
+    void insertAll(std::vector<Record> records, std::int64_t changeTimeFloor, Day today);
 
     // Drops the entries whose file no scan has met for more than KeptUnseenDays before `today`.
     void dropUnseen(Day today);

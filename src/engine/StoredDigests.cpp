@@ -172,9 +172,7 @@ void StoreUse::finish(digeststore::DigestStore& store, digeststore::Day today) {
     for (const auto& stamp : m_met) {
         store.find(stamp, today);
     }
-    for (auto& record : m_read) {
-        store.insert(std::move(record), m_changeTimeFloor, today);
-    }
+    store.insertAll(std::move(m_read), m_changeTimeFloor, today);
     m_met = {};
     m_read = {};
     m_store = nullptr;

@@ -197,5 +197,48 @@ TEST(DigestStore, ItsFileHoldsNoReplacedRecord) {
     EXPECT_EQ(encodeStore(store), encodeStore(fresh));
 }
 
+// The records a scan collected, given at once, as one insert each would leave them: each file's
+// last record in place of what was held, refused ones left out, the table still in order.
+TEST(DigestStore, RecordsGivenAtOnceAreKeptAsOneInsertEachWouldKeepThem) {
+    const auto changedAgain = [](std::uint64_t inode) {
+        auto stamp = sampleStamp(inode);
+        stamp.changedNs += 5;
+        return stamp;
+    };
+    auto tooNew = sampleStamp(30);
+    tooNew.changedNs = LaterFloor;
+    const std::vector<Record> collected = {
+        recordOf(changedAgain(20), digestWithCrc(2), 0), // replaces what is held
+        recordOf(sampleStamp(5), digestWithCrc(3), 0),   // new, before every one held
+        recordOf(tooNew, digestWithCrc(4), 0),           // refused
+        recordOf(sampleStamp(25), digestWithCrc(5), 0),  // new, met twice: the last counts
+        recordOf(sampleStamp(99), digestWithCrc(6), 0),  // new, after every one held
+        recordOf(sampleStamp(25), digestWithCrc(7), 0),
+    };
+    DigestStore one;
+    DigestStore all;
+    for (DigestStore* store : {&one, &all}) {
+        ASSERT_TRUE(store->insert(sampleStamp(10), digestWithCrc(1), LaterFloor, Today - 3));
+        ASSERT_TRUE(store->insert(sampleStamp(20), digestWithCrc(1), LaterFloor, Today - 3));
+    }
+    for (const auto& record : collected) {
+        one.insert(record.stamp, digestOf(record), LaterFloor, Today);
+    }
+    all.insertAll(collected, LaterFloor, Today);
+
+    const auto& kept = all.records();
+    const auto& expected = one.records();
+    ASSERT_EQ(kept.size(), expected.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].stamp, expected[i].stamp) << i;
+        EXPECT_EQ(digestOf(kept[i]), digestOf(expected[i])) << i;
+        EXPECT_EQ(kept[i].lastSeen, expected[i].lastSeen) << i;
+    }
+    EXPECT_EQ(all.peek(sampleStamp(25))->contents.crc, 7U);
+    EXPECT_FALSE(all.peek(sampleStamp(20)).has_value());
+    EXPECT_FALSE(all.peek(tooNew).has_value());
+    EXPECT_TRUE(all.changed());
+}
+
 } // namespace
 } // namespace trelin::digeststore
