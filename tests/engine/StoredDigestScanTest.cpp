@@ -127,9 +127,9 @@ TEST(StoredDigestScan, EveryChangeIsReadAgainAndRowsAreThoseOfAFullRead) {
              writeInPlace(link, Listed);
              fs::last_write_time(nativePath(path), modified);
          }},
-        {"permissions changed", true,
+        {"made read-only", true,
          [](const std::string& path, const std::string&) {
-             fs::permissions(nativePath(path), fs::perms::owner_read | fs::perms::owner_write);
+             fs::permissions(nativePath(path), fs::perms::owner_read);
          }},
         {"truncated and grown back to its length", true,
          [](const std::string& path, const std::string&) {
