@@ -90,8 +90,9 @@ StoreSaving StoreFolder::save(DigestStore& store, Day today, std::chrono::millis
         return StoreSaving::Busy;
     }
     const auto now = m_folder->info(StoreFileName);
-    // Unchanged since it was read: this store already holds all of it.
-    bool whole = m_loaded && now && now->stamp == *m_loaded;
+    // Unchanged since it was read: this store already holds all of it. Still missing, with
+    // nothing read into this store: it holds only what this copy of the program added.
+    bool whole = m_loaded ? now && now->stamp == *m_loaded : !now;
     std::optional<DigestStore> merged;
     if (!whole) {
         const FileRead read = readFile();
