@@ -205,8 +205,10 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     auto hashSources = databases.empty()
                            ? signatures::HashListSources::inUserFolder(platform::userDataFolder())
                            : signatures::HashListSources::named(std::move(hashLists));
-    return ScanRequest{std::move(location), std::move(hashSources), folder, action,
-                       databaseVersion,     readEveryFile};
+    ScanRequest request{std::move(location), std::move(hashSources), folder, action,
+                        databaseVersion};
+    request.readEveryFile = readEveryFile;
+    return request;
 }
 
 int exitCodeOf(const ScanVerdict& verdict) {
