@@ -13,8 +13,8 @@ shift || true
 build=${TRELIN_FUZZ_BUILD:-"$root/build-fuzz"}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(archives database hash_lists hex_to_text minisign patterns pattern_stream quarantine_records
-        scan_records)
+    targets=(archives database digest_store hash_lists hex_to_text minisign patterns pattern_stream
+        quarantine_records scan_records)
 fi
 
 # libFuzzer and the sanitizers' runtimes come with Debian's clang.

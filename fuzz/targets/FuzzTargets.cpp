@@ -6,6 +6,7 @@ const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"archives", archivesTarget},
         {"database", databaseTarget},
+        {"digest_store", digestStoreTarget},
         {"hash_lists", hashListsTarget},
         {"hex_to_text", hexToTextTarget},
         {"minisign", minisignTarget},

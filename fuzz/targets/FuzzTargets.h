@@ -61,6 +61,11 @@ void scanRecordsTarget(Input input);
 // reading of the same bytes giving the same members and end.
 void archivesTarget(Input input);
 
+// The input is a digest store's file: read whole or refused, never in part; a store read holds
+// its records in order, each found by its stamp, and written again reads back the same, in one
+// form, never longer. Then the same with its checksum made right, to reach the records.
+void digestStoreTarget(Input input);
+
 struct Target {
     std::string_view name; // of its folders in fuzz/corpus and fuzz/regressions
     void (*run)(Input);

@@ -55,6 +55,12 @@ Antivirus::Antivirus(Services services)
     buildLayout();
 }
 
+void Antivirus::useDigestStore(const std::string& folder) {
+    if (const auto warning = m_session.useDigestStore(folder); !warning.empty()) {
+        setCaption(view::Control::Status, warning);
+    }
+}
+
 std::string Antivirus::caption(view::Control control) const {
     return m_captions.get(control);
 }

@@ -77,6 +77,10 @@ public:
     };
 
     explicit Antivirus(Services services);
+    // From now on scans keep the digests of the files they read in the user's digest store, in
+    // `folder` (platform::userCacheFolder()), and read only the files it holds no digest of;
+    // what keeps the store from serving is said once, in the status line.
+    void useDigestStore(const std::string& folder);
 
     // view::AntivirusView
     std::string caption(view::Control control) const override;

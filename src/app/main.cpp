@@ -42,6 +42,7 @@ int run(int argc, char** argv) {
          trelin::platform::quarantineFolder(), trelin::app::endProgramAtOnce,
          trelin::history::recordFolder(), trelin::app::systemRemovableDrives});
     window.scanWhenShown(std::move(start.paths));
+    window.useDigestStore(trelin::platform::userCacheFolder());
     window.show();
     return QApplication::exec();
 }

@@ -72,6 +72,9 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
     bool onlyInfected = false;
     app.add_flag("--hanya-terinfeksi", onlyInfected,
                  "Tulis hanya baris file terdeteksi, tanpa ringkasan (untuk pipa)");
+    bool readEveryFile = false;
+    app.add_flag("--baca-ulang", readEveryFile,
+                 "Baca setiap file lagi, walau sidik filenya tersimpan, dan perbarui sidik file");
     bool listQuarantine = false;
     std::vector<std::string> restoreNames;
     std::vector<std::string> purgeNames;
@@ -252,6 +255,7 @@ parseScanRequest(const std::vector<std::string>& arguments, platform::FileSystem
         request.scope.filesOnly = true;
     }
     request.onlyInfected = onlyInfected;
+    request.readEveryFile = readEveryFile;
     return request;
 }
 

@@ -56,6 +56,8 @@ struct ScanRequest {
     std::optional<std::string> listFile;
     // --hanya-terinfeksi: the rows alone on stdout, no summary.
     bool onlyInfected = false;
+    // --baca-ulang: read every file, whatever the digest store holds, and refresh the store.
+    bool readEveryFile = false;
 };
 
 // The program ends before scanning: after --help or --version (code 0), or after an error

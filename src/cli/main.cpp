@@ -6,6 +6,7 @@
 #include "engine/ElapsedClock.h"
 #include "history/ReportText.h"
 #include "platform/Console.h"
+#include "platform/DataFolders.h"
 #include "platform/FileWatch.h"
 #include "platform/Interrupt.h"
 #include "platform/ProgramGuard.h"
@@ -193,6 +194,12 @@ int run(int argc, char** argv) {
     if (!targets) {
         return cli::ExitError;
     }
+    // The digest store serves the scan, or it reads every file: either way the scan goes on.
+    if (const auto warning =
+            session.useDigestStore(platform::userCacheFolder(), scan.readEveryFile);
+        !warning.empty()) {
+        printError(warning);
+    }
     view.setHandlers({[&] { session.requestStop(); }, [&] { session.elapsedClockTick(); },
                       [&] { session.bannerTick(); }});
 
@@ -215,6 +222,10 @@ int run(int argc, char** argv) {
                  session::outcomeText(scanned), scanned.skipped)) {
             printLine(line);
         }
+    }
+
+    if (const auto& saving = session.digestStoreSaving(); !saving.empty()) {
+        printError(saving);
     }
 
     cli::ScanVerdict verdict;

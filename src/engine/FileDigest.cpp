@@ -1,6 +1,7 @@
 #include "engine/FileDigest.h"
 
 #include "archives/FirstLook.h"
+#include "engine/StoredDigests.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
 
@@ -8,8 +9,9 @@
 
 namespace trelin::engine {
 
-FileDigester::FileDigester(const signatures::HashSignatures& hashes)
-    : m_hashes(hashes), m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
+FileDigester::FileDigester(const signatures::HashSignatures& hashes, StoreUse* store)
+    : m_hashes(hashes), m_store(store),
+      m_virusPatterns(signatures::patternsOf(signatures::virusSignatures())) {}
 
 FileDigest FileDigester::digest(platform::OpenFolder& folder,
                                 platform::FolderListing::Entry entry) {
@@ -20,17 +22,64 @@ FileDigest FileDigester::digest(platform::OpenFolder& folder,
         return {}; // never opened
     }
     const std::string name(entry.name);
-    // Where files come in runs of empty ones, one call that tells the length does instead of
-    // opening, asking and closing; a file that is not empty is opened as any other.
-    if (m_lastWasEmpty) {
-        if (const auto info = folder.pathInfo(name);
-            info && info->kind == platform::EntryKind::RegularFile && info->length == 0) {
-            return emptyFile(name, info->stamp);
+    // Where files come in runs of empty ones, or the store holds most, one call that tells the
+    // stamp does instead of opening, asking and closing; any other file is opened.
+    if (m_lastWasEmpty || (m_store != nullptr && m_store->lookingUp())) {
+        if (auto known = withoutReading(folder, name)) {
+            m_lastWasEmpty = known->length == 0;
+            return std::move(*known);
         }
     }
     FileDigest digest = digestOpened(folder, name);
     m_lastWasEmpty = digest.length == 0;
+    if (m_store != nullptr && m_store->keeping() && trusted(folder, digest.stamp.device)) {
+        m_store->keep(digest);
+    }
     return digest;
+}
+
+bool FileDigester::trusted(platform::OpenFolder& folder, std::uint64_t device) {
+    // Files come a device at a time: the last answer is this digester's own, without a lock.
+    if (m_trustScan == m_store->scan() && m_trustDevice == device) {
+        return m_trustsDevice;
+    }
+    const auto known = m_store->trusts(device);
+    if (known) {
+        m_trustScan = m_store->scan();
+        m_trustDevice = device;
+        m_trustsDevice = *known;
+        return *known;
+    }
+    // The folder's file system is the file's when their devices are the same (a file mounted
+    // over an entry is not, and is left untrusted): one look at a folder a device.
+    const auto identity = folder.identity();
+    if (!identity || identity->device != device) {
+        return false;
+    }
+    const bool trusts = folder.keepsTrustedIdentities();
+    m_store->noteTrust(device, trusts);
+    m_trustScan = m_store->scan();
+    m_trustDevice = device;
+    m_trustsDevice = trusts;
+    return trusts;
+}
+
+std::optional<FileDigest> FileDigester::withoutReading(platform::OpenFolder& folder,
+                                                       const std::string& name) {
+    const auto info = folder.pathInfo(name);
+    if (!info || info->kind != platform::EntryKind::RegularFile) {
+        return std::nullopt; // opening it tells what it is
+    }
+    if (info->length == 0) {
+        return emptyFile(name, info->stamp);
+    }
+    if (m_store == nullptr || !m_store->lookingUp()) {
+        return std::nullopt;
+    }
+    if (!trusted(folder, info->stamp.device)) {
+        return std::nullopt;
+    }
+    return m_store->find(info->stamp, name, m_hashes);
 }
 
 FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileStamp& stamp) const {

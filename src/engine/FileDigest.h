@@ -19,6 +19,7 @@
 namespace trelin::engine {
 
 struct ArchiveDigest;
+class StoreUse;
 
 // What the detectors need to know of one entry of a folder, taken from a single read of its
 // content: the content itself is not kept.
@@ -36,6 +37,8 @@ struct FileDigest {
     bool readable = false;
     // Whether reading it had to wait for the storage (the system tells on Linux).
     bool waitedForStorage = false;
+    // Taken from the digest store (StoreUse): the file was not opened.
+    bool stored = false;
     // Why a file that a detector was to look at could not be opened or read: it was not
     // examined. Nothing for a file that was read, needed no reading, or is gone.
     std::optional<platform::ReadFailure> failure;
@@ -53,8 +56,11 @@ struct FileDigest {
     std::shared_ptr<const ArchiveDigest> archive;
 
     // Whether digesting it cost the processor more than reading it from memory: whole-file
-    // digests were taken, or it was an archive whose members were unpacked.
-    bool costlyWork() const { return (readable && !plan.digests.empty()) || archive != nullptr; }
+    // digests were taken, or it was an archive whose members were unpacked; never for a digest
+    // taken from the store, whose file was not read.
+    bool costlyWork() const {
+        return !stored && ((readable && !plan.digests.empty()) || archive != nullptr);
+    }
 };
 
 // A member of an archive, at any level, digested as a file (its stamp stays empty: the actions
@@ -81,13 +87,17 @@ struct ArchiveDigest {
 // Makes digests, one file at a time, into a buffer of its own. One thread uses it at a time.
 class FileDigester {
 public:
-    explicit FileDigester(
-        const signatures::HashSignatures& hashes = signatures::noHashSignatures());
+    // With `store`, a file whose version the scan's store holds a digest of is only looked at
+    // (one stat), and what is read of the others is kept there.
+    explicit FileDigester(const signatures::HashSignatures& hashes = signatures::noHashSignatures(),
+                          StoreUse* store = nullptr);
 
     FileDigest digest(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
 
-    // The hash signatures the plans are made with (a helper's digester takes the same).
+    // The hash signatures the plans are made with, and the store (a helper's digester takes
+    // the same).
     const signatures::HashSignatures& hashSignatures() const { return m_hashes; }
+    StoreUse* storeUse() const { return m_store; }
     // How many whole-file digests this digester has taken.
     std::uint64_t digestsTaken() const { return m_digestsTaken; }
 
@@ -95,6 +105,11 @@ private:
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp) const;
+    // The digest of the entry `name` by its stamp alone: an empty file, or a version the store
+    // holds; nothing when it must be opened.
+    std::optional<FileDigest> withoutReading(platform::OpenFolder& folder, const std::string& name);
+    // Whether the files of `device` in `folder` have identities the store may trust.
+    bool trusted(platform::OpenFolder& folder, std::uint64_t device);
     FileDigest digestOpened(platform::OpenFolder& folder, const std::string& name);
     // Reads a file too large to hold whole in pieces, taking only its digests.
     void digestInPieces(platform::InputFile& file, FileDigest& digest);
@@ -110,6 +125,11 @@ private:
     void lookInside(platform::InputFile& file, FileDigest& digest);
 
     const signatures::HashSignatures& m_hashes;
+    StoreUse* m_store;
+    // The trust of the device met last, in the scan StoreUse::scan() numbers.
+    std::uint64_t m_trustScan = 0;
+    std::uint64_t m_trustDevice = 0;
+    bool m_trustsDevice = false;
 
     signatures::PatternSet m_virusPatterns;
     platform::ByteBuffer m_content; // reused by every file

@@ -8,7 +8,7 @@ namespace trelin::engine {
 FileScanner::FileScanner(signatures::SignatureDatabase& database,
                          view::RunningProgramStopper& stopper,
                          const signatures::HashSignatures& hashes)
-    : m_digester(hashes), m_detectors(database, hashes, stopper) {}
+    : m_digester(hashes, &m_store), m_detectors(database, hashes, stopper) {}
 
 bool FileScanner::enterFolder(platform::OpenFolder& folder,
                               const platform::FolderListing& entries) {

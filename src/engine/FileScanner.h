@@ -4,6 +4,7 @@
 #include "engine/FileDigest.h"
 #include "engine/ReadAhead.h"
 #include "engine/ScanResult.h"
+#include "engine/StoredDigests.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadFailure.h"
 
@@ -47,6 +48,16 @@ public:
     // Forgets what was queued ahead and waits until no helper reads it.
     void dropQueued();
 
+    // From here until finishStore(), files are looked up in `store` (unless `lookUp` is false)
+    // and what is read is kept for it (StoreUse::begin); between folders, no file being read.
+    void beginStore(const digeststore::DigestStore& store, bool lookUp,
+                    std::int64_t changeTimeFloor) {
+        m_store.begin(store, lookUp, m_digester.hashSignatures(), changeTimeFloor);
+    }
+    void finishStore(digeststore::DigestStore& store, digeststore::Day today) {
+        m_store.finish(store, today);
+    }
+
     // The digest of the next file of the folder entered, `entry`: read ahead, or now.
     FileDigest digest(platform::OpenFolder& folder, platform::FolderListing::Entry entry);
     // Gives a digested file to the detectors of its plan. The file is the entry `name` of
@@ -57,6 +68,7 @@ private:
     // The detectors of the digest's plan, the first that lists it ending the round.
     bool judgeOne(std::string_view path, std::string_view name, const FileDigest& digest);
 
+    StoreUse m_store;        // shared by every digester
     FileDigester m_digester; // the caller's thread's own
     Detectors m_detectors;
     ReadAhead m_readAhead{m_digester};

@@ -201,7 +201,7 @@ FileDigest ReadAhead::takeNext() {
 }
 
 void ReadAhead::helperLoop(bool spare) {
-    FileDigester digester(m_digester.hashSignatures());
+    FileDigester digester(m_digester.hashSignatures(), m_digester.storeUse());
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (spare) {

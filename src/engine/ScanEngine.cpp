@@ -1,5 +1,8 @@
 #include "engine/ScanEngine.h"
 
+#include "digeststore/StoreFolder.h"
+#include "platform/FileClock.h"
+
 #include <chrono>
 
 namespace trelin::engine {
@@ -135,6 +138,8 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
     for (const auto& target : targets) {
         named.push_back(scanTarget(m_files, target));
     }
+    // A file changed from now on may keep its stamp through another change: not kept.
+    const std::int64_t changeTimeFloor = platform::changeTimeFloorNow();
 
     CountingPass counting(observer, stop);
     for (const auto& target : named) {
@@ -148,6 +153,9 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
     // Only the quarantine the actions would accept is skipped, known by its identity: a folder
     // of that name that is not it (another user's, a link) is scanned like any other.
     ScanningPass scanning(m_scanner, observer, stop, summary);
+    if (m_digestStore != nullptr) {
+        m_scanner.beginStore(*m_digestStore, m_lookUp, changeTimeFloor);
+    }
     const auto quarantine = m_files.ownFolderIdentity(m_quarantineFolder);
     for (const auto& target : named) {
         if (stop.requested()) {
@@ -163,6 +171,9 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
         walk(target, quarantine, scanning, scope);
     }
     m_walk.closeLoneFolder();
+    if (m_digestStore != nullptr) {
+        m_scanner.finishStore(*m_digestStore, digeststore::today());
+    }
     observer.yield();
 
     // "Stopped" exactly when the user asked for it: a file that vanished between the passes

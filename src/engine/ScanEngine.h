@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digeststore/DigestStore.h"
 #include "engine/FileScanner.h"
 #include "engine/FolderWalk.h"
 #include "engine/ScanResult.h"
@@ -38,6 +39,15 @@ public:
     ScanSummary scan(const std::vector<std::string>& targets, const ScanScope& scope,
                      ScanObserver& observer, const StopToken& stop);
 
+    // The scans from now on keep the digests of the files they read in `store` (nothing: none),
+    // and take a file's digest from there, without reading it, when the store holds its version
+    // on a file system whose identities are trusted; with `lookUp` false they read every file
+    // and refresh the store. The store is only read while a scan runs. Not while a scan runs.
+    void keepDigestsIn(digeststore::DigestStore* store, bool lookUp = true) {
+        m_digestStore = store;
+        m_lookUp = lookUp;
+    }
+
     // From the start of a scan until it returns, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
 
@@ -54,6 +64,8 @@ private:
     std::string m_quarantineFolder;
     FolderWalk m_walk;
     FileScanner m_scanner;
+    digeststore::DigestStore* m_digestStore = nullptr;
+    bool m_lookUp = true;
     bool m_scanRunning = false;
 };
 

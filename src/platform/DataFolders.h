@@ -22,5 +22,10 @@ std::string userDataFolder();
 // records, the journal of removals): $XDG_STATE_HOME/trelin, or ~/.local/state/trelin when
 // XDG_STATE_HOME is unset or not absolute; %LOCALAPPDATA%\Trelin on Windows. As userDataFolder.
 std::string userStateFolder();
+// The user's own cache folder, for what the program can always make again (the digests of the
+// files a scan read): $XDG_CACHE_HOME/trelin, or ~/.cache/trelin when XDG_CACHE_HOME is unset or
+// not absolute; %LOCALAPPDATA%\Trelin\cache on Windows. Named as userDataFolder is; empty when
+// no home folder or local application data folder can be named.
+std::string userCacheFolder();
 
 } // namespace trelin::platform

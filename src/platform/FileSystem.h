@@ -5,6 +5,7 @@
 #include "platform/FileWatch.h"
 #include "platform/FolderListing.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,9 @@ public:
     virtual std::optional<std::size_t> readAt(std::uint64_t /*offset*/, std::span<std::byte>) {
         return std::nullopt;
     }
+    // Whether the file system of the open file keeps identities a stored digest may be trusted
+    // by (IdentityTrust.h); false where the system cannot tell.
+    virtual bool keepsTrustedIdentities() const { return false; }
 };
 
 enum class LinkPolicy { Refuse, Follow };
@@ -146,6 +150,13 @@ public:
     // empty, when missing; never through a link). Every copy of the program that changes what
     // the folder holds takes it first, so no two interleave. Nothing when it cannot be had.
     virtual std::unique_ptr<FolderLock> lock(const std::string&) { return nullptr; }
+    // As lock, but waits at most about `patience` for another process to let go of it, so a
+    // caller with something better to do than wait (a scan that only keeps a cache) does not
+    // hang on a copy of the program that holds the lock for long. Nothing when it was not had.
+    virtual std::unique_ptr<FolderLock> lockWithin(const std::string&,
+                                                   std::chrono::milliseconds /*patience*/) {
+        return nullptr;
+    }
     // The content of the regular file `name` (never through a link), when it holds at most
     // `limit` bytes; nothing when it is missing, unreadable or larger.
     virtual std::optional<std::string> readSmallFile(const std::string&, std::size_t) {
@@ -161,6 +172,10 @@ public:
     // appended to: never an entry that exists (a link included), so two programs never share
     // one. Nothing when it exists or cannot be made.
     virtual std::unique_ptr<AppendFile> createFile(const std::string&, unsigned) { return nullptr; }
+    // Renames the regular file `name` of this folder to `aside`, replacing what `aside` held (a
+    // file set aside before), never through a link; then flushes the folder. False when it
+    // could not: `name` is then where it was.
+    virtual bool setAside(const std::string&, const std::string&) { return false; }
     // Removes the entry `name` when it is still the version `expected` (Changed otherwise);
     // Missing when it is not there.
     virtual Change remove(const std::string&, const FileStamp&) { return Change::Failed; }
@@ -212,6 +227,10 @@ public:
     virtual std::unique_ptr<OpenFolder> openParent() { return nullptr; }
     // Which folder this is; nothing where the system does not tell.
     virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+    // Whether the file system of this folder keeps identities a stored digest may be trusted by
+    // (IdentityTrust.h); false where the system cannot tell. Its files are on the same file
+    // system when their device is the folder's (a file mounted over one of them is not).
+    virtual bool keepsTrustedIdentities() const { return false; }
 };
 
 // The file and folder services of the machine. Paths are byte strings, passed through unchanged.

@@ -1,7 +1,10 @@
 #include "session/ScanSession.h"
 
+#include "engine/StoredDigests.h"
+#include "platform/Paths.h"
 #include "session/DatabaseMessages.h"
 #include "session/ScanMessages.h"
+#include "session/DigestStoreMessages.h"
 #include "view/ReportLines.h"
 
 #include <chrono>
@@ -42,6 +45,10 @@ const engine::ScanSummary& ScanSession::scan(const std::vector<std::string>& tar
         startRecord(targets);
         m_lastScan = m_presenter.present(m_engine, targets, m_stop, &m_recorder, scope);
         m_recorder.finished(history::endOf(m_lastScan, m_now(), outcomeText(m_lastScan)));
+        if (m_store) {
+            m_storeSaving = storeSavingWarning(m_storeFolder->save(*m_store, digeststore::today()),
+                                               m_storeFile);
+        }
         if (m_nextLocation) {
             auto location = std::move(*m_nextLocation);
             m_nextLocation.reset();
@@ -78,6 +85,29 @@ void ScanSession::startRecord(const std::vector<std::string>& targets) {
         start.moreTargets.assign(targets.begin() + 1, targets.end());
     }
     m_recorder.started(start);
+}
+
+std::string ScanSession::useDigestStore(const std::string& folder, bool readEveryFile) {
+    if (m_engine.scanRunning()) {
+        return {};
+    }
+    m_engine.keepDigestsIn(nullptr);
+    m_store.reset();
+    m_storeFolder.reset();
+    auto opening = digeststore::openStoreFolder(m_files, folder);
+    if (!opening.folder) {
+        return storeFolderWarning(opening.problem, folder);
+    }
+    m_storeFile = platform::withTrailingSeparator(folder) + digeststore::StoreFileName;
+    auto loaded = opening.folder->load(engine::storedTablesVersion());
+    std::string warning = storeLoadWarning(loaded.note, m_storeFile);
+    if (loaded.note == digeststore::StoreLoadNote::DamagedLeft) {
+        return warning; // not to be trusted, nor written over
+    }
+    m_storeFolder = std::move(opening.folder);
+    m_store.emplace(std::move(loaded.store));
+    m_engine.keepDigestsIn(&*m_store, !readEveryFile);
+    return warning;
 }
 
 void ScanSession::useDatabase(signatures::DatabaseLocation location) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digeststore/StoreFolder.h"
 #include "engine/ScanEngine.h"
 #include "history/RecordStore.h"
 #include "history/ScanRecorder.h"
@@ -14,6 +15,7 @@
 #include "view/AntivirusView.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,6 +73,17 @@ public:
     const std::vector<std::string>& databaseAlsoSearched() const {
         return m_location.alsoSearched();
     }
+
+    // From now on, scans keep the digests of the files they read in the user's digest store,
+    // in `folder` (platform::userCacheFolder()), saved after each scan, and take a file's digest
+    // from it instead of reading the file when it holds that very version (unless
+    // `readEveryFile`: then every file is read, and the store refreshed). The words of what
+    // keeps the store from serving, or of a damaged one set aside; empty when none. Not while a
+    // scan runs.
+    std::string useDigestStore(const std::string& folder, bool readEveryFile = false);
+    // Why the last scan's digests were not saved, in words; empty when they were, or when no
+    // store is used.
+    const std::string& digestStoreSaving() const { return m_storeSaving; }
 
     // Scans `folder`, shown in the view as it goes; nothing while a scan runs (a stopped one
     // unwinding included). The summary of the scan.
@@ -130,6 +143,11 @@ private:
     engine::ScanEngine m_engine;
     ScanPresenter m_presenter;
     engine::StopToken m_stop;
+    // The digest store, when one is used.
+    std::unique_ptr<digeststore::StoreFolder> m_storeFolder;
+    std::optional<digeststore::DigestStore> m_store;
+    std::string m_storeFile;
+    std::string m_storeSaving;
     engine::ScanSummary m_lastScan;
     response::ResultListActions m_actions;
     platform::ProcessService& m_processService;

@@ -56,6 +56,9 @@ public:
 
     // Whether a line names `length`, or any length.
     bool hasLength(std::uint64_t length) const;
+    // The lengths its lines name, sorted and distinct, and whether one names any length.
+    const std::vector<std::uint64_t>& lengths() const { return m_lengths; }
+    bool anyLength() const { return m_anyLength; }
 
 private:
     std::span<const Line> lines() const { return {m_lines.get(), m_count}; }

@@ -168,6 +168,28 @@ std::optional<std::uint32_t> HashSignatures::firstOrder(const Tables& tables, Di
     });
 }
 
+std::uint64_t HashSignatures::plansFingerprint() const {
+    // FNV-1a over every table's "any length" and lengths, each table's marked apart.
+    std::uint64_t value = 0xCBF29CE484222325ULL;
+    const auto mix = [&value](std::uint64_t number) {
+        for (int byte = 0; byte < 8; ++byte) {
+            value = (value ^ ((number >> (8 * byte)) & 0xFF)) * 0x100000001B3ULL;
+        }
+    };
+    for (const Tables* tables : {&m_signatures, &m_allowed}) {
+        for (const auto kind : platform::AllDigestKinds) {
+            withTable(*tables, kind, [&](const auto& table) {
+                mix(table.anyLength() ? 1 : 2);
+                mix(table.lengths().size());
+                for (const auto length : table.lengths()) {
+                    mix(length);
+                }
+            });
+        }
+    }
+    return value;
+}
+
 DigestSet HashSignatures::signatureKindsFor(std::uint64_t length) const {
     return kindsFor(m_signatures, length);
 }

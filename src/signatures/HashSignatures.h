@@ -97,6 +97,10 @@ public:
     // kinds with a line of that length or of any length.
     DigestSet signatureKindsFor(std::uint64_t length) const;
     DigestSet allowedKindsFor(std::uint64_t length) const;
+    // A number that changes with the kinds and lengths the lines name (of signatures and allow
+    // lists apart), and with nothing else: what decides every plan made with them. Two loads
+    // of the same number plan every file alike.
+    std::uint64_t plansFingerprint() const;
 
     // The name of the first line (in the order added) naming this digest and length; nothing
     // when none does.

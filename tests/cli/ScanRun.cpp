@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -166,7 +167,20 @@ ScanRun::ScanRun(const std::vector<std::string>& arguments, RunOptions options) 
     std::vector<std::string> argv = {options.program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto argvPointers = pointersTo(argv);
-    auto environment = environmentWith(options.environment);
+    // Each run starts with an empty digest store, and reads every file as a first scan does,
+    // unless the test names the cache folder.
+    auto changes = options.environment;
+    if (std::none_of(changes.begin(), changes.end(),
+                     [](const auto& change) { return change.first == "XDG_CACHE_HOME"; })) {
+        std::string cache = (std::filesystem::temp_directory_path() / "trelin-cli-cache-XXXXXX");
+        if (::mkdtemp(cache.data()) != nullptr) {
+            // A program run as another user (through setpriv) makes its own folder there.
+            ::chmod(cache.c_str(), 01777);
+            m_cacheFolder = cache;
+            changes.emplace_back("XDG_CACHE_HOME", cache);
+        }
+    }
+    auto environment = environmentWith(changes);
     auto environmentPointers = pointersTo(environment);
     const int spawned = ::posix_spawn(&m_pid, options.program.c_str(), &actions, &attributes,
                                       argvPointers.data(), environmentPointers.data());
@@ -194,6 +208,10 @@ ScanRun::~ScanRun() {
     closeIfOpen(m_terminalSlave);
     closeIfOpen(m_out);
     closeIfOpen(m_err);
+    if (!m_cacheFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_cacheFolder, ignored);
+    }
 }
 
 bool ScanRun::waitUntilBlockedWritingStdout() const {

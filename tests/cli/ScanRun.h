@@ -65,9 +65,10 @@ private:
 
     pid_t m_pid = -1;
     bool m_reaped = false;
-    int m_out = -1;           // our end of stdout, or -1
-    int m_err = -1;           // our end of stderr: a pipe or the terminal's master side
-    int m_terminalSlave = -1; // kept while the terminal may have to be resumed
+    int m_out = -1;            // our end of stdout, or -1
+    int m_err = -1;            // our end of stderr: a pipe or the terminal's master side
+    int m_terminalSlave = -1;  // kept while the terminal may have to be resumed
+    std::string m_cacheFolder; // the empty cache folder made for this run, removed after it
 };
 
 // Runs a program to its end.

@@ -3,13 +3,16 @@
 // read to its end reported with why, never called clean.
 
 #include "EngineHarness.h"
+#include "engine/StoredDigests.h"
 #include "support/Eicar.h"
 #include "support/Joined.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,6 +150,48 @@ TEST(ArchiveScan, AnEncryptedMemberIsReported) {
     ASSERT_EQ(harness.summary.unreadable.size(), 1u);
     EXPECT_EQ(harness.summary.unreadable[0].reason, "arsip terenkripsi");
     EXPECT_THAT(harness.summary.unreadable[0].path, ::testing::StartsWith(archive));
+}
+
+// An archive whose digest the store holds gives its members' rows without being opened, until
+// hash lists that plan its members otherwise are loaded: then it is read again, and a member
+// only a hash signature looks at is found.
+TEST(ArchiveScan, AStoredArchiveServesUntilTheHashListsPlanItsMembersOtherwise) {
+    ScanHarness harness;
+    harness.listInDatabase({{keyOf(testing::Eicar), "EICAR-Test-File"}});
+    {
+        const auto folder = harness.files.openFolder(harness.root);
+        if (!folder || !folder->keepsTrustedIdentities()) {
+            GTEST_SKIP() << "the temporary folder's file system keeps no identities to trust";
+        }
+    }
+    // Past the checksum's limit and no program: no detector sees it without a hash list.
+    const std::string large(800 * 1024, 'q');
+    const auto archive =
+        makeZip(harness, "tugas.zip", {{"eicar.com", testing::Eicar}, {"besar.dat", large}});
+    // Only change times older than the scan's floor are kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    digeststore::DigestStore store(engine::storedTablesVersion());
+    harness.engine().keepDigestsIn(&store);
+    harness.scan();
+    const auto firstRows = harness.rowPaths();
+    EXPECT_THAT(firstRows, ElementsAre(archive + "//eicar.com"));
+
+    harness.files.opened.clear();
+    harness.scan();
+    EXPECT_THAT(harness.files.opened, IsEmpty());
+    EXPECT_EQ(harness.rowPaths(), firstRows);
+    EXPECT_EQ(harness.summary.membersExamined, 2U);
+
+    const auto md5 = platform::digestText(
+        platform::DigestKind::Md5, platform::digestOf(platform::DigestKind::Md5, bytesOf(large)));
+    ASSERT_FALSE(harness.hashes
+                     .add(signatures::HashListKind::Md5,
+                          platform::ByteBuffer::holding(
+                              joined(md5, ":", std::to_string(large.size()), ":Hash.Besar\n")))
+                     .has_value());
+    harness.scan();
+    EXPECT_THAT(harness.files.opened, ElementsAre(archive));
+    EXPECT_THAT(harness.rowPaths(), ElementsAre(archive + "//eicar.com", archive + "//besar.dat"));
 }
 
 } // namespace

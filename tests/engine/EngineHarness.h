@@ -80,6 +80,7 @@ class TracingFileSystem : public platform::NativeFileSystem {
 public:
     std::unique_ptr<platform::OpenFolder> openFolder(const std::string& folder) override {
         auto hooks = std::make_shared<testing::ObservedFolder::Hooks>();
+        hooks->distrustIdentities = distrustIdentities;
         hooks->openSubfolder = [this](const std::string& path,
                                       const testing::ObservedFolder::FolderOpener& open)
             -> std::unique_ptr<platform::OpenFolder> {
@@ -121,6 +122,8 @@ public:
     // False: the walk reads the files ahead on a second thread where the system allows it, and
     // `opened` stays empty.
     bool traceFileOpens = true;
+    // Every folder says its file system keeps no identities a stored digest may trust.
+    bool distrustIdentities = false;
 
 private:
     void noteFolder(const std::string& folder) {

@@ -9,6 +9,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using trelin::platform::Change;
 using trelin::platform::EntryKind;
 using trelin::platform::FileStamp;
+using trelin::platform::FolderLock;
 using trelin::platform::OwnFolder;
 using trelin::platform::OwnFolderProblem;
 using trelin::platform::RestoredFacts;
@@ -411,23 +413,70 @@ TEST_F(OwnFolderTest, TheLockShutsOutOtherHoldersAndNeverFollowsALink) {
         ::close(other);
         return taken;
     };
-    {
-        const auto held = folder->lock("lock");
-        ASSERT_NE(held, nullptr);
-        EXPECT_EQ(fileMode(quarantine + "/lock"), 0600u);
-        EXPECT_FALSE(tryLock()) << "taken while held";
-        EXPECT_EQ(inChild([&] { return tryLock() ? 1 : 0; }), 0) << "taken by another process";
-    }
-    EXPECT_TRUE(tryLock()) << "free once released";
+    // The lock that waits, and the one that gives up after a while: the same lock.
+    using Take = std::function<std::unique_ptr<FolderLock>(const std::string&)>;
+    const std::pair<const char*, Take> takes[] = {
+        {"lock", [&](const std::string& name) { return folder->lock(name); }},
+        {"lockWithin",
+         [&](const std::string& name) {
+             return folder->lockWithin(name, std::chrono::milliseconds(50));
+         }},
+    };
+    for (const auto& [kind, take] : takes) {
+        SCOPED_TRACE(kind);
+        {
+            const auto held = take("lock");
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(fileMode(quarantine + "/lock"), 0600u);
+            EXPECT_FALSE(tryLock()) << "taken while held";
+            EXPECT_EQ(inChild([&] { return tryLock() ? 1 : 0; }), 0) << "taken by another process";
+            EXPECT_EQ(inChild([&] {
+                          return folder->lockWithin("lock", std::chrono::milliseconds(50)) ? 1 : 0;
+                      }),
+                      0)
+                << "had by another process within its patience";
+        }
+        EXPECT_TRUE(tryLock()) << "free once released";
 
-    const auto target = dir / "elsewhere";
+        const auto target = dir / "elsewhere";
+        fs::remove(quarantine + "/linked");
+        fs::create_symlink(target, quarantine + "/linked");
+        EXPECT_EQ(take("linked"), nullptr);
+        EXPECT_FALSE(pathExists(target)) << "nothing is made at a link's target";
+        fs::create_directories(quarantine + "/folder");
+        EXPECT_EQ(take("folder"), nullptr);
+        EXPECT_EQ(take("../lock"), nullptr);
+        EXPECT_FALSE(pathExists(dir / "lock"));
+    }
+}
+
+TEST_F(OwnFolderTest, SetAsideRenamesARegularFileOverTheOneSetAsideBeforeAndNothingElse) {
+    auto folder = open();
+    entry("store", "damaged");
+    entry("store.aside", "set aside before");
+    ASSERT_TRUE(folder->setAside("store", "store.aside"));
+    EXPECT_FALSE(pathExists(quarantine + "/store"));
+    EXPECT_EQ(readFileBytes(quarantine + "/store.aside"), "damaged");
+
+    const auto target = entry("target", "the link's target");
     fs::create_symlink(target, quarantine + "/linked");
-    EXPECT_EQ(folder->lock("linked"), nullptr);
-    EXPECT_FALSE(pathExists(target)) << "nothing is made at a link's target";
     fs::create_directory(quarantine + "/folder");
-    EXPECT_EQ(folder->lock("folder"), nullptr);
-    EXPECT_EQ(folder->lock("../lock"), nullptr);
-    EXPECT_FALSE(pathExists(dir / "lock"));
+    struct Case {
+        const char* name;
+        const char* aside;
+    };
+    const Case refused[] = {
+        {"linked", "store.aside"},      {"folder", "store.aside"},   {"missing", "store.aside"},
+        {"store.aside", "store.aside"}, {"../store", "store.aside"}, {"target", "../aside"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(folder->setAside(c.name, c.aside)) << c.name << " to " << c.aside;
+    }
+    EXPECT_TRUE(fs::is_symlink(quarantine + "/linked"));
+    EXPECT_TRUE(fs::is_directory(quarantine + "/folder"));
+    EXPECT_EQ(readFileBytes(quarantine + "/store.aside"), "damaged");
+    EXPECT_EQ(readFileBytes(target), "the link's target");
+    EXPECT_FALSE(pathExists(dir / "aside"));
 }
 
 TEST_F(OwnFolderTest, ListInfoAndReadKeepToTheFolderAndNeverFollowALink) {

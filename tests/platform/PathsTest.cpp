@@ -277,23 +277,32 @@ private:
     std::optional<std::string> m_previous;
 };
 
-TEST(UserDataFolder, IsTrelinInXdgDataHomeOrInTheHomesLocalShare) {
+TEST(UserFolders, AreTrelinInTheirXdgVariableOrInTheirPlaceInTheHome) {
+    struct Folder {
+        const char* variable;
+        std::string (*folder)();
+        std::string inHome;
+    };
+    const Folder folders[] = {
+        {"XDG_DATA_HOME", trelin::platform::userDataFolder, "/home/pengguna/.local/share/trelin"},
+        {"XDG_CACHE_HOME", trelin::platform::userCacheFolder, "/home/pengguna/.cache/trelin"},
+    };
     struct Case {
-        std::optional<std::string> dataHome;
-        std::string expected;
+        std::optional<std::string> value;
+        std::optional<std::string> expected; // nothing: the folder in the home
     };
     const Case cases[] = {
-        {"/srv/data", "/srv/data/trelin"},
-        {"/srv/data/", "/srv/data/trelin"},
-        {std::nullopt, "/home/pengguna/.local/share/trelin"},
-        {"", "/home/pengguna/.local/share/trelin"},
-        {"relative/data", "/home/pengguna/.local/share/trelin"},
+        {"/srv/data", "/srv/data/trelin"}, {"/srv/data/", "/srv/data/trelin"},
+        {std::nullopt, std::nullopt},      {"", std::nullopt},
+        {"relative/data", std::nullopt},
     };
     const Variable home("HOME", "/home/pengguna");
-    for (const auto& c : cases) {
-        const Variable dataHome("XDG_DATA_HOME", c.dataHome);
-        EXPECT_EQ(trelin::platform::userDataFolder(), c.expected)
-            << "XDG_DATA_HOME=" << c.dataHome.value_or("(unset)");
+    for (const auto& folder : folders) {
+        for (const auto& c : cases) {
+            const Variable variable(folder.variable, c.value);
+            EXPECT_EQ(folder.folder(), c.expected.value_or(folder.inHome))
+                << folder.variable << "=" << c.value.value_or("(unset)");
+        }
     }
 }
 

@@ -29,6 +29,8 @@ public:
         FolderHook openSubfolder;
         // Right after the folder was listed.
         std::function<void(const std::string& folder)> afterListing;
+        // The folder says its file system keeps no identities a stored digest may be trusted by.
+        bool distrustIdentities = false;
     };
 
     ObservedFolder(std::unique_ptr<platform::OpenFolder> real, std::string folder,
@@ -76,6 +78,9 @@ public:
         return observe(m_real->openParent(), m_folder.substr(0, cut + 1), m_hooks);
     }
     std::optional<platform::FileIdentity> identity() const override { return m_real->identity(); }
+    bool keepsTrustedIdentities() const override {
+        return !m_hooks->distrustIdentities && m_real->keepsTrustedIdentities();
+    }
 
 private:
     std::unique_ptr<platform::OpenFolder> m_real;

@@ -74,4 +74,8 @@ std::string userStateFolder() {
     return userFolder("XDG_STATE_HOME", ".local/state/trelin");
 }
 
+std::string userCacheFolder() {
+    return userFolder("XDG_CACHE_HOME", ".cache/trelin");
+}
+
 } // namespace trelin::platform

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -183,14 +185,8 @@ public:
     }
 
     std::unique_ptr<FolderLock> lock(const std::string& name) override {
-        if (!isEntryName(name)) {
-            return nullptr;
-        }
-        Descriptor file(
-            ::openat(m_folder.get(), name.c_str(),
-                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-        struct stat status {};
-        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        Descriptor file = openLockFile(name);
+        if (!file.valid()) {
             return nullptr;
         }
         while (::flock(file.get(), LOCK_EX) != 0) {
@@ -199,6 +195,41 @@ public:
             }
         }
         return std::make_unique<LinuxFolderLock>(std::move(file));
+    }
+
+    std::unique_ptr<FolderLock> lockWithin(const std::string& name,
+                                           std::chrono::milliseconds patience) override {
+        Descriptor file = openLockFile(name);
+        if (!file.valid()) {
+            return nullptr;
+        }
+        // Asked again every few milliseconds: flock has no wait of its own that ends.
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return nullptr;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::make_unique<LinuxFolderLock>(std::move(file));
+    }
+
+    bool setAside(const std::string& name, const std::string& aside) override {
+        struct stat status {};
+        if (!isEntryName(name) || !isEntryName(aside) || name == aside ||
+            ::fstatat(m_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            return false;
+        }
+        // Our own folder, which nobody else may change: the entry checked is the one renamed.
+        if (::renameat(m_folder.get(), name.c_str(), m_folder.get(), aside.c_str()) != 0) {
+            return false;
+        }
+        ::fsync(m_folder.get());
+        return true;
     }
 
     std::optional<std::string> readSmallFile(const std::string& name, std::size_t limit) override {
@@ -322,6 +353,22 @@ public:
     }
 
 private:
+    // The regular file `name` of this folder that a lock is taken on, made empty when missing,
+    // never through a link; invalid when it cannot be had.
+    Descriptor openLockFile(const std::string& name) {
+        if (!isEntryName(name)) {
+            return Descriptor();
+        }
+        Descriptor file(
+            ::openat(m_folder.get(), name.c_str(),
+                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return Descriptor();
+        }
+        return file;
+    }
+
     // Gives the file `name`, just moved here, the permission bits `mode`. Bits only the owner may
     // change (another user's file, moved by a user who may rename it but not change it) are
     // given by a copy of ours, flushed and renamed over it: our own folder, where replacing is

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxFileSystem.h"
 
+#include "platform/IdentityTrust.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxEntries.h"
 #include "platform/linux/LinuxFileWatch.h"
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace trelin::platform {
@@ -66,6 +68,16 @@ FileStamp stampOf(const struct stat& status) {
                      nanoseconds(status.st_ctim)};
 }
 
+// Whether the file system of the open file or folder `fd` keeps identities to trust.
+bool keepsTrustedIdentitiesAt(int fd) {
+    struct statfs facts {};
+    int result = 0;
+    do {
+        result = ::fstatfs(fd, &facts);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 && trustsIdentitiesOfType(static_cast<std::uint32_t>(facts.f_type));
+}
+
 class LinuxInputFile final : public InputFile {
 public:
     LinuxInputFile(int fd, const FileStamp& stamp) : m_fd(fd), m_stamp(stamp) {}
@@ -106,6 +118,7 @@ public:
         }
     }
     bool waitedForStorage() const override { return m_waited; }
+    bool keepsTrustedIdentities() const override { return keepsTrustedIdentitiesAt(m_fd); }
     bool readsAtOffsets() const override { return true; }
     std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> into) override {
         if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
@@ -273,6 +286,9 @@ public:
             return std::nullopt;
         }
         return stampOf(status).identity();
+    }
+    bool keepsTrustedIdentities() const override {
+        return keepsTrustedIdentitiesAt(m_folder.get());
     }
 
     static std::unique_ptr<OpenFolder> held(Descriptor folder) {

@@ -23,6 +23,11 @@ std::string userDataFolder() {
     return withTrailingSeparator(folder).append("Trelin");
 }
 
+std::string userCacheFolder() {
+    const std::string data = userDataFolder();
+    return data.empty() ? data : withTrailingSeparator(data).append("cache");
+}
+
 } // namespace trelin::platform
 
 namespace trelin::platform {

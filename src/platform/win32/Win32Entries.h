@@ -24,8 +24,10 @@ inline constexpr ACCESS_MASK FolderAccess =
 Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG options,
                  ULONG disposition = FILE_OPEN);
 
-// A handle that reads a disk file, never a folder, device or pipe; its facts in `facts`.
-bool holdsDiskFile(const Handle& handle, FileFacts& facts);
+// A handle that reads a disk file, never a folder, device or pipe; its facts in `facts`, with
+// its change time when `changeTime` asks (a file opened for a scan: the digest store keeps it).
+bool holdsDiskFile(const Handle& handle, FileFacts& facts,
+                   ChangeTime changeTime = ChangeTime::Skip);
 
 // A handle that holds a folder, not a link (junction, symbolic link) nor a file.
 bool holdsFolder(const Handle& handle);

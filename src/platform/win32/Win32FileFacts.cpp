@@ -1,5 +1,6 @@
 #include "platform/win32/Win32FileFacts.h"
 
+#include "platform/IdentityTrust.h"
 #include "platform/Paths.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Paths.h"
@@ -31,6 +32,15 @@ std::int64_t nanosecondsSince1970(std::int64_t fileTime) {
 
 std::int64_t fileTimeOf(std::int64_t nanoseconds) {
     return nanoseconds / 100 + FileTimeAt1970;
+}
+
+bool keepsTrustedIdentities(HANDLE handle) {
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                       MAX_PATH + 1)) {
+        return false;
+    }
+    return trustsIdentitiesOfFileSystem(name);
 }
 
 Handle openExisting(std::string_view path, DWORD access, DWORD flags, DWORD share) {

@@ -41,6 +41,10 @@ enum class ChangeTime : bool { Skip, Read };
 
 std::optional<FileFacts> factsOf(HANDLE handle, ChangeTime changeTime = ChangeTime::Read);
 
+// Whether the volume of the file or folder `handle` holds keeps identities a stored digest may
+// be trusted by (platform/IdentityTrust.h), by its file system's name.
+bool keepsTrustedIdentities(HANDLE handle);
+
 // What a folder's listing tells of one entry. No device and file index: the stamp holds the
 // length and the time of the last write.
 struct ListedEntry {

@@ -75,6 +75,9 @@ public:
         }
         return static_cast<std::size_t>(got);
     }
+    bool keepsTrustedIdentities() const override {
+        return platform::keepsTrustedIdentities(m_handle.get());
+    }
 
 private:
     Handle m_handle;
@@ -100,7 +103,7 @@ public:
         };
         Handle handle = open(FILE_OPEN_REPARSE_POINT);
         FileFacts facts;
-        if (!holdsDiskFile(handle, facts) || facts.isLink()) {
+        if (!holdsDiskFile(handle, facts, ChangeTime::Read) || facts.isLink()) {
             return nullptr;
         }
         if (facts.isReparsePoint()) {
@@ -108,7 +111,8 @@ public:
             // looked at.
             Handle followed = open(0);
             FileFacts followedFacts;
-            if (!holdsDiskFile(followed, followedFacts) || !followedFacts.sameFileAs(facts)) {
+            if (!holdsDiskFile(followed, followedFacts, ChangeTime::Read) ||
+                !followedFacts.sameFileAs(facts)) {
                 return nullptr;
             }
             handle = std::move(followed);
@@ -134,6 +138,9 @@ public:
     std::optional<FileIdentity> identity() const override {
         const auto facts = factsOf(m_folder.get(), ChangeTime::Skip);
         return facts ? std::optional(facts->stamp.identity()) : std::nullopt;
+    }
+    bool keepsTrustedIdentities() const override {
+        return platform::keepsTrustedIdentities(m_folder.get());
     }
 
 private:
@@ -167,11 +174,11 @@ Handle openEntry(HANDLE folder, const std::string& name, ACCESS_MASK access, ULO
     return Handle(opened);
 }
 
-bool holdsDiskFile(const Handle& handle, FileFacts& facts) {
+bool holdsDiskFile(const Handle& handle, FileFacts& facts, ChangeTime changeTime) {
     if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
         return false;
     }
-    const auto read = factsOf(handle.get(), ChangeTime::Skip);
+    const auto read = factsOf(handle.get(), changeTime);
     if (!read || read->isDirectory()) {
         return false;
     }

@@ -15,6 +15,7 @@
 #include "platform/win32/Win32TemporaryFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -121,17 +122,47 @@ public:
     }
 
     std::unique_ptr<FolderLock> lock(const std::string& name) override {
-        Handle file = openEntry(m_folder.get(), name, GENERIC_READ | GENERIC_WRITE,
-                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_OPEN_IF);
-        FileFacts facts;
-        if (!holdsDiskFile(file, facts) || facts.isReparsePoint()) {
-            return nullptr;
-        }
+        Handle file = openLockFile(name);
         OVERLAPPED at{};
-        if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        if (!file.valid() || !LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
             return nullptr;
         }
         return std::make_unique<Win32FolderLock>(std::move(file));
+    }
+
+    std::unique_ptr<FolderLock> lockWithin(const std::string& name,
+                                           std::chrono::milliseconds patience) override {
+        Handle file = openLockFile(name);
+        if (!file.valid()) {
+            return nullptr;
+        }
+        // Asked again every few milliseconds: a waiting LockFileEx ends only with the lock.
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            OVERLAPPED at{};
+            if (LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                           &at)) {
+                return std::make_unique<Win32FolderLock>(std::move(file));
+            }
+            if (GetLastError() != ERROR_LOCK_VIOLATION ||
+                std::chrono::steady_clock::now() >= giveUp) {
+                return nullptr;
+            }
+            Sleep(5);
+        }
+    }
+
+    bool setAside(const std::string& name, const std::string& aside) override {
+        if (!isEntryName(name) || !isEntryName(aside) || name == aside) {
+            return false;
+        }
+        Handle entry = openEntry(m_folder.get(), name, DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+        FileFacts facts;
+        if (!holdsDiskFile(entry, facts) || facts.isReparsePoint()) {
+            return false;
+        }
+        return renameInto(entry.get(), m_folder.get(), aside, true);
     }
 
     std::optional<std::string> readSmallFile(const std::string& name, std::size_t limit) override {
@@ -234,6 +265,18 @@ public:
     }
 
 private:
+    // The regular file `name` of this folder that a lock is taken on, made empty when missing,
+    // never through a link; invalid when it cannot be had.
+    Handle openLockFile(const std::string& name) {
+        Handle file = openEntry(m_folder.get(), name, GENERIC_READ | GENERIC_WRITE,
+                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, FILE_OPEN_IF);
+        FileFacts facts;
+        if (!holdsDiskFile(file, facts) || facts.isReparsePoint()) {
+            return Handle();
+        }
+        return file;
+    }
+
     Handle m_folder; // held without FILE_SHARE_DELETE: it cannot be renamed or removed meanwhile
     std::string m_path;
 };
