@@ -13,9 +13,16 @@ constexpr std::array<const char*, 7> Commands = {
     "--versi-database", "--daftar-karantina",   "--pulihkan", "--musnahkan",
     "--perbarui",       "--batalkan-pembaruan", "--riwayat"};
 // What only a scan takes.
-constexpr std::array<const char*, 10> ScanOnly = {
-    "FOLDER",        "--hapus",           "--karantina", "--kecualikan", "--satu-sistem-berkas",
-    "--daftar-file", "--hanya-terinfeksi", "--json",     "--log",        "--baca-ulang"};
+constexpr std::array<const char*, 10> ScanOnly = {"FOLDER",
+                                                  "--hapus",
+                                                  "--karantina",
+                                                  "--kecualikan",
+                                                  "--satu-sistem-berkas",
+                                                  "--daftar-file",
+                                                  "--hanya-terinfeksi",
+                                                  "--json",
+                                                  "--log",
+                                                  "--baca-ulang"};
 // The options that take one value.
 constexpr std::array<const char*, 5> SingleValued = {"--daftar-file", "--ke", "--perbarui", "--log",
                                                      "--riwayat"};

@@ -3,8 +3,8 @@
 #include "engine/StoredDigests.h"
 #include "platform/Paths.h"
 #include "session/DatabaseMessages.h"
-#include "session/ScanMessages.h"
 #include "session/DigestStoreMessages.h"
+#include "session/ScanMessages.h"
 #include "view/ReportLines.h"
 
 #include <chrono>

@@ -66,7 +66,8 @@ std::string decoded(const std::string& line) {
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            bytes.push_back(static_cast<char>((accumulator >> static_cast<unsigned>(bits)) & 0xFFU));
+            bytes.push_back(
+                static_cast<char>((accumulator >> static_cast<unsigned>(bits)) & 0xFFU));
         }
     }
     return bytes;
@@ -136,13 +137,13 @@ TEST(MinisignVerify, EachCaseGivesItsAnswer) {
              return changed(1, base64Of(blob));
          },
          std::string(Content), SignatureCheck::Invalid},
-        {"a key of another pair with the same id", [&](auto&) { return sameIdOtherPair.sign(Content); },
-         std::string(Content), SignatureCheck::Invalid},
+        {"a key of another pair with the same id",
+         [&](auto&) { return sameIdOtherPair.sign(Content); }, std::string(Content),
+         SignatureCheck::Invalid},
         {"an unknown key id", [&](auto&) { return other.sign(Content); }, std::string(Content),
          SignatureCheck::UnknownKey},
-        {"a changed key id",
-         [&](auto&) { return changed(1, flippedByte(goodLines[1], 2)); }, std::string(Content),
-         SignatureCheck::UnknownKey},
+        {"a changed key id", [&](auto&) { return changed(1, flippedByte(goodLines[1], 2)); },
+         std::string(Content), SignatureCheck::UnknownKey},
         {"an unknown algorithm",
          [&](auto&) {
              std::string blob = decoded(goodLines[1]);
@@ -160,9 +161,8 @@ TEST(MinisignVerify, EachCaseGivesItsAnswer) {
          std::string(Content), SignatureCheck::Malformed},
         {"CR LF lines", [&](auto&) { return joinedLines(goodLines, "\r\n"); }, std::string(Content),
          SignatureCheck::Valid, "timestamp:1717200000\tfile:Trelin.db"},
-        {"no newline after the last line",
-         [&](auto&) { return good.substr(0, good.size() - 1); }, std::string(Content),
-         SignatureCheck::Valid, "timestamp:1717200000\tfile:Trelin.db"},
+        {"no newline after the last line", [&](auto&) { return good.substr(0, good.size() - 1); },
+         std::string(Content), SignatureCheck::Valid, "timestamp:1717200000\tfile:Trelin.db"},
         {"blank lines after the last", [&](auto&) { return good + "\n\r\n"; }, std::string(Content),
          SignatureCheck::Valid, "timestamp:1717200000\tfile:Trelin.db"},
         {"a fifth line", [&](auto&) { return good + "more\n"; }, std::string(Content),
@@ -211,10 +211,14 @@ TEST(MinisignVerify, EachCaseGivesItsAnswer) {
         {"a space after the base64", [&](auto&) { return changed(1, goodLines[1] + " "); },
          std::string(Content), SignatureCheck::Malformed},
         {"the global signature line missing",
-         [&](auto&) { return joinedLines({goodLines[0], goodLines[1], goodLines[2]}); },
+         [&](auto&) {
+             return joinedLines({goodLines[0], goodLines[1], goodLines[2]});
+         },
          std::string(Content), SignatureCheck::Malformed},
         {"the untrusted comment missing",
-         [&](auto&) { return joinedLines({goodLines[1], goodLines[2], goodLines[3]}); },
+         [&](auto&) {
+             return joinedLines({goodLines[1], goodLines[2], goodLines[3]});
+         },
          std::string(Content), SignatureCheck::Malformed},
         {"the trusted comment's prefix missing",
          [&](auto&) { return changed(2, "timestamp:1717200000\tfile:Trelin.db"); },
@@ -224,11 +228,14 @@ TEST(MinisignVerify, EachCaseGivesItsAnswer) {
         {"nothing", [&](auto&) { return std::string(); }, std::string(Content),
          SignatureCheck::Malformed},
         {"a trusted comment past the limit",
-         [&](auto& s) { return s.sign(Content, std::string(MinisignTrustedCommentLimit + 1, 't')); },
+         [&](auto& s) {
+             return s.sign(Content, std::string(MinisignTrustedCommentLimit + 1, 't'));
+         },
          std::string(Content), SignatureCheck::Malformed},
         {"a trusted comment at the limit",
          [&](auto& s) { return s.sign(Content, std::string(MinisignTrustedCommentLimit, 't')); },
-         std::string(Content), SignatureCheck::Valid, std::string(MinisignTrustedCommentLimit, 't')},
+         std::string(Content), SignatureCheck::Valid,
+         std::string(MinisignTrustedCommentLimit, 't')},
     };
 
     const std::vector<MinisignKey> keys = {signer.key()};
@@ -265,8 +272,8 @@ TEST(MinisignVerify, SeveralKeysInTheFileTheSecondMatching) {
     const MinisignSigner first;
     const MinisignSigner second;
     const MinisignSigner third;
-    const auto file = readPublicKeys(first.publicKeyText() + second.publicKeyText() +
-                                     third.publicKeyText());
+    const auto file =
+        readPublicKeys(first.publicKeyText() + second.publicKeyText() + third.publicKeyText());
     ASSERT_EQ(file.badLine, 0U);
     ASSERT_EQ(file.keys.size(), 3U);
     EXPECT_EQ(file.keys[1], second.key());
@@ -347,8 +354,7 @@ TEST(MinisignPublicKeys, EachFileGivesItsKeysOrItsFirstBadLine) {
         {"a space before the key", " " + lineA + "\n", 0, 1},
         // libsodium 1.0.18 alone would read 0x80 and above as '/' (a fuzzer found it).
         {"a byte from 0x80 up in place of a '/'", withHighByte, 0, 1},
-        {"a key's line then a signature file",
-         lineA + "\n" + a.sign(Content), 1, 3},
+        {"a key's line then a signature file", lineA + "\n" + a.sign(Content), 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,7 +476,8 @@ TEST_F(MinisignTool, ItAcceptsTheTestSignersSignaturesAndRefusesAlteredOnes) {
     const auto content = trelin::testing::readFileBytes(file);
     for (const bool prehashed : {true, false}) {
         SCOPED_TRACE(prehashed ? "prehashed" : "legacy");
-        dir.write("Trelin.db.minisig", signer.sign(content, "timestamp:0\tfile:Trelin.db", prehashed));
+        dir.write("Trelin.db.minisig",
+                  signer.sign(content, "timestamp:0\tfile:Trelin.db", prehashed));
         const auto verified = runMinisign(dir, {"-V", "-p", publicKey, "-m", file});
         EXPECT_EQ(verified.status, 0) << verified.output;
         EXPECT_NE(verified.output.find("Trusted comment: timestamp:0\tfile:Trelin.db"),

@@ -3,9 +3,9 @@
 #include "view/ReportLines.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 using trelin::view::DetectionRow;
 
@@ -60,8 +60,8 @@ TEST(SummaryLines, TheSkippedLineComesOnlyWhenEntriesWereSkipped) {
     EXPECT_EQ(trelin::view::summaryLines(3, 4, 1, "Elapsed : 00:00:01", "selesai", 0),
               trelin::view::summaryLines(3, 4, 1, "Elapsed : 00:00:01", "selesai"));
     EXPECT_EQ(trelin::view::summaryLines(0, 0, 0, "Elapsed : 00:00:00", "selesai", 12),
-              (Lines{"File Diperiksa : 0", "Total File : 0", "Virus Ditemukan : 0",
-                     "Dilewati : 12", "Elapsed : 00:00:00", "selesai"}));
+              (Lines{"File Diperiksa : 0", "Total File : 0", "Virus Ditemukan : 0", "Dilewati : 12",
+                     "Elapsed : 00:00:00", "selesai"}));
 }
 
 } // namespace
