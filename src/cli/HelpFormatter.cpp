@@ -35,7 +35,10 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name,
         .append(" --daftar-karantina | --pulihkan NAMA... [--ke FOLDER] | --musnahkan NAMA...\n")
         .append("       ")
         .append(name)
-        .append(" --perbarui FILE [--tanpa-tanda-tangan] | --batalkan-pembaruan\n\n")
+        .append(" --perbarui FILE [--tanpa-tanda-tangan] | --batalkan-pembaruan\n")
+        .append("       ")
+        .append(name)
+        .append(" --riwayat [ID]\n\n")
         .append(app->get_description())
         .append("\n\nArgumen:\n");
     for (const CLI::Option* option :
