@@ -1,6 +1,5 @@
 #include "auxwindows/HistoryWindow.h"
 
-#include "auxwindows/RecordWords.h"
 #include "auxwindows/ToolWindowLook.h"
 #include "controls/Artwork.h"
 #include "controls/DisplayText.h"
@@ -225,8 +224,12 @@ void HistoryWindow::fillDetails(const history::ScanRecord& record) {
                   shownText(entry.reason));
     }
     for (const auto& action : record.actions) {
-        addDetail(*m_detailList, displayText(actionWords(action.kind)), {}, shownPath(action.path),
-                  displayText(actionResultWords(action)));
+        std::string result(history::resultWords(action.kind, action.result));
+        if (action.result == history::ActionResult::Done && !action.quarantineName.empty()) {
+            result += " (" + view::escapedText(action.quarantineName) + ")";
+        }
+        addDetail(*m_detailList, displayText(std::string(history::actionWords(action.kind))), {},
+                  shownPath(action.path), displayText(result));
     }
 }
 

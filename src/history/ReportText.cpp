@@ -9,28 +9,6 @@ namespace trelin::history {
 
 namespace {
 
-std::string_view actionWords(ActionKind kind) {
-    return kind == ActionKind::Delete ? "Hapus" : "Karantina";
-}
-
-std::string_view resultWords(ActionKind kind, ActionResult result) {
-    switch (result) {
-    case ActionResult::Done:
-        return kind == ActionKind::Delete ? "dihapus" : "dikarantina";
-    case ActionResult::Gone:
-        return "sudah tidak ada";
-    case ActionResult::Changed:
-        return "berubah sejak diperiksa, dibiarkan";
-    case ActionResult::Exists:
-        return "nama di karantina sudah terpakai";
-    case ActionResult::Failed:
-        return "gagal";
-    case ActionResult::Refused:
-        return "folder karantina ditolak";
-    }
-    return "gagal";
-}
-
 std::string number(std::uint64_t value) {
     return std::to_string(value);
 }
@@ -64,6 +42,28 @@ void csvLine(std::string& text, std::initializer_list<std::string_view> fields) 
 }
 
 } // namespace
+
+std::string_view actionWords(ActionKind kind) {
+    return kind == ActionKind::Delete ? "Hapus" : "Karantina";
+}
+
+std::string_view resultWords(ActionKind kind, ActionResult result) {
+    switch (result) {
+    case ActionResult::Done:
+        return kind == ActionKind::Delete ? "dihapus" : "dikarantina";
+    case ActionResult::Gone:
+        return "sudah tidak ada";
+    case ActionResult::Changed:
+        return "berubah sejak diperiksa, dibiarkan";
+    case ActionResult::Exists:
+        return "nama di karantina sudah terpakai";
+    case ActionResult::Failed:
+        return "gagal";
+    case ActionResult::Refused:
+        return "folder karantina ditolak";
+    }
+    return "gagal";
+}
 
 std::string_view outcomeWords(Outcome outcome) {
     switch (outcome) {

@@ -23,6 +23,11 @@ std::string reportCsv(const ScanRecord& record);
 // How a scan ended, in a few words ("bersih", "ditemukan", "tidak lengkap", "dihentikan",
 // "tidak selesai").
 std::string_view outcomeWords(Outcome outcome);
+// An action's words in a report: "Hapus" or "Karantina".
+std::string_view actionWords(ActionKind kind);
+// What became of the file, in a report's words: "dihapus", "dikarantina", "sudah tidak ada",
+// "gagal" and the like (the quarantine name is the caller's to add).
+std::string_view resultWords(ActionKind kind, ActionResult result);
 
 // A scan as one line of the history: its record's name, when it started, the folder (escaped),
 // the files examined, found and unreadable, and the outcome, separated by TABs.
