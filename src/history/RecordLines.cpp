@@ -1,6 +1,7 @@
 #include "history/RecordLines.h"
 
 #include "history/ByteText.h"
+#include "platform/HexText.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@ void putBytes(Json& line, const std::string& key, std::string_view bytes) {
     if (isUtf8(bytes)) {
         line[key] = std::string(bytes);
     } else {
-        line[key + "_hex"] = hexOf(bytes);
+        line[key + "_hex"] = platform::hexOf(bytes);
     }
 }
 
@@ -36,7 +37,7 @@ std::optional<std::string> bytesOf(const Json& line, const std::string& key) {
         return found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
     }
     if (const auto found = line.find(key + "_hex"); found != line.end() && found->is_string()) {
-        return bytesOfHex(found->get_ref<const std::string&>());
+        return platform::bytesOfHex(found->get_ref<const std::string&>());
     }
     return std::nullopt;
 }
@@ -147,7 +148,7 @@ bool readLine(std::string_view text, ScanRecord& record, bool& ended) {
                     record.summary.moreTargets.push_back(target.get<std::string>());
                 } else if (const auto hex = target.is_object() ? target.find("hex") : target.end();
                            hex != target.end() && hex->is_string()) {
-                    if (auto bytes = bytesOfHex(hex->get_ref<const std::string&>())) {
+                    if (auto bytes = platform::bytesOfHex(hex->get_ref<const std::string&>())) {
                         record.summary.moreTargets.push_back(std::move(*bytes));
                     }
                 }
@@ -266,7 +267,7 @@ std::string startLine(const ScanStart& start) {
             if (isUtf8(target)) {
                 more.push_back(target);
             } else {
-                more.push_back(Json{{"hex", hexOf(target)}});
+                more.push_back(Json{{"hex", platform::hexOf(target)}});
             }
         }
         line["sasaran_lain"] = std::move(more);
