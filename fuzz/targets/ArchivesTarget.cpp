@@ -2,19 +2,10 @@
 #include "archives/ArchiveReader.h"
 #include "archives/Bzip2Decoding.h"
 #include "archives/Bzip2Layout.h"
+#include "archives/Bzlib.h"
 #include "archives/FirstLook.h"
 #include "archives/ParallelBzip2.h"
 
-#define BZ_NO_STDIO
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#endif
-#include <bzlib.h>
 #include <string>
 #include <vector>
 

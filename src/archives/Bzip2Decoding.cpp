@@ -1,16 +1,8 @@
 #include "archives/Bzip2Decoding.h"
 
-#define BZ_NO_STDIO
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#endif
+#include "archives/Bzlib.h"
+
 #include <algorithm>
-#include <bzlib.h>
 #include <climits>
 
 namespace trelin::archives {
