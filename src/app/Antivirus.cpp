@@ -237,21 +237,26 @@ void Antivirus::scanPressed() {
     if (const auto folder = chooseFolder()) {
         m_endNotice.started(); // the time in the folder dialog is not the scan's
         const auto& summary = m_session.scan(*folder);
-        tellMissingRecord();
+        tellWhatWasNotKept();
         m_endNotice.ended(session::outcomeNotice(summary));
     }
 }
 
-void Antivirus::tellMissingRecord() {
-    // A scan without its record says so after its outcome, in the status line.
+void Antivirus::tellWhatWasNotKept() {
+    // A scan without its record, or whose digests the store could not keep, says so after its
+    // outcome, in the status line.
     std::string warning =
         session::recordFolderWarning(m_session.recordFolderProblem(), m_session.recordFolder());
     if (warning.empty() && m_session.recordWriteFailed()) {
         warning = session::recordWriteWarning(m_session.recordFolder());
     }
-    if (!warning.empty()) {
-        setCaption(view::Control::Status, caption(view::Control::Status) + " (" + warning + ")");
+    std::string status = caption(view::Control::Status);
+    for (const auto& said : {warning, m_session.digestStoreSaving()}) {
+        if (!said.empty()) {
+            status += " (" + said + ")";
+        }
     }
+    setCaption(view::Control::Status, status);
 }
 
 void Antivirus::actPressed(response::Action action) {
@@ -316,7 +321,7 @@ void Antivirus::scanTargets(const NamedTargets& named) {
         setCaption(view::Control::Status, session::targetsText(named.folders, named.files) +
                                               caption(view::Control::Status));
     }
-    tellMissingRecord();
+    tellWhatWasNotKept();
     showCaptions(); // the outcome, written as the scan ended
     m_endNotice.ended(session::outcomeNotice(summary));
 }

@@ -154,8 +154,9 @@ private:
     // One scan of the targets, its outcome on screen at its end, after how many folders and
     // files it took when it took more than one.
     void scanTargets(const NamedTargets& named);
-    // After a scan's outcome in the status line, that its record could not be kept, if so.
-    void tellMissingRecord();
+    // After a scan's outcome in the status line, that its record or its digests could not be
+    // kept, if so.
+    void tellWhatWasNotKept();
     void buildLayout();
     void placeCentred();
     QLabel* addLabel(const char* name, const QRect& place, const QString& text, const QFont& font,

@@ -6,6 +6,7 @@
 #include "signatures/Crc32.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace trelin::engine {
 
@@ -66,20 +67,25 @@ bool FileDigester::trusted(platform::OpenFolder& folder, std::uint64_t device) {
 
 std::optional<FileDigest> FileDigester::withoutReading(platform::OpenFolder& folder,
                                                        const std::string& name) {
+    // No system tells whether a stat will wait for the storage, but one that did takes a
+    // hundred times longer than one served from memory: a tree whose stamps are still on disk
+    // wants many stats in flight, as a cold read does.
+    const auto asked = std::chrono::steady_clock::now();
     const auto info = folder.pathInfo(name);
+    const bool waited = std::chrono::steady_clock::now() - asked >= SlowStat;
     if (!info || info->kind != platform::EntryKind::RegularFile) {
         return std::nullopt; // opening it tells what it is
     }
+    std::optional<FileDigest> known;
     if (info->length == 0) {
-        return emptyFile(name, info->stamp);
+        known = emptyFile(name, info->stamp);
+    } else if (m_store != nullptr && m_store->lookingUp() && trusted(folder, info->stamp.device)) {
+        known = m_store->find(info->stamp, name, m_hashes);
     }
-    if (m_store == nullptr || !m_store->lookingUp()) {
-        return std::nullopt;
+    if (known) {
+        known->waitedForStorage = waited;
     }
-    if (!trusted(folder, info->stamp.device)) {
-        return std::nullopt;
-    }
-    return m_store->find(info->stamp, name, m_hashes);
+    return known;
 }
 
 FileDigest FileDigester::emptyFile(std::string_view name, const platform::FileStamp& stamp) const {

@@ -8,6 +8,7 @@
 #include "signatures/PatternSet.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,8 @@ struct FileDigest {
     DetectorPlan plan;
     // Whether the content was read whole. It is read only when a detector will look at it.
     bool readable = false;
-    // Whether reading it had to wait for the storage (the system tells on Linux).
+    // Whether reading it, or the stat that found it needs no reading, had to wait for the
+    // storage (the system tells of a read on Linux; a stat is timed).
     bool waitedForStorage = false;
     // Taken from the digest store (StoreUse): the file was not opened.
     bool stored = false;
@@ -102,6 +104,10 @@ public:
     std::uint64_t digestsTaken() const { return m_digestsTaken; }
 
 private:
+    // A stat that takes this long waited for the storage: one from memory takes a microsecond
+    // or two, one that waits for the disk a hundred or more.
+    static constexpr std::chrono::microseconds SlowStat{40};
+
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp) const;

@@ -92,32 +92,9 @@ void FolderWalk::walk(const std::string& folder,
 }
 
 bool FolderWalk::leftOut(std::string_view folderPath, std::string_view name) const {
-    if (m_scope == nullptr || m_scope->excluded.empty()) {
-        return false;
-    }
-    bool anyPath = false;
-    for (const auto& pattern : m_scope->excluded) {
-        if (!pattern.matchesNameOnly()) {
-            anyPath = true;
-        } else if (pattern.matchesName(name)) {
-            return true;
-        }
-    }
-    if (!anyPath) {
-        return false;
-    }
-    // The path below the top folder, its components joined by "/" on every system.
-    std::string below(folderPath.substr(std::min(m_topLength, folderPath.size())));
-    if constexpr (platform::PathSeparator != '/') {
-        std::replace(below.begin(), below.end(), platform::PathSeparator, '/');
-    }
-    below.append(name);
-    for (const auto& pattern : m_scope->excluded) {
-        if (!pattern.matchesNameOnly() && pattern.matches(below)) {
-            return true;
-        }
-    }
-    return false;
+    return m_scope != nullptr &&
+           m_scope->leavesOutEntry(folderPath.substr(std::min(m_topLength, folderPath.size())),
+                                   name);
 }
 
 bool FolderWalk::onAnotherFileSystem(const platform::OpenFolder* folder) const {

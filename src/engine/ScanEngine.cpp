@@ -94,7 +94,7 @@ ScanEngine::ScanEngine(platform::FileSystem& files, signatures::SignatureDatabas
                        view::RunningProgramStopper& stopper, std::string quarantineFolder,
                        const signatures::HashSignatures& hashes)
     : m_files(files), m_database(database), m_quarantineFolder(std::move(quarantineFolder)),
-      m_walk(files, m_quarantineFolder), m_scanner(database, stopper, hashes) {}
+      m_walk(files, m_quarantineFolder), m_warmUp(files), m_scanner(database, stopper, hashes) {}
 
 ScanSummary ScanEngine::scan(const std::string& folder, ScanObserver& observer,
                              const StopToken& stop) {
@@ -141,6 +141,16 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
     // A file changed from now on may keep its stamp through another change: not kept.
     const std::int64_t changeTimeFloor = platform::changeTimeFloorNow();
 
+    // Where the trees' folders and stamps are still on disk, they are read on several threads
+    // ahead of both passes, so neither waits for them one at a time.
+    std::vector<std::string> folders;
+    for (const auto& target : named) {
+        if (m_warmUpMetadata && target.kind == ScanTarget::Kind::Folder && !scope.filesOnly) {
+            folders.push_back(target.path);
+        }
+    }
+    m_warmUp.start(folders, scope);
+
     CountingPass counting(observer, stop);
     for (const auto& target : named) {
         walk(target, std::nullopt, counting, scope);
@@ -171,6 +181,7 @@ ScanSummary ScanEngine::scan(const std::vector<std::string>& targets, const Scan
         walk(target, quarantine, scanning, scope);
     }
     m_walk.closeLoneFolder();
+    m_warmUp.stop();
     if (m_digestStore != nullptr) {
         m_scanner.finishStore(*m_digestStore, digeststore::today());
     }

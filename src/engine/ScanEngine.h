@@ -3,6 +3,7 @@
 #include "digeststore/DigestStore.h"
 #include "engine/FileScanner.h"
 #include "engine/FolderWalk.h"
+#include "engine/MetadataWarmUp.h"
 #include "engine/ScanResult.h"
 #include "engine/ScanTarget.h"
 #include "platform/FileSystem.h"
@@ -48,6 +49,10 @@ public:
         m_lookUp = lookUp;
     }
 
+    // Whether the scans from now on read the trees' folders and stamps ahead on helper threads
+    // (MetadataWarmUp), as they do unless told; never while a scan runs.
+    void warmUpMetadata(bool warmUp) { m_warmUpMetadata = warmUp; }
+
     // From the start of a scan until it returns, unwinding after a stop included.
     bool scanRunning() const { return m_scanRunning; }
 
@@ -63,9 +68,11 @@ private:
     signatures::SignatureDatabase& m_database;
     std::string m_quarantineFolder;
     FolderWalk m_walk;
+    MetadataWarmUp m_warmUp;
     FileScanner m_scanner;
     digeststore::DigestStore* m_digestStore = nullptr;
     bool m_lookUp = true;
+    bool m_warmUpMetadata = true;
     bool m_scanRunning = false;
 };
 

@@ -25,6 +25,11 @@ struct ScanScope {
         }
         return false;
     }
+
+    // Whether the entry `name` of the folder `folderBelow` names is left out: `folderBelow` is
+    // that folder's path below the folder scanned, in the platform's own form (its separators),
+    // with its separator at the end; empty for the folder scanned itself.
+    bool leavesOutEntry(std::string_view folderBelow, std::string_view name) const;
 };
 
 } // namespace trelin::engine

@@ -4,6 +4,7 @@
 #include "signatures/Crc32.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace trelin::engine {
@@ -163,18 +164,34 @@ void StoreUse::begin(const digeststore::DigestStore& store, bool lookUp,
     m_changeTimeFloor = changeTimeFloor;
     m_trust.clear(); // a device number may name another file system by now
     ++m_scan;
-    m_met.clear();
-    m_read.clear();
+    for (auto& shard : m_shards) {
+        const std::lock_guard shardLock(shard.mutex);
+        shard.met.clear();
+        shard.read.clear();
+    }
+    m_reads = 0;
 }
 
 void StoreUse::finish(digeststore::DigestStore& store, digeststore::Day today) {
     const std::lock_guard lock(m_mutex);
-    for (const auto& stamp : m_met) {
-        store.find(stamp, today);
+    std::vector<std::pair<std::uint64_t, digeststore::Record>> numbered;
+    for (auto& shard : m_shards) {
+        const std::lock_guard shardLock(shard.mutex);
+        for (const auto& stamp : shard.met) {
+            store.find(stamp, today);
+        }
+        shard.met = {};
+        std::move(shard.read.begin(), shard.read.end(), std::back_inserter(numbered));
+        shard.read = {};
     }
-    store.insertAll(std::move(m_read), m_changeTimeFloor, today);
-    m_met = {};
-    m_read = {};
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<digeststore::Record> read;
+    read.reserve(numbered.size());
+    for (auto& [number, record] : numbered) {
+        read.push_back(std::move(record));
+    }
+    store.insertAll(std::move(read), m_changeTimeFloor, today);
     m_store = nullptr;
     m_keeping = false;
     m_lookUp = false;
@@ -207,8 +224,9 @@ std::optional<FileDigest> StoreUse::find(const platform::FileStamp& stamp, std::
     }
     auto digest = digestFrom(*stored, name, stamp, hashes, m_plans);
     if (digest) {
-        const std::lock_guard lock(m_mutex);
-        m_met.push_back(stamp);
+        Shard& shard = shardOfThisThread();
+        const std::lock_guard lock(shard.mutex);
+        shard.met.push_back(stamp);
     }
     return digest;
 }
@@ -223,8 +241,17 @@ void StoreUse::keep(const FileDigest& digest) {
         return;
     }
     auto record = digeststore::recordOf(digest.stamp, *stored, 0);
-    const std::lock_guard lock(m_mutex);
-    m_read.push_back(std::move(record));
+    const std::uint64_t number = m_reads.fetch_add(1, std::memory_order_relaxed);
+    Shard& shard = shardOfThisThread();
+    const std::lock_guard lock(shard.mutex);
+    shard.read.emplace_back(number, std::move(record));
+}
+
+StoreUse::Shard& StoreUse::shardOfThisThread() {
+    // Threads numbered as they first come here: a scan's readers each get a shard of their own.
+    static std::atomic<std::size_t> threadsSeen{0};
+    thread_local const std::size_t thread = threadsSeen.fetch_add(1, std::memory_order_relaxed);
+    return m_shards[thread % Shards];
 }
 
 } // namespace trelin::engine

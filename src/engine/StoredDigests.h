@@ -4,6 +4,8 @@
 #include "engine/FileDigest.h"
 #include "platform/FileStamp.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -31,8 +33,8 @@ std::optional<FileDigest> digestFrom(const digeststore::StoredDigest& stored, st
                                      const signatures::HashSignatures& hashes, std::uint64_t plans);
 
 // The digest store as one scan uses it, from every digester's thread: the store itself is only
-// read while the scan runs; the entries met and the digests read are collected under a lock and
-// given to the store once the scan is over, on the walk's thread.
+// read while the scan runs; the entries met and the digests read are collected, in shards that
+// threads seldom share, and given to the store once the scan is over, on the walk's thread.
 class StoreUse {
 public:
     // For the scan that begins: files looked up in `store` (unless `lookUp` is false: then
@@ -70,10 +72,21 @@ private:
     std::uint64_t m_plans = 0;
     std::int64_t m_changeTimeFloor = 0;
 
-    std::mutex m_mutex;                                  // guards everything below
+    std::mutex m_mutex;                                  // guards m_trust
     std::vector<std::pair<std::uint64_t, bool>> m_trust; // by device: few, searched in turn
-    std::vector<platform::FileStamp> m_met;
-    std::vector<digeststore::Record> m_read;
+
+    // What the digesters collect, each into the shard of its thread: one lock for all of them
+    // would be taken at every file by every reader.
+    struct Shard {
+        std::mutex mutex; // guards the two below
+        std::vector<platform::FileStamp> met;
+        // Each with the order it was read in: the store keeps the last read of a file.
+        std::vector<std::pair<std::uint64_t, digeststore::Record>> read;
+    };
+    static constexpr std::size_t Shards = 16;
+    Shard& shardOfThisThread();
+    std::array<Shard, Shards> m_shards;
+    std::atomic<std::uint64_t> m_reads{0};
 };
 
 } // namespace trelin::engine

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "digeststore/StoreFolder.h"
 #include "history/RecordStore.h"
 #include "history/ReportText.h"
 #include "platform/Paths.h"
@@ -13,9 +14,13 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
+#include <thread>
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +198,34 @@ TEST(AntivirusWindowScan, AScanWithoutItsRecordSaysSoInTheStatusAfterItsOutcome)
               "(folder riwayat berupa tautan): " +
                   harness.recordFolder + ")");
     EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+TEST(AntivirusWindowScan, DigestsTheStoreCouldNotKeepAreToldInTheStatusAfterItsOutcome) {
+    AppHarness harness;
+    harness.scanFolder.write("clean.txt", "nothing to see");
+    // A digest is kept only of a file changed more than a second before its scan began.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::string cache = harness.home.makeFolder("cache/trelin");
+    harness.window().useDigestStore(cache);
+    // Another copy of the program holds the store's lock all the while this one saves.
+    const int lock = ::open((cache + "/" + digeststore::StoreLockName).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    harness.dialogs.folder = QString::fromStdString(harness.scanFolder.path());
+    harness.shownWindow();
+    harness.click("scanButton");
+    ::close(lock);
+    const std::string storeFile = cache + "/" + digeststore::StoreFileName;
+    EXPECT_EQ(harness.window().caption(view::Control::Status),
+              "Pemeriksaan selesai, tak ada virus ditemukan. (Sidik file '" + storeFile +
+                  "' tidak diperbarui: salinan lain program ini sedang menyimpannya.)");
+    EXPECT_FALSE(pathExists(storeFile));
+
+    // Saved by the next scan, which says nothing of it.
+    harness.click("scanButton");
+    EXPECT_EQ(harness.window().caption(view::Control::Status),
+              "Pemeriksaan selesai, tak ada virus ditemukan.");
+    EXPECT_TRUE(pathExists(storeFile));
 }
 #endif
 

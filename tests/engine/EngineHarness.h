@@ -197,6 +197,9 @@ public:
     engine::ScanEngine& engine() {
         if (!m_engine) {
             m_engine.emplace(files, database, stopper, quarantine, hashes);
+            // What `files` records is the walk's own: the warm-up's reads ahead, on threads
+            // of its own, are tested apart.
+            m_engine->warmUpMetadata(false);
         }
         return *m_engine;
     }
