@@ -5,7 +5,7 @@
 # database update, the reads a second scan makes of the tree's files:
 #
 #     bench/second_scan.sh [--tree DIR] [--database FILE] [--runs N] [--work DIR]
-#                          [--million DIR] [--no-cold] [--keep]
+#                          [--million DIR] [--no-cold] [--read-rate MB] [--keep]
 #
 # Builds trelin-scan into build-bench/ (three jobs), then, all in one run and alternating:
 #   1. first scans, warm: with an empty store folder before each run (the store is written)
@@ -14,6 +14,12 @@
 #   2. the second scan, warm, against the find walk;
 #   3. cold (the page cache dropped before every run, `echo 3 > /proc/sys/vm/drop_caches`, root
 #      only): the second scan, the find walk, and the first scan;
+#   3b. with --read-rate MB, the cold runs again with the reads of the tree's disk held to MB
+#      megabytes a second (a block I/O cgroup's throttle, root only): what the disk of a laptop
+#      gives (a SATA SSD reads some 500 MB/s, a hard disk some 150), where this machine's
+#      virtual disk may give several times more, and the first scan, which reads every byte,
+#      would cost what it costs there. The folders and stamps are a few megabytes, so a walk is
+#      hardly held back;
 #   4. the database updated (a copy of it with the CRC-32 of one of the tree's files listed):
 #      the second scan under `strace -f -e trace=openat,read,pread64,preadv2`, counting the
 #      reads of the tree's files (those the scan opened relative to a folder; the database and
@@ -29,6 +35,7 @@
 #   --work DIR       the store folders and the outputs (default /var/tmp/trelin-second-scan)
 #   --million DIR    also time the second scan of this tree
 #   --no-cold        skip the cold runs
+#   --read-rate MB   also the cold runs with the tree's disk read at MB megabytes a second
 #   --keep           keep the work folder afterwards
 set -euo pipefail
 # shellcheck source=bench/common.sh
@@ -40,6 +47,7 @@ runs=5
 work=/var/tmp/trelin-second-scan
 million=
 cold=1
+read_rate=
 keep=0
 while (($# > 0)); do
     case $1 in
@@ -49,6 +57,7 @@ while (($# > 0)); do
     --work) work=$2; shift 2 ;;
     --million) million=$2; shift 2 ;;
     --no-cold) cold=0; shift ;;
+    --read-rate) read_rate=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     -h | --help) bench_help; exit 0 ;;
     *) bench_unknown_argument "$1" ;;
@@ -69,6 +78,34 @@ drop_caches() {
 if ((cold)) && ! { ((EUID == 0)) && drop_caches; }; then
     echo "dropping the page cache needs root: the cold figures are skipped"
     cold=0
+fi
+
+# A block I/O cgroup whose reads of the tree's disk are held to $read_rate MB/s: cgroup v1's
+# blkio throttle, or v2's io.max where the io controller can be enabled.
+throttle=
+make_throttle() {
+    local source disk device bytes=$((read_rate * 1000 * 1000))
+    source=$(findmnt -no SOURCE -T "$tree")
+    disk=$(lsblk -no PKNAME "$source" 2>/dev/null | head -1)
+    device=$(lsblk -ndo MAJ:MIN "${disk:+/dev/$disk}${disk:-$source}" | tr -d ' ')
+    if [[ -d /sys/fs/cgroup/blkio ]]; then
+        throttle=/sys/fs/cgroup/blkio/trelin-bench
+        mkdir -p "$throttle"
+        echo "$device $bytes" >"$throttle/blkio.throttle.read_bps_device"
+    elif [[ -f /sys/fs/cgroup/cgroup.subtree_control ]]; then
+        echo +io >/sys/fs/cgroup/cgroup.subtree_control
+        throttle=/sys/fs/cgroup/trelin-bench
+        mkdir -p "$throttle"
+        echo "$device rbps=$bytes" >"$throttle/io.max"
+    fi
+    [[ -n $throttle ]] && echo "reads of $device ($source) held to $read_rate MB/s in $throttle"
+}
+if [[ -n $read_rate ]]; then
+    if ! ((cold)) || ! make_throttle; then
+        echo "--read-rate needs the cold runs and a block I/O cgroup: skipped"
+        read_rate=
+    fi
+    trap '[[ -n $throttle ]] && rmdir "$throttle" 2>/dev/null' EXIT
 fi
 
 say "Build (Release) in $build"
@@ -141,28 +178,46 @@ find_warm=$(median find)
 check_rows
 cp "$out/results.tsv" "$work/results/warm.tsv"
 
-if ((cold)); then
-    say "3. Cold: the page cache dropped before every run"
+# The cold runs, alternating: the second scan, the find walk and the first scan, each after the
+# page cache was dropped; with a prefix (the throttle), each runs through it.
+cold_runs() {
     : >"$out/results.tsv"
-    names=(second find first)
+    local names=(second find first) round k name line seconds kib status
     for ((round = 1; round <= runs; ++round)); do
         line="run $round:"
         for ((k = 0; k < ${#names[@]}; ++k)); do
             name=${names[(k + round - 1) % ${#names[@]}]}
             command_of "$name"
             drop_caches
-            read -r seconds kib status < <(bench_timed 3 "$out/$name.$round.txt" "${command[@]}")
+            read -r seconds kib status < <(bench_timed 3 "$out/$name.$round.txt" "$@" \
+                "${command[@]}")
             printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$round" "$seconds" "$kib" "$status" \
                 >>"$out/results.tsv"
             line+=" $name ${seconds}s"
         done
         echo "$line"
     done
+}
+# shellcheck disable=SC2016 # expanded by the shell that joins the cgroup
+in_throttle=(sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$throttle")
+
+if ((cold)); then
+    say "3. Cold: the page cache dropped before every run"
+    cold_runs
     second_cold=$(median second)
     find_cold=$(median find)
     first_cold=$(median first)
     check_rows
     cp "$out/results.tsv" "$work/results/cold.tsv"
+fi
+if [[ -n $read_rate ]]; then
+    say "3b. Cold, the tree's disk read at $read_rate MB/s"
+    cold_runs "${in_throttle[@]}"
+    second_slow=$(median second)
+    find_slow=$(median find)
+    first_slow=$(median first)
+    check_rows
+    cp "$out/results.tsv" "$work/results/cold-$read_rate.tsv"
 fi
 
 say "4. A new database: the reads of the tree's files"
@@ -230,6 +285,11 @@ if ((cold)); then
         "ratio $(ratio "$second_cold" "$find_cold") (target at most 1.5)"
     echo "second scan, cold: $second_cold; first scan, cold: $first_cold;" \
         "ratio $(ratio "$second_cold" "$first_cold") (target under 0.1)"
+fi
+if [[ -n $read_rate ]]; then
+    echo "at $read_rate MB/s, cold: second scan $second_slow; find $find_slow; first scan" \
+        "$first_slow; ratios $(ratio "$second_slow" "$find_slow") (target at most 1.5) and" \
+        "$(ratio "$second_slow" "$first_slow") (target under 0.1)"
 fi
 echo "after a database update: $reads reads of the tree's files ($opened opened; target 0)," \
     "$found row of the newly listed file"

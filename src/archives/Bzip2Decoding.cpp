@@ -1,5 +1,6 @@
 #include "archives/Bzip2Decoding.h"
 
+#include "archives/Bzip2Layout.h"
 #include "archives/Bzlib.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace trelin::archives {
 namespace {
-
-constexpr std::uint64_t EndMagic = 0x177245385090;
 
 // Appends bits, first bit the most significant, as bzip2 writes them.
 class BitWriter {
@@ -85,7 +84,7 @@ BlockDecoding decodeBzip2Block(std::span<const std::byte> packed, const Bzip2Blo
     writer.put('h', 8);
     writer.put(static_cast<unsigned char>(block.level), 8);
     writer.copy(packed, block.startBit, block.endBit);
-    writer.put(EndMagic, 48);
+    writer.put(Bzip2EndMagic, 48);
     writer.put(block.crc, 32);
     writer.flush();
 

@@ -7,8 +7,6 @@
 namespace trelin::archives {
 namespace {
 
-constexpr std::uint64_t BlockMagic = 0x314159265359;
-constexpr std::uint64_t EndMagic = 0x177245385090;
 constexpr std::uint64_t Low48 = (std::uint64_t{1} << 48) - 1;
 
 // The bits of bytes, first bit the most significant, as bzip2 writes them.
@@ -48,8 +46,8 @@ constexpr std::array<std::uint16_t, 256> byteTable(unsigned after) {
     std::array<std::uint16_t, 256> table{};
     for (unsigned shift = 0; shift < 8; ++shift) {
         const unsigned down = 48 - 8 * (after + 1) + shift;
-        table[(BlockMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << shift);
-        table[(EndMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << (8 + shift));
+        table[(Bzip2BlockMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << shift);
+        table[(Bzip2EndMagic >> down) & 0xff] |= static_cast<std::uint16_t>(1u << (8 + shift));
     }
     return table;
 }
@@ -78,10 +76,10 @@ std::optional<Magic> nextMagic(std::span<const std::byte> bytes, const Bits& bit
                 continue;
             }
             const std::uint64_t value = (word >> (16 - shift)) & Low48;
-            if ((candidates >> shift & 1u) != 0 && value == BlockMagic) {
+            if ((candidates >> shift & 1u) != 0 && value == Bzip2BlockMagic) {
                 return Magic{at, false};
             }
-            if ((candidates >> (8 + shift) & 1u) != 0 && value == EndMagic) {
+            if ((candidates >> (8 + shift) & 1u) != 0 && value == Bzip2EndMagic) {
                 return Magic{at, true};
             }
         }
@@ -115,7 +113,7 @@ std::optional<Bzip2Layout> bzip2Layout(std::span<const std::byte> bytes) {
             }
             const std::uint64_t magic = bits.read(bit, 48);
             const auto crc = static_cast<std::uint32_t>(bits.read(bit + 48, 32));
-            if (magic == EndMagic) {
+            if (magic == Bzip2EndMagic) {
                 if (first || crc != combined) {
                     return std::nullopt;
                 }
@@ -123,7 +121,7 @@ std::optional<Bzip2Layout> bzip2Layout(std::span<const std::byte> bytes) {
                 at = static_cast<std::size_t>((bit + 80 + 7) / 8);
                 break;
             }
-            if (magic != BlockMagic || layout.blocks.size() == Bzip2LayoutMostBlocks) {
+            if (magic != Bzip2BlockMagic || layout.blocks.size() == Bzip2LayoutMostBlocks) {
                 return std::nullopt;
             }
             const auto next = nextMagic(bytes, bits, bit + 80);

@@ -8,6 +8,10 @@
 
 namespace trelin::archives {
 
+// The 48-bit magics bzip2 writes before each block and after a stream's last one.
+inline constexpr std::uint64_t Bzip2BlockMagic = 0x314159265359;
+inline constexpr std::uint64_t Bzip2EndMagic = 0x177245385090;
+
 // One compressed block of a bzip2 stream: its bits from its 48-bit magic to the next magic
 // (of a block or of the stream's end), and the checksum its header stores.
 struct Bzip2Block {

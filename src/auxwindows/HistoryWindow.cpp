@@ -28,7 +28,6 @@ namespace {
 
 const QColor Navy(controls::Navy);
 const QColor TitleGreen(0, 192, 0);
-const QColor TextGreen(controls::Green);
 
 enum ScanColumn {
     TimeColumn,

@@ -27,7 +27,6 @@ namespace {
 
 const QColor Navy(controls::Navy);
 const QColor TitleGreen(0, 192, 0);
-const QColor TextGreen(controls::Green);
 
 enum Column { VirusColumn, PathColumn, SizeColumn, DateColumn, ColumnCount };
 // Each item holds the position of its entry in m_entries.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/Artwork.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -26,6 +28,9 @@ QFont msSansSerif(double points);
 
 // The desktop's button-text colour, the caption colour the layouts give the buttons.
 QColor buttonTextColour();
+
+// The bright green of the tool windows' texts on their dark faces.
+inline const QColor TextGreen{controls::Green};
 
 // A fixed tool window: a thin caption bar with a close box only, not resizable, not in the
 // taskbar, with a client area of the given size in pixels and a plain background.

@@ -26,7 +26,6 @@ using controls::twipsRect;
 namespace {
 
 const QColor Background(0, 0, 192);
-const QColor TextGreen(controls::Green);
 // A message box shows the first changes; trelin-scan lists them all.
 constexpr std::size_t ChangesShown = 15;
 

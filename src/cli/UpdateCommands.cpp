@@ -9,13 +9,13 @@ namespace trelin::cli {
 
 namespace {
 
-void writeLine(std::FILE* stream, const std::string& text) {
+void updateLine(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fputc('\n', stream);
 }
 
-void writeError(std::FILE* err, const std::string& text) {
-    writeLine(err, "trelin-scan: " + text);
+void updateError(std::FILE* err, const std::string& text) {
+    updateLine(err, "trelin-scan: " + text);
 }
 
 } // namespace
@@ -27,27 +27,27 @@ int runUpdateRequest(signatures::DatabaseUpdater& updater, const UpdateRequest& 
         const bool done = outcome.result == signatures::RollbackResult::PreviousRestored ||
                           outcome.result == signatures::RollbackResult::ShippedAgain;
         if (!done) {
-            writeError(err, session::rollbackText(outcome));
+            updateError(err, session::rollbackText(outcome));
             return ExitError;
         }
-        writeLine(out, session::rollbackText(outcome));
+        updateLine(out, session::rollbackText(outcome));
         return ExitClean;
     }
     const auto outcome = updater.install(request.file, request.checkSignature);
     if (outcome.refusal != signatures::UpdateRefusal::None) {
-        writeError(err, session::refusalText(outcome));
+        updateError(err, session::refusalText(outcome));
         return ExitError;
     }
     if (!outcome.verified) {
-        writeError(err, session::unverifiedWarning());
+        updateError(err, session::unverifiedWarning());
     }
     for (const auto& line : session::installedLines(outcome)) {
-        writeLine(out, line);
+        updateLine(out, line);
     }
     // A terminal or a file takes every change: the count line above says how many follow.
     for (const auto& line :
          session::changeLines(outcome.changes, std::numeric_limits<std::size_t>::max())) {
-        writeLine(out, line);
+        updateLine(out, line);
     }
     return ExitClean;
 }

@@ -27,7 +27,7 @@ MetadataWarmUp::~MetadataWarmUp() {
 
 void MetadataWarmUp::start(const std::vector<std::string>& folders, const ScanScope& scope) {
     stop();
-    m_scope = &scope;
+    m_scope = scope;
     m_stop = false;
     m_wentWide = false;
     m_foldersListed = 0;
@@ -116,12 +116,17 @@ void MetadataWarmUp::noteAnswer(bool slow) {
 
 void MetadataWarmUp::helperLoop() {
     std::unique_lock lock(m_mutex);
+    ++m_helpersAtWork;
     for (;;) {
         m_wake.wait(lock, [this] {
             return stopping() || !m_pending.empty() || !m_toStat.empty() || m_busy == 0;
         });
         if (stopping() || (m_pending.empty() && m_toStat.empty())) {
-            break; // stopped, or every folder is done
+            // Stopped (by itself, it may be, long before the scan ends), or every folder is
+            // done: the folders held for the rest are closed now.
+            m_pending.clear();
+            m_toStat.clear();
+            break;
         }
         ++m_busy;
         if (!m_pending.empty()) {
@@ -141,6 +146,7 @@ void MetadataWarmUp::helperLoop() {
             m_wake.notify_all(); // done: the others end too
         }
     }
+    --m_helpersAtWork;
     m_wake.notify_all();
 }
 
@@ -190,7 +196,7 @@ void MetadataWarmUp::list(Pending pending) {
     std::vector<Pending> subfolders;
     for (const auto entry : *entries) {
         if (entry.kind == platform::EntryKind::Directory &&
-            (m_scope == nullptr || !m_scope->leavesOutEntry(pending.below, entry.name))) {
+            (!m_scope.leavesOutEntry(pending.below, entry.name))) {
             std::string below = pending.below;
             below.append(entry.name).push_back(platform::PathSeparator);
             subfolders.push_back({folder, std::string(entry.name), std::move(below), top});
@@ -237,7 +243,7 @@ void MetadataWarmUp::statFiles(platform::OpenFolder& folder, std::string_view be
         }
         if ((entry.kind == platform::EntryKind::RegularFile ||
              entry.kind == platform::EntryKind::Unknown) &&
-            (m_scope == nullptr || !m_scope->leavesOutEntry(below, entry.name))) {
+            (!m_scope.leavesOutEntry(below, entry.name))) {
             name.assign(entry.name);
             noteAnswer(timed(m_slowAnswer, [&] { (void)folder.pathInfo(name); }));
             ++m_filesStatted;

@@ -54,8 +54,8 @@ public:
     MetadataWarmUp(const MetadataWarmUp&) = delete;
     MetadataWarmUp& operator=(const MetadataWarmUp&) = delete;
 
-    // Starts on `folders` (absolute), each with all its subfolders that `scope` (which outlives
-    // the warm-up) keeps; returns at once. Not while one runs.
+    // Starts on `folders` (absolute), each with all its subfolders that `scope` keeps; returns
+    // at once.
     void start(const std::vector<std::string>& folders, const ScanScope& scope);
     // Stops and waits for its helpers, at the next folder entry each; harmless when stopped.
     void stop();
@@ -68,6 +68,8 @@ public:
     std::uint64_t foldersListed() const { return m_foldersListed; }
     std::uint64_t filesStatted() const { return m_filesStatted; }
     bool wentWide() const { return m_wentWide; }
+    // Whether every helper started has ended: it did all it will (or never began).
+    bool idle() const { return m_helpersAtWork == 0; }
 
 private:
     // A folder still to list: an entry of `parent`, or a top folder by its path.
@@ -108,7 +110,7 @@ private:
     platform::FileSystem& m_files;
     const std::size_t m_threads;
     const std::chrono::nanoseconds m_slowAnswer;
-    const ScanScope* m_scope = nullptr;
+    ScanScope m_scope; // a copy: the helpers read it until they are stopped
 
     std::mutex m_mutex; // guards the pending folders, m_busy and m_helpers
     std::condition_variable m_wake;
@@ -117,6 +119,7 @@ private:
     std::size_t m_busy = 0;
     std::vector<std::thread> m_helpers;
 
+    std::atomic<std::size_t> m_helpersAtWork{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_wentWide{false};
     std::atomic<std::size_t> m_foldersOpen{0};

@@ -8,7 +8,7 @@ namespace {
 // Enough of a line to recognise it; a damaged file may hold lines of any length.
 constexpr std::size_t QuotedLength = 60;
 
-std::string quoted(std::string_view text) {
+std::string quotedLine(std::string_view text) {
     std::string shown = view::escapedText(text.substr(0, QuotedLength));
     if (text.size() > QuotedLength) {
         shown += "...";
@@ -23,7 +23,7 @@ std::string unreachable(const signatures::DatabaseDamage& damage) {
     std::string text = "; entri mulai baris ";
     return text.append(std::to_string(damage.unreachableLine))
         .append(" (")
-        .append(quoted(damage.unreachableEntry))
+        .append(quotedLine(damage.unreachableEntry))
         .append(") tidak dapat dicari");
 }
 
@@ -43,7 +43,7 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
         std::string text = "baris ";
         return text.append(std::to_string(damage.line))
             .append(" (")
-            .append(quoted(damage.unit))
+            .append(quotedLine(damage.unit))
             .append(") tidak memiliki titik dua")
             .append(unreachable(damage));
     }
@@ -53,14 +53,14 @@ std::string describeDamage(const signatures::DatabaseDamage& damage) {
         std::string text = "baris ";
         return text.append(std::to_string(damage.line))
             .append(" (")
-            .append(quoted(damage.unit))
+            .append(quotedLine(damage.unit))
             .append(") bukan baris versi yang sah: versi ditulis \"Versi:\" dan sepuluh angka");
     }
     case Kind::RepeatedVersionLine: {
         std::string text = "baris ";
         return text.append(std::to_string(damage.line))
             .append(" (")
-            .append(quoted(damage.unit))
+            .append(quotedLine(damage.unit))
             .append(") adalah baris versi kedua; database hanya boleh memiliki satu");
     }
     }
@@ -93,7 +93,9 @@ std::string describeDamage(const signatures::HashListDamage& damage) {
     using List = signatures::HashListKind;
     const auto atLine = [&damage] {
         std::string text = "baris ";
-        return text.append(std::to_string(damage.line)).append(" (").append(quoted(damage.text));
+        return text.append(std::to_string(damage.line))
+            .append(" (")
+            .append(quotedLine(damage.text));
     };
     switch (damage.kind) {
     case Kind::Missing:

@@ -1,25 +1,20 @@
 #include "session/DigestStoreMessages.h"
 
 #include "platform/Paths.h"
+#include "session/QuotedPath.h"
 
 namespace trelin::session {
 namespace {
 
 // A path in quotes, as the other messages name theirs. Appended piece by piece: GCC 12 at -O3
 // takes "'" + string for an overlapping copy.
-std::string quoted(const std::string& path) {
-    std::string text(1, '\'');
-    text.append(path).push_back('\'');
-    return text;
-}
-
 const char* const EveryFileRead = " setiap file dibaca.";
 
 } // namespace
 
 std::string storeFolderWarning(digeststore::StoreFolderProblem problem, const std::string& folder) {
     using digeststore::StoreFolderProblem;
-    const std::string named = quoted(platform::withTrailingSeparator(folder));
+    const std::string named = quotedPath(platform::withTrailingSeparator(folder));
     std::string text;
     switch (problem) {
     case StoreFolderProblem::None:
@@ -51,10 +46,10 @@ std::string storeLoadWarning(digeststore::StoreLoadNote note, const std::string&
     case StoreLoadNote::OtherTables:
         break;
     case StoreLoadNote::SetAside:
-        return "Sidik file " + quoted(file) + " rusak; disisihkan sebagai " +
+        return "Sidik file " + quotedPath(file) + " rusak; disisihkan sebagai " +
                digeststore::SetAsideName + " dan dibuat baru.";
     case StoreLoadNote::DamagedLeft:
-        return "Sidik file " + quoted(file) + " rusak dan tidak dipakai;" + EveryFileRead;
+        return "Sidik file " + quotedPath(file) + " rusak dan tidak dipakai;" + EveryFileRead;
     }
     return {};
 }
@@ -66,10 +61,11 @@ std::string storeSavingWarning(digeststore::StoreSaving saving, const std::strin
     case StoreSaving::NothingToSave:
         break;
     case StoreSaving::Busy:
-        return "Sidik file " + quoted(file) +
+        return "Sidik file " + quotedPath(file) +
                " tidak diperbarui: salinan lain program ini sedang menyimpannya.";
     case StoreSaving::Failed:
-        return "Sidik file " + quoted(file) + " tidak dapat disimpan; isinya tetap seperti semula.";
+        return "Sidik file " + quotedPath(file) +
+               " tidak dapat disimpan; isinya tetap seperti semula.";
     }
     return {};
 }

@@ -1,15 +1,10 @@
 #include "session/QuarantineMessages.h"
 
+#include "session/QuotedPath.h"
 #include "view/ReportLines.h"
 
 namespace trelin::session {
 namespace {
-
-std::string quoted(std::string_view path) {
-    std::string text(1, '\'');
-    text.append(path).push_back('\'');
-    return text;
-}
 
 // "NAME: WORDS", appended piece by piece (GCC 12 at -O3 warns of overlaps in a + b + c).
 std::string named(const std::string& name, std::string_view words) {
@@ -27,19 +22,19 @@ std::string quarantineProblemText(const response::QuarantineProblem& problem) {
         break;
     case Kind::FolderNotOpened:
         return text.append("folder karantina ")
-            .append(quoted(problem.path))
+            .append(quotedPath(problem.path))
             .append(" tidak dapat dibuka");
     case Kind::FolderNotListed:
         return text.append("folder karantina ")
-            .append(quoted(problem.path))
+            .append(quotedPath(problem.path))
             .append(" tidak dapat dibaca");
     case Kind::FolderNotLocked:
         return text.append("folder karantina ")
-            .append(quoted(problem.path))
+            .append(quotedPath(problem.path))
             .append(" tidak dapat dikunci");
     case Kind::RecordsUnreadable:
         return text.append("catatan karantina ")
-            .append(quoted(problem.path))
+            .append(quotedPath(problem.path))
             .append(" tidak dapat dibaca");
     }
     return text;
@@ -52,12 +47,12 @@ std::string quarantineOutcomeText(const response::QuarantineOutcome& outcome) {
     case Kind::Restored:
     case Kind::RestoredBeside: {
         std::string text = named(name, "dipulihkan ke ");
-        text.append(quoted(outcome.destination));
+        text.append(quotedPath(outcome.destination));
         if (outcome.kind == Kind::RestoredBeside) {
-            text.append(" (").append(quoted(outcome.target)).append(" sudah terpakai)");
+            text.append(" (").append(quotedPath(outcome.target)).append(" sudah terpakai)");
         }
         if (!outcome.folder.empty()) {
-            text.append("; folder ").append(quoted(outcome.folder)).append(" dibuat ulang");
+            text.append("; folder ").append(quotedPath(outcome.folder)).append(" dibuat ulang");
         }
         return text;
     }
@@ -70,11 +65,13 @@ std::string quarantineOutcomeText(const response::QuarantineOutcome& outcome) {
     case Kind::OriginUnknown:
         return named(name, "asal tidak diketahui; sebutkan folder tujuannya");
     case Kind::FolderNotMade:
-        return named(name, "folder ").append(quoted(outcome.folder)).append(" tidak dapat dibuat");
+        return named(name, "folder ")
+            .append(quotedPath(outcome.folder))
+            .append(" tidak dapat dibuat");
     case Kind::Changed:
         return named(name, "berubah sejak didaftar; tidak dipulihkan");
     case Kind::NotRestored:
-        return named(name, "tidak dapat dipulihkan ke ").append(quoted(outcome.target));
+        return named(name, "tidak dapat dipulihkan ke ").append(quotedPath(outcome.target));
     case Kind::NotPurged:
         break;
     }
@@ -83,7 +80,7 @@ std::string quarantineOutcomeText(const response::QuarantineOutcome& outcome) {
 
 std::string recordLineReason(const response::RecordLineProblem& problem) {
     using Kind = response::RecordLineProblem::Kind;
-    const std::string shown = quoted(view::escapedText(problem.text));
+    const std::string shown = quotedPath(view::escapedText(problem.text));
     std::string text;
     switch (problem.kind) {
     case Kind::Unreadable:

@@ -71,12 +71,12 @@ struct ParsedLine {
 // One line, without its line end; the damage's kind when it is no signature.
 std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_view line,
                                               ParsedLine& parsed) {
-    using Kind = HashListDamage::Kind;
+    using Damage = HashListDamage::Kind;
     const auto firstColon = line.find(':');
     const auto secondColon =
         firstColon == std::string_view::npos ? firstColon : line.find(':', firstColon + 1);
     if (secondColon == std::string_view::npos) {
-        return Kind::MissingField;
+        return Damage::MissingField;
     }
     const auto hash = line.substr(0, firstColon);
     const auto size = line.substr(firstColon + 1, secondColon - firstColon - 1);
@@ -84,7 +84,7 @@ std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_vie
 
     const auto kind = kindOfLength(hash.size());
     if (!kind) {
-        return Kind::BadHash;
+        return Damage::BadHash;
     }
     // Checked and converted in one pass: a million lines are read at every start.
     parsed.digest = {};
@@ -96,10 +96,10 @@ std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_vie
         parsed.digest.bytes[i / 2] = static_cast<std::uint8_t>((high << 4) | low);
     }
     if (invalid < 0) {
-        return Kind::BadHash;
+        return Damage::BadHash;
     }
     if (!holds(list, *kind)) {
-        return Kind::WrongHashKind;
+        return Damage::WrongHashKind;
     }
     parsed.kind = *kind;
 
@@ -109,22 +109,22 @@ std::optional<HashListDamage::Kind> parseLine(HashListKind list, std::string_vie
         constexpr std::uint64_t Most = std::numeric_limits<std::uint64_t>::max();
         std::uint64_t value = 0;
         if (size.empty()) {
-            return Kind::BadSize;
+            return Damage::BadSize;
         }
         for (const char c : size) {
             if (c < '0' || c > '9' || value > (Most - static_cast<unsigned>(c - '0')) / 10) {
-                return Kind::BadSize;
+                return Damage::BadSize;
             }
             value = value * 10 + static_cast<unsigned>(c - '0');
         }
         // An empty file is never examined, so a line for one could never match.
         if (value == 0) {
-            return Kind::BadSize;
+            return Damage::BadSize;
         }
         parsed.length = value;
     }
     if (parsed.name.empty()) {
-        return Kind::EmptyName;
+        return Damage::EmptyName;
     }
     return std::nullopt;
 }

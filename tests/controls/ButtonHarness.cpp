@@ -23,6 +23,10 @@ Rgb pixelAt(const QImage& image, int x, int y) {
     return rgbOf(image.pixelColor(x, y));
 }
 
+Rgb row3(const PushButton& button) {
+    return pixelAt(button.surface(), 44, 3);
+}
+
 ButtonWindow::ButtonWindow(int count, QSize buttonSize) : m_window(std::make_unique<QWidget>()) {
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Base, QColor(Background.r, Background.g, Background.b));

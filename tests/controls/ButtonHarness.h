@@ -34,6 +34,10 @@ inline constexpr int ButtonHeight = 25;
 inline constexpr QPoint Centre{44, 12};
 inline constexpr QPoint OutsideRight{ButtonWidth + 30, 12};
 
+// Row 3 of a button's face, where a pressed face is darker than a plain one.
+inline constexpr Rgb PressedRow3{239, 238, 231};
+Rgb row3(const PushButton& button);
+
 // A shown and active top-level window with `count` buttons one under the other, in creation
 // order, which is also their tab order. No button has the focus at first. The font has no
 // anti-aliasing so caption pixels carry the exact caption colour.

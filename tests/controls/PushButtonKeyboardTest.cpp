@@ -10,12 +10,6 @@
 namespace trelin::controls::testing {
 namespace {
 
-constexpr Rgb PressedRow3{239, 238, 231};
-
-Rgb row3(const PushButton& button) {
-    return pixelAt(button.surface(), 44, 3);
-}
-
 struct KeyStep {
     QEvent::Type type;
     int key;

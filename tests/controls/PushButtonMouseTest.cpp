@@ -8,14 +8,10 @@
 namespace trelin::controls::testing {
 namespace {
 
-constexpr Rgb PressedRow3{239, 238, 231};
 constexpr Rgb NormalRow3{255, 255, 253};
 constexpr Rgb HoverInnerSide{243, 174, 49}; // (2, 12) of the hover glow
 constexpr Rgb NormalRow12{246, 246, 244};   // (2, 12) of the plain face
 
-Rgb row3(const PushButton& button) {
-    return pixelAt(button.surface(), 44, 3);
-}
 Rgb leftGlow(const PushButton& button) {
     return pixelAt(button.surface(), 2, 12);
 }

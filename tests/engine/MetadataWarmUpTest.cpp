@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -180,6 +181,13 @@ TEST_F(MetadataWarmUpTest, ATreeInMemoryKeepsItAloneAndStopsItSoon) {
 
     MetadataWarmUp warmUp(files, 8, NoneSlow);
     warmUp.start({root}, {});
+    // Stopped by itself, it closes every folder it held at once, not when the scan ends.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!(warmUp.idle() && warmUp.filesStatted() > 0) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(files.counts.open, 0);
     warmUp.finish();
 
     EXPECT_FALSE(warmUp.wentWide());
