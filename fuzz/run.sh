@@ -27,7 +27,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELIN_FUZZ=ON -DTRELIN_BUILD_TESTS=OFF \
-    -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON >/dev/null
+    -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF -DTRELIN_WERROR=ON \
+    -DTRELIN_UNITY_LIBRARIES=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The database target rewrites a file for every input: a memory file system keeps it fast.

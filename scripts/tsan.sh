@@ -6,8 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 "$root/scripts/setup.sh"
+# The libraries in unity batches: this build exists to run the tests, and builds faster so.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELIN_TSAN=ON \
-    -DTRELIN_WERROR=ON -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF >/dev/null
+    -DTRELIN_WERROR=ON -DTRELIN_BUILD_GUI=OFF -DTRELIN_BUILD_BENCHMARKS=OFF \
+    -DTRELIN_UNITY_LIBRARIES=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target engine_tests signatures_tests
 # Every race is a failure; the second run repeats the read-ahead's own tests under other timings.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

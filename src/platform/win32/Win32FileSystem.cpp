@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Entries.h"
 #include "platform/win32/Win32FileFacts.h"
 #include "platform/win32/Win32Paths.h"
+#include "platform/win32/Win32SafeRemove.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,10 +17,6 @@
 
 namespace trelin::platform {
 namespace {
-
-bool isNotThere(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
 
 // A listed entry is hidden when the mask lacks any of its hidden, system or directory bits.
 bool passesMask(DWORD attributes, unsigned mask) {
