@@ -234,8 +234,9 @@ env XDG_CACHE_HOME="$store" strace -f -qq -e trace=openat,read,pread64,preadv2,c
     -o "$work/strace.log" "$scanner" --database "$updated" "$tree" >"$work/updated.txt" || true
 read -r opened reads < <(python3 - "$work/strace.log" <<'EOF'
 import re, sys
-# A tree file is opened relative to its folder's descriptor, by a name without a separator;
-# the database is opened by its path, the store relative to its folder, by its own names.
+# A tree file is opened relative to its folder's descriptor, by a name without a separator, to
+# read; the database is opened by its path, the store relative to its folder, by its own names,
+# and the scan's record is made in its folder.
 own = {"Sidik-File.dat", "Sidik-File.kunci", "Trelin.db"}
 files = {}
 opened = reads = 0
@@ -244,7 +245,7 @@ for line in open(sys.argv[1]):
     if m:
         name, flags, fd = m.group(3), m.group(4), int(m.group(5))
         if m.group(2) != "AT_FDCWD" and "/" not in name and "O_DIRECTORY" not in flags \
-                and name not in own and not name.endswith(".tmp"):
+                and "O_CREAT" not in flags and name not in own and not name.endswith(".tmp"):
             files[fd] = name
             opened += 1
         else:
