@@ -1,12 +1,12 @@
 #include "engine/FileDigest.h"
 
 #include "archives/FirstLook.h"
+#include "engine/StorageWait.h"
 #include "engine/StoredDigests.h"
 #include "signatures/BuiltinTables.h"
 #include "signatures/Crc32.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace trelin::engine {
 
@@ -67,12 +67,9 @@ bool FileDigester::trusted(platform::OpenFolder& folder, std::uint64_t device) {
 
 std::optional<FileDigest> FileDigester::withoutReading(platform::OpenFolder& folder,
                                                        const std::string& name) {
-    // No system tells whether a stat will wait for the storage, but one that did takes a
-    // hundred times longer than one served from memory: a tree whose stamps are still on disk
-    // wants many stats in flight, as a cold read does.
-    const auto asked = std::chrono::steady_clock::now();
-    const auto info = folder.pathInfo(name);
-    const bool waited = std::chrono::steady_clock::now() - asked >= SlowStat;
+    // A tree whose stamps are still on disk wants many stats in flight, as a cold read does.
+    std::optional<platform::PathInfo> info;
+    const bool waited = tookAtLeast(SlowMetadataAnswer, [&] { info = folder.pathInfo(name); });
     if (!info || info->kind != platform::EntryKind::RegularFile) {
         return std::nullopt; // opening it tells what it is
     }

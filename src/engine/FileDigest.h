@@ -8,7 +8,6 @@
 #include "signatures/PatternSet.h"
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,10 +103,6 @@ public:
     std::uint64_t digestsTaken() const { return m_digestsTaken; }
 
 private:
-    // A stat that takes this long waited for the storage: one from memory takes a microsecond
-    // or two, one that waits for the disk a hundred or more.
-    static constexpr std::chrono::microseconds SlowStat{40};
-
     // A file that was empty when examined: there is nothing to read, as a file's content is
     // what its length covers.
     FileDigest emptyFile(std::string_view name, const platform::FileStamp& stamp) const;

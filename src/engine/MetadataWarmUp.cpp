@@ -6,17 +6,6 @@
 #include <system_error>
 
 namespace trelin::engine {
-namespace {
-
-// Runs `ask` and tells whether it took `slow` or longer.
-template <typename Ask> bool timed(std::chrono::nanoseconds slow, Ask&& ask) {
-    const auto asked = std::chrono::steady_clock::now();
-    ask();
-    return std::chrono::steady_clock::now() - asked >= slow;
-}
-
-} // namespace
-
 MetadataWarmUp::MetadataWarmUp(platform::FileSystem& files, std::size_t threads,
                                std::chrono::nanoseconds slowAnswer)
     : m_files(files), m_threads(std::max<std::size_t>(threads, 1)), m_slowAnswer(slowAnswer) {}
@@ -158,7 +147,7 @@ std::shared_ptr<platform::OpenFolder> MetadataWarmUp::open(platform::OpenFolder*
         return nullptr;
     }
     std::unique_ptr<platform::OpenFolder> opened;
-    noteAnswer(timed(m_slowAnswer, [&] {
+    noteAnswer(tookAtLeast(m_slowAnswer, [&] {
         opened = parent != nullptr ? parent->openSubfolder(name) : m_files.openFolder(name);
     }));
     if (!opened) {
@@ -245,7 +234,7 @@ void MetadataWarmUp::statFiles(platform::OpenFolder& folder, std::string_view be
              entry.kind == platform::EntryKind::Unknown) &&
             (!m_scope.leavesOutEntry(below, entry.name))) {
             name.assign(entry.name);
-            noteAnswer(timed(m_slowAnswer, [&] { (void)folder.pathInfo(name); }));
+            noteAnswer(tookAtLeast(m_slowAnswer, [&] { (void)folder.pathInfo(name); }));
             ++m_filesStatted;
         }
     }

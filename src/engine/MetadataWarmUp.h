@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ScanScope.h"
+#include "engine/StorageWait.h"
 #include "platform/FileSystem.h"
 
 #include <atomic>
@@ -37,9 +38,6 @@ class MetadataWarmUp {
 public:
     // Helpers when the tree is cold: requests in flight for a disk.
     static constexpr std::size_t DefaultThreads = 8;
-    // A stat or an open this slow waited for the storage: from memory it takes a microsecond
-    // or two.
-    static constexpr std::chrono::microseconds DefaultSlowAnswer{40};
     // Slow answers before every helper joins.
     static constexpr std::size_t SlowAnswersBeforeAll = 4;
     // Quick answers in a row after which the lone helper stops: the tree is in memory.
@@ -49,7 +47,7 @@ public:
     static constexpr std::size_t MostFoldersOpen = 64;
 
     explicit MetadataWarmUp(platform::FileSystem& files, std::size_t threads = DefaultThreads,
-                            std::chrono::nanoseconds slowAnswer = DefaultSlowAnswer);
+                            std::chrono::nanoseconds slowAnswer = SlowMetadataAnswer);
     ~MetadataWarmUp();
     MetadataWarmUp(const MetadataWarmUp&) = delete;
     MetadataWarmUp& operator=(const MetadataWarmUp&) = delete;

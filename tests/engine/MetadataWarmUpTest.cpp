@@ -105,6 +105,14 @@ protected:
     std::string write(const std::string& relative) {
         return tmp.write("tree/" + relative, "content of " + relative);
     }
+    // `folders` folders f0, f1, ... each holding `each` files, named by `fileOf(number)`.
+    template <typename FileOf> void writeFolders(int folders, int each, FileOf fileOf) {
+        for (int folder = 0; folder < folders; ++folder) {
+            for (int file = 0; file < each; ++file) {
+                write("f" + std::to_string(folder) + "/" + fileOf(file));
+            }
+        }
+    }
 };
 
 // A tree of five folders and seven regular files, with what the walk never opens as a file or
@@ -173,11 +181,7 @@ TEST_F(MetadataWarmUpTest, SeveralTreesAndADeepOneAreWarmedWhole) {
 }
 
 TEST_F(MetadataWarmUpTest, ATreeInMemoryKeepsItAloneAndStopsItSoon) {
-    for (int folder = 0; folder < 40; ++folder) {
-        for (int file = 0; file < 30; ++file) {
-            write("f" + std::to_string(folder) + "/n" + std::to_string(file) + ".exe");
-        }
-    }
+    writeFolders(40, 30, [](int file) { return "n" + std::to_string(file) + ".exe"; });
 
     MetadataWarmUp warmUp(files, 8, NoneSlow);
     warmUp.start({root}, {});
@@ -197,11 +201,8 @@ TEST_F(MetadataWarmUpTest, ATreeInMemoryKeepsItAloneAndStopsItSoon) {
 }
 
 TEST_F(MetadataWarmUpTest, AWideTreeIsWarmedWithFewFoldersOpenAndAStopEndsItAtOnce) {
-    for (int folder = 0; folder < 30; ++folder) {
-        for (int subfolder = 0; subfolder < 30; ++subfolder) {
-            write("f" + std::to_string(folder) + "/s" + std::to_string(subfolder) + "/file.exe");
-        }
-    }
+    writeFolders(30, 30,
+                 [](int subfolder) { return "s" + std::to_string(subfolder) + "/file.exe"; });
     MetadataWarmUp warmUp(files, 8, EverySlow);
 
     // Stopped as soon as it began, then used again for the whole tree.
