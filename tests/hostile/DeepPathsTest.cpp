@@ -332,8 +332,11 @@ TEST(DeepChain, AVirusAtTheBottomOfTwentyThousandFoldersIsFoundWithItsFullPath) 
     EXPECT_EQ(view.caption(Control::TotalCount), std::to_string(Depth + 1));
     EXPECT_EQ(view.caption(Control::ExaminedCount), std::to_string(Depth + 1));
     // The folders held open, the one being walked, a file, the read-ahead's and the folders
-    // listed ahead.
-    EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8 + engine::FoldersListedAhead);
+    // listed ahead; and what the metadata warm-up holds until it stops (its folders, and a copy
+    // of one for each helper's listing).
+    EXPECT_LE(mostOpen, openBefore + FewFoldersOpen::Held + 8 + engine::FoldersListedAhead +
+                            engine::MetadataWarmUp::MostFoldersOpen +
+                            engine::MetadataWarmUp::DefaultThreads);
     removeTreeUnlessFailed(root);
 }
 

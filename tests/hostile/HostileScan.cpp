@@ -184,6 +184,10 @@ ScanOutcome HostileScan::scan() {
     testing::RecordingView view;
     NoPrograms programs;
     engine::ScanEngine engine(files, database, programs, tmp / "Karantina");
+    // What `files` watches, the folders opened and the descriptors held, is the walk's own: the
+    // warm-up's reads ahead, on threads of its own and within a bound of its own, are tested
+    // apart (tests/engine/MetadataWarmUpTest.cpp).
+    engine.warmUpMetadata(false);
     session::ScanPresenter presenter(view);
     presenter.present(engine, root, engine::StopToken());
 
